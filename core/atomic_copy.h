@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+namespace core {
+
+struct CopyOutcome {
+    bool copied = false;
+    QString reason; // short and human, set when nothing was copied
+};
+
+// Short reasons shared by every copy that did not happen.
+namespace reason {
+inline const QString kDestinationMissing = QStringLiteral("destination folder missing");
+inline const QString kDestinationNotFolder = QStringLiteral("destination is not a folder");
+inline const QString kTargetReadOnly = QStringLiteral("target is read-only");
+inline const QString kTargetIsFolder = QStringLiteral("target is a folder");
+inline const QString kSameFile = QStringLiteral("source and target are the same file");
+inline const QString kSourceMissing = QStringLiteral("source file missing");
+inline const QString kSourceNotFile = QStringLiteral("source is not a regular file");
+inline const QString kNoSpace = QStringLiteral("no space left on device");
+inline const QString kCancelled = QStringLiteral("copy cancelled");
+inline const QString kEmptyPath = QStringLiteral("no source or target given");
+} // namespace reason
+
+// Copies one regular file over the target path without ever leaving a half-written target:
+// the data goes into a "~" temporary file in the target's folder, which then replaces the
+// target in one rename. Permissions and modification time come along. The old target stays
+// untouched when anything fails, and no temporary file is left behind. A target that is the
+// source itself, a folder, or lacks its owner-write bit is not replaced. Folders are never
+// created. Paths are raw file-system bytes.
+CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
+                              const std::atomic<bool>* cancel = nullptr);
+
+// A file-size limit must fail the write, not kill the program in the middle of a copy.
+void prepareProcessForCopying();
+
+} // namespace core

@@ -1,0 +1,126 @@
+#include "core/copier.h"
+
+#include "core/file_system.h"
+#include "core/history_log.h"
+#include "core/paths.h"
+#include "platform/clock.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+namespace core {
+
+namespace {
+
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+bool cancelled(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// Step numbers of CopyFolder, as its error reports name them.
+enum CopyFolderLine { kListFiles = 10, kLogFile = 20, kLogFolder = 30 };
+
+} // namespace
+
+QString CopyEnv::stamp() const {
+    return generalDateTime(clock ? clock->now() : QDateTime::currentDateTime(), locale);
+}
+
+CopyOutcome CopyOneFile(const QString& source, const QString& target,
+                        const std::atomic<bool>* cancel) {
+    if (isBlank(source) || isBlank(target))
+        return CopyOutcome{false, reason::kEmptyPath};
+    const QString s = NormalizePath(source);
+    const QString t = NormalizePath(target);
+    if (!IsExistingFile(s))
+        return CopyOutcome{false, IsExistingFolder(s) || PathExists(s) ? reason::kSourceNotFile
+                                                                       : reason::kSourceMissing};
+    const QString folder = PathFolderPart(t);
+    if (!IsExistingFolder(folder)) {
+        const bool somethingElse = !folder.isEmpty() && PathExists(folder.chopped(1));
+        return CopyOutcome{false, somethingElse ? reason::kDestinationNotFolder
+                                                : reason::kDestinationMissing};
+    }
+    return copyFileReplacing(QFile::encodeName(s), QFile::encodeName(t), cancel);
+}
+
+bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
+    const CopyOutcome outcome = CopyOneFile(source, target, env.cancel);
+    try {
+        AppendHistoryLine(env.historyLogPath,
+                          outcome.copied ? fileCopiedLine(source, env.stamp())
+                                         : fileNotCopiedLine(source, env.stamp(), outcome.reason));
+    } catch (const AppException&) {
+        // The copy stands; only its line is lost.
+    }
+    return outcome.copied;
+}
+
+CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& target) {
+    if (!IsExistingFolder(source)) {
+        const bool copied = CopyFileAndLog(env, source, target);
+        return CopyTally{copied ? 1 : 0, copied ? 0 : 1};
+    }
+
+    Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
+    CopyTally tally;
+    // Names travel as raw bytes from the listing to the copy, so a name that is not valid in
+    // the local encoding is still copied.
+    const QByteArray sourceFolderRaw = QFile::encodeName(joinPath(NormalizePath(source), {}));
+    const QByteArray targetFolderRaw = QFile::encodeName(joinPath(NormalizePath(target), {}));
+    const QChar sep = separatorOf();
+
+    QString folderFailure;
+    std::optional<std::vector<QByteArray>> names;
+    trap.run(kListFiles, [&] {
+        names = regularFileNames(sourceFolderRaw);
+        if (!names) {
+            folderFailure = systemMessage(errno);
+            throw AppException(
+                QStringLiteral("Cannot read the folder %1: %2").arg(source, folderFailure));
+        }
+    });
+
+    if (!names)
+        names.emplace();
+    for (const QByteArray& name : *names) {
+        if (name.startsWith('~'))
+            continue; // temporary files of editors, and our own
+        if (cancelled(env.cancel)) {
+            folderFailure = reason::kCancelled;
+            break;
+        }
+        const CopyOutcome outcome =
+            copyFileReplacing(sourceFolderRaw + name, targetFolderRaw + name, env.cancel);
+        if (outcome.copied) {
+            ++tally.copied;
+            continue;
+        }
+        ++tally.failed;
+        trap.run(kLogFile, [&] {
+            AppendHistoryLine(env.historyLogPath,
+                              fileNotCopiedLine(joinPath(source, QFile::decodeName(name)),
+                                                env.stamp(), outcome.reason));
+        });
+    }
+
+    // The folder line names the folder without a trailing separator.
+    QString folderName = source;
+    while (folderName.size() > 1 && folderName.endsWith(sep))
+        folderName.chop(1);
+    if (!folderFailure.isEmpty())
+        ++tally.failed;
+    trap.run(kLogFolder, [&] {
+        AppendHistoryLine(env.historyLogPath,
+                          folderFailure.isEmpty()
+                              ? folderCopiedLine(folderName, env.stamp())
+                              : folderNotCopiedLine(folderName, env.stamp(), folderFailure));
+    });
+    return tally;
+}
+
+} // namespace core

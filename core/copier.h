@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/app_error.h"
+#include "core/atomic_copy.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <atomic>
+
+namespace platform {
+class Clock;
+}
+
+namespace core {
+
+// What a copy needs around it: where to log, the clock for the stamps, where to report
+// failures worth a message, and a flag that stops it early.
+struct CopyEnv {
+    QString historyLogPath;
+    const platform::Clock* clock = nullptr;
+    ErrorSink reportError;
+    const std::atomic<bool>* cancel = nullptr;
+    QLocale locale = QLocale::system();
+
+    QString stamp() const;
+};
+
+struct CopyTally {
+    int copied = 0;
+    int failed = 0;
+
+    CopyTally& operator+=(const CopyTally& other) {
+        copied += other.copied;
+        failed += other.failed;
+        return *this;
+    }
+};
+
+// Copies a file to a target path, replacing what stands there, when the source is an existing
+// file and the target's folder exists. Never creates folders; logs nothing.
+CopyOutcome CopyOneFile(const QString& source, const QString& target,
+                        const std::atomic<bool>* cancel = nullptr);
+
+// CopyOneFile, then one history line: "copied" when it was, "not copied" with the reason when
+// it was not. A line that cannot be written is lost without a word. Answers whether the file was
+// copied.
+bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target);
+
+// For a folder: copies the files that lie directly in it (names beginning with "~" are skipped)
+// into the target folder, logs one "not copied" line per file that failed, then the folder line.
+// Anything else goes to CopyFileAndLog. Sub-folders are neither entered nor created.
+CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& target);
+
+} // namespace core

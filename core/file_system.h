@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace core {
+
+// True when the path names an existing regular file (a link to one counts). Folders, devices,
+// pipes and anything that cannot be queried answer false, as does the empty text.
+bool IsExistingFile(const QString& path);
+
+// True when the path names an existing folder (a link to one counts); a trailing separator is
+// accepted.
+bool IsExistingFolder(const QString& path);
+
+// True when a file or folder of that path exists (its modification time can be read).
+bool PathExists(const QString& path);
+
+// The names of the regular files directly inside the folder that match the pattern (Windows
+// rules, see matchesWindowsPattern), sorted by name. Hidden files count; folders do not. Empty
+// when the folder cannot be read.
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+
+// Deletes a file whatever its permission bits say. Reports nothing; answers whether the file is
+// gone.
+bool ForceDeleteFile(const QString& path);
+
+// The raw names (bytes as the file system holds them) of the regular files directly inside a
+// folder, sorted by name. Works for names that are not valid in the local encoding, which a
+// QString cannot carry. nullopt when the folder cannot be opened; errno then tells why.
+std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder);
+
+// The system's message for an errno value.
+QString systemMessage(int error);
+
+} // namespace core

@@ -1,0 +1,305 @@
+#include "core/copier.h"
+#include "core/file_system.h"
+#include "platform/fake_clock.h"
+#include "tests/support/temp_dir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing::TempDir;
+
+namespace {
+
+const QString kAt = QStringLiteral("9/1/2021 10:15:00 AM");
+
+// A temp folder, a log inside it and a copy environment with a fixed clock.
+struct Fixture {
+    TempDir tmp;
+    platform::FakeClock clock;
+    QList<core::AppError> errors;
+    core::CopyEnv env;
+
+    Fixture() {
+        env.historyLogPath = tmp.path("Replicanto.txt");
+        env.clock = &clock;
+        env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        env.reportError = [this](const core::AppError& e) {
+            errors.append(e);
+        };
+    }
+    QStringList logLines() const {
+        QString text = QString::fromLocal8Bit(TempDir::read(env.historyLogPath));
+        if (text == "<missing>")
+            return {};
+        if (!text.endsWith("\r\n"))
+            return {"<unterminated>" + text};
+        text.chop(2);
+        return text.split("\r\n");
+    }
+    // Temporary files the copier may have left anywhere in the fixture.
+    QStringList strayTemps(const QString& folder) const {
+        return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
+    }
+};
+
+QString notCopied(const QString& source, const QString& why) {
+    return source + " file was not copied at " + kAt + ": " + why;
+}
+
+void setMTime(const QString& path, const QDateTime& t) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TestCopier : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void replacesNewerTargetKeepingModeAndTime() {
+        Fixture f;
+        const QString src = f.tmp.write("src/report.xls", "new content");
+        const QString dst = f.tmp.write("dst/report.xls", "old but newer");
+        QVERIFY(QFile::setPermissions(src, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadGroup));
+        const QDateTime srcTime(QDate(2020, 1, 2), QTime(3, 4, 5));
+        setMTime(src, srcTime);
+        setMTime(dst, QDateTime::currentDateTime().addDays(1));
+
+        QVERIFY(core::CopyFileAndLog(f.env, src, dst));
+        QCOMPARE(TempDir::read(dst), QByteArray("new content"));
+        QCOMPARE(QFileInfo(dst).lastModified(), srcTime);
+        QCOMPARE(QFileInfo(dst).permissions() & 0x0FFF, QFileInfo(src).permissions() & 0x0FFF);
+        QCOMPARE(f.logLines(), QStringList{src + " file was copied at " + kAt});
+        QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});
+    }
+
+    void copyThatCannotHappenSaysWhy_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("destination folder missing") << "src/a.txt"
+                                                    << "nodir/a.txt"
+                                                    << "destination folder missing";
+        QTest::newRow("destination is a file") << "src/a.txt"
+                                               << "file.txt/a.txt"
+                                               << "destination is not a folder";
+        QTest::newRow("read-only target") << "src/a.txt"
+                                          << "dst/readonly.txt"
+                                          << "target is read-only";
+        QTest::newRow("target is a folder") << "src/a.txt"
+                                            << "dst/folder"
+                                            << "target is a folder";
+        QTest::newRow("vanished source") << "src/gone.txt"
+                                         << "dst/gone.txt"
+                                         << "source file missing";
+        QTest::newRow("source is a pipe") << "src/pipe"
+                                          << "dst/pipe"
+                                          << "source is not a regular file";
+        QTest::newRow("hard link to source") << "src/a.txt"
+                                             << "dst/hardlink.txt"
+                                             << "source and target are the same file";
+        QTest::newRow("onto itself") << "src/a.txt"
+                                     << "src/a.txt"
+                                     << "source and target are the same file";
+        QTest::newRow("blank target") << "src/a.txt"
+                                      << "   "
+                                      << "no source or target given";
+    }
+    void copyThatCannotHappenSaysWhy() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        Fixture f;
+        f.tmp.write("src/a.txt", "source data");
+        f.tmp.write("file.txt", "plain file");
+        f.tmp.write("dst/readonly.txt", "keep me");
+        QVERIFY(QFile::setPermissions(f.tmp.path("dst/readonly.txt"), QFile::ReadOwner));
+        f.tmp.mkdir("dst/folder");
+        QCOMPARE(::mkfifo(QFile::encodeName(f.tmp.path("src/pipe")).constData(), 0600), 0);
+        QCOMPARE(::link(QFile::encodeName(f.tmp.path("src/a.txt")).constData(),
+                        QFile::encodeName(f.tmp.path("dst/hardlink.txt")).constData()),
+                 0);
+        const QStringList before = TempDir::entries(f.tmp.path("dst"));
+
+        const QString src = f.tmp.path(source);
+        const QString dst = target.trimmed().isEmpty() ? target : f.tmp.path(target);
+        QVERIFY(!core::CopyFileAndLog(f.env, src, dst));
+
+        QCOMPARE(f.logLines(), QStringList{notCopied(src, reason)});
+        QCOMPARE(TempDir::read(f.tmp.path("src/a.txt")), QByteArray("source data"));
+        QCOMPARE(TempDir::read(f.tmp.path("dst/readonly.txt")), QByteArray("keep me"));
+        QCOMPARE(TempDir::entries(f.tmp.path("dst")), before);
+        QVERIFY(!QFileInfo::exists(f.tmp.path("nodir")));
+        QCOMPARE(f.strayTemps(f.tmp.path("src")), QStringList{});
+    }
+
+    void linksAreFollowedForSourcesAndReplacedAsTargets() {
+        Fixture f;
+        const QString real = f.tmp.write("src/real.txt", "data");
+        const QString elsewhere = f.tmp.write("elsewhere.txt", "untouched");
+        QVERIFY(QFile::link(real, f.tmp.path("src/link.txt")));
+        f.tmp.mkdir("dst");
+        QVERIFY(QFile::link(elsewhere, f.tmp.path("dst/link.txt")));
+
+        QVERIFY(
+            core::CopyFileAndLog(f.env, f.tmp.path("src/link.txt"), f.tmp.path("dst/link.txt")));
+        // The target link is replaced by a real file; what it pointed at is left alone.
+        QVERIFY(!QFileInfo(f.tmp.path("dst/link.txt")).isSymLink());
+        QCOMPARE(TempDir::read(f.tmp.path("dst/link.txt")), QByteArray("data"));
+        QCOMPARE(TempDir::read(elsewhere), QByteArray("untouched"));
+    }
+
+    void failedWriteLeavesOldTargetIntact() {
+        // A file-size limit makes the write fail halfway, as a full disk would.
+        Fixture f;
+        const QString src = f.tmp.write("src/big.bin", QByteArray(4 << 20, 'n'));
+        const QString dst = f.tmp.write("dst/big.bin", QByteArray(1000, 'o'));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            core::prepareProcessForCopying();
+            const rlimit limit{1 << 20, 1 << 20};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(core::CopyFileAndLog(f.env, src, dst) ? 1 : 0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), "the copy killed the process");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(TempDir::read(dst), QByteArray(1000, 'o'));
+        QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});
+        QCOMPARE(f.logLines(), QStringList{notCopied(src, core::systemMessage(EFBIG))});
+    }
+
+    void cancelledCopyLeavesOldTarget() {
+        Fixture f;
+        std::atomic<bool> cancel{true};
+        f.env.cancel = &cancel;
+        const QString src = f.tmp.write("src/a", "new");
+        const QString dst = f.tmp.write("dst/a", "old");
+        QVERIFY(!core::CopyFileAndLog(f.env, src, dst));
+        QCOMPARE(TempDir::read(dst), QByteArray("old"));
+        QCOMPARE(f.logLines(), QStringList{notCopied(src, "copy cancelled")});
+        QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});
+    }
+
+    void folderCopiesTopLevelFilesOnly() {
+        Fixture f;
+        f.tmp.write("src/report.docx", "r");
+        f.tmp.write("src/~report.docx", "lock");
+        f.tmp.write("src/.hidden", "h");
+        f.tmp.write("src/sub/deep.txt", "d");
+        f.tmp.write("dst/report.docx", "older");
+        const QByteArray oddName = QFile::encodeName(f.tmp.path("src")) + "/caf\xe9.txt";
+        const int fd = ::creat(oddName.constData(), 0644);
+        QVERIFY(fd >= 0 && ::write(fd, "odd", 3) == 3);
+        ::close(fd);
+
+        const core::CopyTally tally =
+            core::CopyFolder(f.env, f.tmp.path("src/"), f.tmp.path("dst/"));
+        QCOMPARE(tally.copied, 3);
+        QCOMPARE(tally.failed, 0);
+        const auto copied = core::regularFileNames(QFile::encodeName(f.tmp.path("dst")));
+        QVERIFY(copied.has_value());
+        QCOMPARE(copied->size(), size_t(3));
+        QCOMPARE(TempDir::read(f.tmp.path("dst/report.docx")), QByteArray("r"));
+        QCOMPARE(TempDir::read(f.tmp.path("dst/.hidden")), QByteArray("h"));
+        const QByteArray oddCopy = QFile::encodeName(f.tmp.path("dst")) + "/caf\xe9.txt";
+        char buffer[8] = {};
+        const int in = ::open(oddCopy.constData(), O_RDONLY);
+        QVERIFY(in >= 0);
+        QCOMPARE(::read(in, buffer, sizeof buffer), ssize_t(3));
+        ::close(in);
+        QCOMPARE(QByteArray(buffer), QByteArray("odd"));
+        ::unlink(oddName.constData()); // QTemporaryDir cannot name these to remove them
+        ::unlink(oddCopy.constData());
+        QCOMPARE(f.logLines(), QStringList{f.tmp.path("src") + " folder was copied at " + kAt});
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    void folderCopyReportsEachFailedFile() {
+        Fixture f;
+        f.tmp.write("src/a.txt", "a");
+        f.tmp.write("src/b.txt", "b");
+        f.tmp.write("dst/b.txt", "locked");
+        QVERIFY(QFile::setPermissions(f.tmp.path("dst/b.txt"), QFile::ReadOwner));
+
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.copied, 1);
+        QCOMPARE(tally.failed, 1);
+        QCOMPARE(f.logLines(),
+                 (QStringList{notCopied(f.tmp.path("src/b.txt"), "target is read-only"),
+                              f.tmp.path("src") + " folder was copied at " + kAt}));
+    }
+
+    void folderIntoMissingOrItself() {
+        Fixture f;
+        f.tmp.write("src/a.txt", "a");
+        f.tmp.mkdir("empty");
+
+        core::CopyTally t = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("missing/"));
+        QCOMPARE(t.failed, 1);
+        t = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("src/"));
+        QCOMPARE(t.failed, 1);
+        QCOMPARE(TempDir::read(f.tmp.path("src/a.txt")), QByteArray("a"));
+        t = core::CopyFolder(f.env, f.tmp.path("empty"), f.tmp.path("src/"));
+        QCOMPARE(t.copied + t.failed, 0);
+
+        const QString folderLine = f.tmp.path("src") + " folder was copied at " + kAt;
+        QCOMPARE(f.logLines(),
+                 (QStringList{
+                     notCopied(f.tmp.path("src/a.txt"), "destination folder missing"), folderLine,
+                     notCopied(f.tmp.path("src/a.txt"), "source and target are the same file"),
+                     folderLine, f.tmp.path("empty") + " folder was copied at " + kAt}));
+        QVERIFY(!QFileInfo::exists(f.tmp.path("missing")));
+    }
+
+    void folderSourceThatIsAFileIsCopiedAsAFile() {
+        Fixture f;
+        const QString src = f.tmp.write("src/a.txt", "a");
+        f.tmp.mkdir("dst");
+        QCOMPARE(core::CopyFolder(f.env, src, f.tmp.path("dst/a.txt")).copied, 1);
+        QCOMPARE(f.logLines(), QStringList{src + " file was copied at " + kAt});
+    }
+
+    void unreadableFolderIsReportedAndLogged() {
+        // Root reads every folder, so the listing runs as an unprivileged user in a child.
+        Fixture f;
+        f.tmp.write("src/a.txt", "a");
+        f.tmp.mkdir("dst");
+        QVERIFY(QFile::setPermissions(f.tmp.path(), QFile::Permissions(0x7777)));
+        QVERIFY(QFile::setPermissions(f.tmp.path("dst"), QFile::Permissions(0x7777)));
+        QVERIFY(QFile::setPermissions(f.tmp.path("src"), QFile::ExeOwner | QFile::ExeOther));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            const core::CopyTally t = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+            const bool reported = f.errors.size() == 1 && f.errors[0].module == "Copy" &&
+                                  f.errors[0].procedure == "CopyFolder" && f.errors[0].line > 0;
+            ::_exit(t.failed == 1 && t.copied == 0 && reported ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(f.logLines().size(), 1);
+        QVERIFY2(f.logLines()[0].startsWith(f.tmp.path("src") + " folder was not copied at " + kAt +
+                                            ": "),
+                 qPrintable(f.logLines()[0]));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCopier)
+#include "tst_copier.moc"

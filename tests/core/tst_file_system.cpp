@@ -1,0 +1,112 @@
+#include "core/file_system.h"
+#include "tests/support/temp_dir.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing::TempDir;
+
+class TestFileSystem : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void existenceTests_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("isFile");
+        QTest::addColumn<bool>("isFolder");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("file") << "a.txt" << true << false << true;
+        QTest::newRow("folder") << "sub" << false << true << true;
+        QTest::newRow("folder, trailing separator") << "sub/" << false << true << true;
+        QTest::newRow("file, trailing separator") << "a.txt/" << false << false << false;
+        QTest::newRow("missing") << "nope.txt" << false << false << false;
+        QTest::newRow("wildcard") << "*.txt" << false << false << false;
+        QTest::newRow("link to file") << "link-file" << true << false << true;
+        QTest::newRow("link to folder") << "link-dir" << false << true << true;
+        QTest::newRow("dangling link") << "dangling" << false << false << false;
+        QTest::newRow("pipe") << "pipe" << false << false << true;
+    }
+    void existenceTests() {
+        QFETCH(QString, relative);
+        QFETCH(bool, isFile);
+        QFETCH(bool, isFolder);
+        QFETCH(bool, exists);
+        TempDir tmp;
+        tmp.write("a.txt", "a");
+        tmp.mkdir("sub");
+        QVERIFY(QFile::link(tmp.path("a.txt"), tmp.path("link-file")));
+        QVERIFY(QFile::link(tmp.path("sub"), tmp.path("link-dir")));
+        QVERIFY(QFile::link(tmp.path("gone"), tmp.path("dangling")));
+        QCOMPARE(::mkfifo(QFile::encodeName(tmp.path("pipe")).constData(), 0600), 0);
+
+        const QString path = tmp.path(relative);
+        QCOMPARE(core::IsExistingFile(path), isFile);
+        QCOMPARE(core::IsExistingFolder(path), isFolder);
+        QCOMPARE(core::PathExists(path), exists);
+    }
+
+    void emptyPathIsNothing() {
+        QVERIFY(!core::IsExistingFile(""));
+        QVERIFY(!core::IsExistingFolder(""));
+        QVERIFY(!core::PathExists(""));
+        QVERIFY(!core::ForceDeleteFile(""));
+    }
+
+    void listFilesInFolder() {
+        TempDir tmp;
+        tmp.write("b.txt", "b");
+        tmp.write("A.doc", "a");
+        tmp.write(".hidden", "h");
+        tmp.write("c", "c");
+        tmp.write("sub/inner.txt", "i");
+        QVERIFY(QFile::link(tmp.path("b.txt"), tmp.path("link.txt")));
+        QVERIFY(QFile::link(tmp.path("sub"), tmp.path("linkdir")));
+        QCOMPARE(::mkfifo(QFile::encodeName(tmp.path("pipe")).constData(), 0600), 0);
+
+        // Files only (links to files count), hidden ones too, sorted by name ignoring case.
+        const QStringList all{".hidden", "A.doc", "b.txt", "c", "link.txt"};
+        QCOMPARE(core::ListFilesInFolder(tmp.path(), "*.*"), all);
+        QCOMPARE(core::ListFilesInFolder(tmp.path() + "/", "*.*"), all);
+        QCOMPARE(core::ListFilesInFolder(tmp.path(), "*.TXT"), (QStringList{"b.txt", "link.txt"}));
+        QCOMPARE(core::ListFilesInFolder(tmp.path("sub"), "*.*"), QStringList{"inner.txt"});
+
+        tmp.mkdir("only-folders/x");
+        QVERIFY(core::ListFilesInFolder(tmp.path("only-folders"), "*.*").isEmpty());
+        QVERIFY(core::ListFilesInFolder(tmp.path("missing"), "*.*").isEmpty());
+        QVERIFY(core::ListFilesInFolder(tmp.path("b.txt"), "*.*").isEmpty());
+    }
+
+    void rawNamesKeepBytesQStringCannotCarry() {
+        TempDir tmp;
+        const QByteArray raw = QFile::encodeName(tmp.path()) + "/caf\xe9.txt";
+        const int fd = ::creat(raw.constData(), 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        tmp.write("plain.txt", "p");
+
+        const auto names = core::regularFileNames(QFile::encodeName(tmp.path()));
+        QVERIFY(names.has_value());
+        QCOMPARE(names->size(), size_t(2));
+        QVERIFY(std::find(names->begin(), names->end(), QByteArray("caf\xe9.txt")) != names->end());
+        QVERIFY(!core::regularFileNames(QFile::encodeName(tmp.path("missing"))).has_value());
+    }
+
+    void forceDeleteFile() {
+        TempDir tmp;
+        const QString file = tmp.write("ro.txt", "x");
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        QVERIFY(core::ForceDeleteFile(file));
+        QVERIFY(!core::PathExists(file));
+        QVERIFY(core::ForceDeleteFile(file)); // already gone
+        const QString folder = tmp.mkdir("keep");
+        QVERIFY(!core::ForceDeleteFile(folder));
+        QVERIFY(core::IsExistingFolder(folder));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFileSystem)
+#include "tst_file_system.moc"
