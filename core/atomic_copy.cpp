@@ -6,6 +6,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <mutex>
+#include <random>
+#include <set>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -56,11 +59,47 @@ QString reasonFor(int error) {
     }
 }
 
-// Moves the data in the kernel where possible. Returns 0 or an errno value.
-int copyData(int in, int out, const std::atomic<bool>* cancel) {
-    if (::ioctl(out, FICLONE, in) == 0)
-        return 0;
+// Devices whose file system has said it cannot share blocks between files; asking again for
+// every small file would cost a system call each.
+class ReflinkRefusals {
+public:
+    bool contains(dev_t device) {
+        std::lock_guard lock(mutex_);
+        return devices_.count(device) != 0;
+    }
+    void add(dev_t device) {
+        std::lock_guard lock(mutex_);
+        devices_.insert(device);
+    }
 
+private:
+    std::mutex mutex_;
+    std::set<dev_t> devices_;
+};
+
+ReflinkRefusals& reflinkRefusals() {
+    static ReflinkRefusals refusals;
+    return refusals;
+}
+
+// Moves the data in the kernel where possible: a reflink, then copy_file_range, then sendfile,
+// then plain reads and writes. Stops at the size the source had when opened (a file that grows
+// meanwhile is copied as it was). Returns 0 or an errno value.
+int copyData(int in, int out, const struct stat& src, const std::atomic<bool>* cancel) {
+    if (!reflinkRefusals().contains(src.st_dev)) {
+        if (::ioctl(out, FICLONE, in) == 0)
+            return 0;
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL)
+            reflinkRefusals().add(src.st_dev);
+    }
+
+    // Files that report no size (some kernel files) are read to their end.
+    const off_t size = src.st_size;
+    off_t copied = 0;
+    auto done = [&](ssize_t n) {
+        copied += n;
+        return size > 0 && copied >= size;
+    };
     bool kernelCopy = true;
     bool useSendfile = true;
     for (;;) {
@@ -68,8 +107,11 @@ int copyData(int in, int out, const std::atomic<bool>* cancel) {
             return ECANCELED;
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-            if (n > 0)
+            if (n > 0) {
+                if (done(n))
+                    return 0;
                 continue;
+            }
             if (n == 0)
                 return 0;
             if (errno == EINTR)
@@ -81,8 +123,11 @@ int copyData(int in, int out, const std::atomic<bool>* cancel) {
         }
         if (useSendfile) {
             const ssize_t n = ::sendfile(out, in, nullptr, kChunk);
-            if (n > 0)
+            if (n > 0) {
+                if (done(n))
+                    return 0;
                 continue;
+            }
             if (n == 0)
                 return 0;
             if (errno == EINTR)
@@ -100,19 +145,21 @@ int copyData(int in, int out, const std::atomic<bool>* cancel) {
                 continue;
             return errno;
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
                 return errno;
             }
-            done += w;
+            written += w;
         }
+        if (done(n))
+            return 0;
     }
 }
 
-// The folder part of a path; empty for a bare name, which names no folder we may write to.
+// The folder part of a path; empty for a bare name.
 QByteArray folderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
@@ -124,15 +171,42 @@ CopyOutcome failed(QString why) {
     return CopyOutcome{false, std::move(why)};
 }
 
+// Creates "~replicanto-" and a random tail next to the target; answers the open descriptor and
+// its path (relative to the target's folder descriptor), or -1 with errno set.
+int createTemp(const FileRef& target, const QByteArray& folder, QByteArray& temp) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const QByteArray prefix =
+        folder.isEmpty() ? QByteArray() : folder + (folder.endsWith('/') ? "" : "/");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = prefix + "~replicanto-";
+        for (int i = 0; i < 10; ++i)
+            temp += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::openat(target.folder, temp.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
                               const std::atomic<bool>* cancel) {
-    if (source.isEmpty() || target.isEmpty())
+    return copyFileReplacing(FileRef{AT_FDCWD, source}, FileRef{AT_FDCWD, target}, cancel);
+}
+
+CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
+                              const std::atomic<bool>* cancel) {
+    if (source.name.isEmpty() || target.name.isEmpty())
         return failed(reason::kEmptyPath);
 
-    // O_NONBLOCK: a pipe swapped in after the caller's checks must not hang the copy.
-    Fd in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // O_NONBLOCK: a pipe swapped in after the caller's checks must not hang the copy. It has no
+    // effect on regular files, so it can stay on.
+    Fd in(::openat(source.folder, source.name.constData(),
+                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (in.get() < 0)
         return failed(errno == ENOENT ? reason::kSourceMissing : reasonFor(errno));
     struct stat src {};
@@ -140,19 +214,13 @@ CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target
         return failed(reasonFor(errno));
     if (!S_ISREG(src.st_mode))
         return failed(reason::kSourceNotFile);
-    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
-    const QByteArray folder = folderOf(target);
-    struct stat dir {};
-    if (folder.isEmpty())
+    // A bare name relative to the working folder names no folder we were given to write into.
+    const QByteArray folder = folderOf(target.name);
+    if (folder.isEmpty() && target.folder == AT_FDCWD)
         return failed(reason::kDestinationMissing);
-    if (::stat(folder.constData(), &dir) != 0)
-        return failed(errno == ENOENT ? reason::kDestinationMissing : reasonFor(errno));
-    if (!S_ISDIR(dir.st_mode))
-        return failed(reason::kDestinationNotFolder);
-
     struct stat old {};
-    if (::lstat(target.constData(), &old) == 0) {
+    if (::fstatat(target.folder, target.name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
         if (old.st_dev == src.st_dev && old.st_ino == src.st_ino)
             return failed(reason::kSameFile);
         if (S_ISDIR(old.st_mode))
@@ -161,16 +229,22 @@ CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target
         // user's wish to keep it.
         if (S_ISREG(old.st_mode) && !(old.st_mode & S_IWUSR))
             return failed(reason::kTargetReadOnly);
-    } else if (errno != ENOENT) {
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        struct stat dir {};
+        if (::fstatat(target.folder, folder.isEmpty() ? "." : folder.constData(), &dir, 0) != 0)
+            return failed(errno == ENOENT ? reason::kDestinationMissing : reasonFor(errno));
+        if (!S_ISDIR(dir.st_mode))
+            return failed(reason::kDestinationNotFolder);
+    } else {
         return failed(reasonFor(errno));
     }
 
-    QByteArray temp = folder + (folder.endsWith('/') ? "" : "/") + "~replicanto-XXXXXX";
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+    QByteArray temp;
+    Fd out(createTemp(target, folder, temp));
     if (out.get() < 0)
-        return failed(reasonFor(errno));
+        return failed(errno == ENOENT ? reason::kDestinationMissing : reasonFor(errno));
 
-    int error = copyData(in.get(), out.get(), cancel);
+    int error = copyData(in.get(), out.get(), src, cancel);
     if (error == 0) {
         // Permissions and times are best effort: some file systems refuse them, and the data
         // matters more.
@@ -183,10 +257,11 @@ CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target
         error = closeError;
     if (error == 0 && cancelled(cancel))
         error = ECANCELED;
-    if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
+    if (error == 0 &&
+        ::renameat(target.folder, temp.constData(), target.folder, target.name.constData()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(temp.constData());
+        ::unlinkat(target.folder, temp.constData(), 0);
         return failed(reasonFor(error));
     }
     return CopyOutcome{true, {}};

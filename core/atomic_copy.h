@@ -35,6 +35,16 @@ inline const QString kEmptyPath = QStringLiteral("no source or target given");
 CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
                               const std::atomic<bool>* cancel = nullptr);
 
+// A file named relative to an open folder (or to the working folder with AT_FDCWD), so that a
+// folder copy resolves each folder once rather than once per file.
+struct FileRef {
+    int folder;
+    QByteArray name;
+};
+
+CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
+                              const std::atomic<bool>* cancel = nullptr);
+
 // A file-size limit must fail the write, not kill the program in the middle of a copy.
 void prepareProcessForCopying();
 

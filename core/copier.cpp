@@ -7,7 +7,9 @@
 
 #include <QFile>
 
-#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 namespace core {
 
@@ -20,6 +22,30 @@ bool isBlank(const QString& text) {
 bool cancelled(const std::atomic<bool>* cancel) {
     return cancel && cancel->load(std::memory_order_relaxed);
 }
+
+// A folder that a folder copy reads from or writes into, opened once so that each file is
+// found relative to it. Where it cannot be opened, whole paths let each file fail with its own
+// reason.
+class OpenFolder {
+public:
+    explicit OpenFolder(QByteArray path)
+        : path_(std::move(path))
+        , fd_(path_.isEmpty() ? -1 : ::open(path_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    FileRef file(const QByteArray& name) const {
+        return fd_ >= 0 ? FileRef{fd_, name} : FileRef{AT_FDCWD, path_ + name};
+    }
+
+private:
+    QByteArray path_;
+    int fd_;
+};
 
 // Step numbers of CopyFolder, as its error reports name them.
 enum CopyFolderLine { kListFiles = 10, kLogFile = 20, kLogFolder = 30 };
@@ -77,14 +103,16 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     QString folderFailure;
     std::optional<std::vector<QByteArray>> names;
     trap.run(kListFiles, [&] {
-        names = regularFileNames(sourceFolderRaw);
+        int error = 0;
+        names = regularFileNames(sourceFolderRaw, &error);
         if (!names) {
-            folderFailure = systemMessage(errno);
+            folderFailure = systemMessage(error);
             throw AppException(
                 QStringLiteral("Cannot read the folder %1: %2").arg(source, folderFailure));
         }
     });
-
+    const OpenFolder from(sourceFolderRaw);
+    const OpenFolder into(targetFolderRaw);
     if (!names)
         names.emplace();
     for (const QByteArray& name : *names) {
@@ -94,8 +122,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
             folderFailure = reason::kCancelled;
             break;
         }
-        const CopyOutcome outcome =
-            copyFileReplacing(sourceFolderRaw + name, targetFolderRaw + name, env.cancel);
+        const CopyOutcome outcome = copyFileReplacing(from.file(name), into.file(name), env.cancel);
         if (outcome.copied) {
             ++tally.copied;
             continue;

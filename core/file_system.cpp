@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace core {
@@ -61,10 +61,13 @@ bool PathExists(const QString& path) {
     return statOf(path).has_value();
 }
 
-std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.isEmpty() ? "" : folder.constData()));
-    if (!dir)
+std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder, int* error) {
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
+    if (!dir) {
+        if (error)
+            *error = errno;
         return std::nullopt;
+    }
 
     struct Named {
         QString key;
@@ -80,8 +83,11 @@ std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder
         }
         errno = 0;
     }
-    if (errno != 0)
+    if (errno != 0) {
+        if (error)
+            *error = errno;
         return std::nullopt;
+    }
 
     // Listings come sorted by name, letter case ignored, as users know them from other systems.
     std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {

@@ -31,8 +31,9 @@ bool ForceDeleteFile(const QString& path);
 
 // The raw names (bytes as the file system holds them) of the regular files directly inside a
 // folder, sorted by name. Works for names that are not valid in the local encoding, which a
-// QString cannot carry. nullopt when the folder cannot be opened; errno then tells why.
-std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder);
+// QString cannot carry. nullopt when the folder cannot be read, with the errno value in *error.
+std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder,
+                                                        int* error = nullptr);
 
 // The system's message for an errno value.
 QString systemMessage(int error);

@@ -1,0 +1,44 @@
+// Runs the copier over sources x destinations, so whole-program timings can be compared with cp.
+//   copy_driver files DEST... -- FILE...     CopyFileAndLog for every file into every destination
+//   copy_driver folder DEST... -- FOLDER     CopyFolder of the folder into every destination
+#include "core/copier.h"
+#include "core/paths.h"
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    core::prepareProcessForCopying();
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const qsizetype split = args.indexOf(QStringLiteral("--"));
+    if (args.size() < 4 || split < 2) {
+        std::fputs("usage: copy_driver files|folder DEST... -- SOURCE...\n", stderr);
+        return 2;
+    }
+    const QString mode = args[0];
+    const QStringList destinations = args.mid(1, split - 1);
+    const QStringList sources = args.mid(split + 1);
+
+    platform::SystemClock clock;
+    core::CopyEnv env;
+    env.historyLogPath = QDir::temp().filePath(QStringLiteral("copy_driver.log"));
+    env.clock = &clock;
+    core::CopyTally tally;
+    for (const QString& source : sources) {
+        for (const QString& destination : destinations) {
+            const QString folder = core::joinPath(destination, {});
+            if (mode == QLatin1String("folder"))
+                tally += core::CopyFolder(env, source, folder);
+            else if (core::CopyFileAndLog(env, source, folder + core::LastPathPart(source)))
+                ++tally.copied;
+            else
+                ++tally.failed;
+        }
+    }
+    std::fprintf(stderr, "copied %d, failed %d\n", tally.copied, tally.failed);
+    return tally.failed == 0 ? 0 : 1;
+}
