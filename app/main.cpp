@@ -1,29 +1,46 @@
+#include "app/command_line.h"
+#include "app/form1.h"
+#include "app/settings_store.h"
+#include "app/termination.h"
 #include "core/atomic_copy.h"
+#include "platform/clock.h"
+#include "platform/launcher.h"
+#include "platform/platform.h"
+#include "platform/prompts.h"
+#include "platform/random_draw.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
-
-namespace {
-
-const char* const kUsage = "Usage: replicanto [--help | --version]\n"
-                           "Copies chosen files and folders into several destination folders,\n"
-                           "on demand or on a schedule.\n";
-
-} // namespace
+#include <QApplication>
+#include <QFile>
 
 int main(int argc, char* argv[]) {
     core::prepareProcessForCopying();
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Replicanto"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(REPLICANTO_VERSION));
 
-    QTextStream out(stdout);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args == QStringList{QStringLiteral("--version")}) {
-        out << "Replicanto " << REPLICANTO_VERSION << '\n';
-        return 0;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    if (arguments.size() > 1) {
+        // The command line needs no display.
+        QCoreApplication app(argc, argv);
+        if (const auto code = app::runCommandLine(arguments))
+            return *code;
     }
-    out << "Replicanto " << REPLICANTO_VERSION << '\n' << kUsage;
-    const bool asked = args.isEmpty() || args == QStringList{QStringLiteral("--help")};
-    return asked ? 0 : 2;
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationName(QStringLiteral("Replicanto"));
+    QApplication::setApplicationVersion(QStringLiteral(REPLICANTO_VERSION));
+
+    platform::DialogPrompts prompts;
+    platform::SystemClock clock;
+    platform::DesktopLauncher launcher;
+    platform::SystemRandomDraw random;
+    platform::Platform platform{prompts, clock, launcher, random,
+                                QCoreApplication::applicationDirPath()};
+    app::SettingsStore store;
+    app::Form1 form(platform, store);
+    prompts.setParent(&form);
+    form.Form_Load();
+    form.show();
+    app::closeOnTerminationSignals(&form);
+    return app.exec();
 }

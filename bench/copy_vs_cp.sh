@@ -3,6 +3,8 @@
 #   bench/copy_vs_cp.sh [WORKDIR] [ROUNDS]
 # Cases: 4 files totalling 1 GiB into 3 destinations (targets existing, then empty), and one
 # folder of 20,000 files of 4 KiB into 3 destinations with targets existing (against cp -p).
+# This machine is a virtual one whose memory bandwidth swings by 2x or more from run to run, so
+# both the best and the median of the rounds are shown.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/var/tmp/replicanto-bench}
@@ -34,6 +36,7 @@ run_case() {
             [[ $((r % 2)) -eq 1 ]] && who=$([[ $who == ours ]] && echo cp || echo ours)
             $setup
             sync
+            sleep 1
             local start end
             start=$(now)
             if [[ $who == ours ]]; then eval "$ours" 2>/dev/null; else eval "$theirs"; fi
@@ -43,10 +46,13 @@ run_case() {
             if [[ $who == ours ]]; then t_ours+=("$t"); else t_cp+=("$t"); fi
         done
     done
-    local mo mc
+    local mo mc bo bc
     mo=$(printf '%s\n' "${t_ours[@]}" | median)
     mc=$(printf '%s\n' "${t_cp[@]}" | median)
-    printf '| %s | %.3f s | %.3f s | %.2fx |\n' "$name" "$mc" "$mo" "$(echo "$mo / $mc" | bc -l)"
+    bo=$(printf '%s\n' "${t_ours[@]}" | sort -g | head -1)
+    bc=$(printf '%s\n' "${t_cp[@]}" | sort -g | head -1)
+    printf '| %s | %.3f s | %.3f s | %.2fx | %.3f s | %.3f s | %.2fx |\n' "$name" \
+        "$bc" "$bo" "$(echo "$bo / $bc" | bc -l)" "$mc" "$mo" "$(echo "$mo / $mc" | bc -l)"
 }
 
 dests() { # dests PREFIX SOURCE_DIR: three destination folders, optionally pre-filled
@@ -66,8 +72,8 @@ small_existing() {
 }
 
 bigfiles="big/src/f1.bin big/src/f2.bin big/src/f3.bin big/src/f4.bin"
-echo "| case | cp | Replicanto | ratio |"
-echo "|---|---|---|---|"
+echo "| case | cp best | Replicanto best | ratio | cp median | Replicanto median | ratio |"
+echo "|---|---|---|---|---|---|---|"
 run_case "4 files, 1 GiB, 3 destinations, targets existing" big_existing \
     "$driver files big/o1 big/o2 big/o3 -- $bigfiles" \
     "cp $bigfiles big/c1/ && cp $bigfiles big/c2/ && cp $bigfiles big/c3/"

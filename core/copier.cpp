@@ -76,6 +76,8 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target,
 
 bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
     const CopyOutcome outcome = CopyOneFile(source, target, env.cancel);
+    if (!outcome.copied && env.reportFailure)
+        env.reportFailure(source, outcome.reason);
     try {
         AppendHistoryLine(env.historyLogPath,
                           outcome.copied ? fileCopiedLine(source, env.stamp())
@@ -128,10 +130,12 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
             continue;
         }
         ++tally.failed;
+        const QString failedSource = joinPath(source, QFile::decodeName(name));
+        if (env.reportFailure)
+            env.reportFailure(failedSource, outcome.reason);
         trap.run(kLogFile, [&] {
             AppendHistoryLine(env.historyLogPath,
-                              fileNotCopiedLine(joinPath(source, QFile::decodeName(name)),
-                                                env.stamp(), outcome.reason));
+                              fileNotCopiedLine(failedSource, env.stamp(), outcome.reason));
         });
     }
 
@@ -139,8 +143,11 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     QString folderName = source;
     while (folderName.size() > 1 && folderName.endsWith(sep))
         folderName.chop(1);
-    if (!folderFailure.isEmpty())
+    if (!folderFailure.isEmpty()) {
         ++tally.failed;
+        if (env.reportFailure)
+            env.reportFailure(folderName, folderFailure);
+    }
     trap.run(kLogFolder, [&] {
         AppendHistoryLine(env.historyLogPath,
                           folderFailure.isEmpty()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace platform {
 class Clock;
@@ -21,6 +22,8 @@ struct CopyEnv {
     const platform::Clock* clock = nullptr;
     ErrorSink reportError;
     const std::atomic<bool>* cancel = nullptr;
+    // Hears of every copy that did not happen (the source as logged, and why).
+    std::function<void(const QString& source, const QString& reason)> reportFailure;
     QLocale locale = QLocale::system();
 
     QString stamp() const;

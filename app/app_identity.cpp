@@ -1,0 +1,39 @@
+#include "app/app_identity.h"
+
+namespace app {
+
+QString DropLastWord(const QString& text, const QString& word) {
+    const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
+    if (space < 0)
+        return text;
+    if (word.isEmpty() || text.mid(space + 1).trimmed() == word)
+        return text.left(space + 1).trimmed();
+    return text;
+}
+
+QString StripNameChars(const QString& text) {
+    static const QString kStripped = QStringLiteral("$/\\*:?<>|#' .,\"()-+=%;}{\t");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!kStripped.contains(c))
+            out += c;
+    return out;
+}
+
+QString SetAppTitle(const QString& productName) {
+    QString title = productName;
+    do {
+        const qsizetype space = title.lastIndexOf(QLatin1Char(' '));
+        if (space < 0)
+            break;
+        title.truncate(space);
+    } while (title.size() > 40);
+    return title;
+}
+
+QString historyLogBaseName(const QString& productName) {
+    return StripNameChars(DropLastWord(productName, QStringLiteral("Software")));
+}
+
+} // namespace app

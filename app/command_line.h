@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+namespace app {
+
+// Runs the command-line forms that need no window (--copy-now, --plan, --help, --version) and
+// answers the exit code; nullopt when the arguments ask for the window.
+std::optional<int> runCommandLine(const QStringList& arguments);
+
+} // namespace app

@@ -1,0 +1,135 @@
+#include "app/copy_runs.h"
+
+#include "app/busy_state.h"
+#include "core/history_log.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/prompts.h"
+
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace app {
+
+namespace {
+
+const QString kProgressBarText = QStringLiteral("Progress Bar");
+constexpr int kPauseAfterManualRunMs = 5000;
+
+} // namespace
+
+CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring, QObject* parent)
+    : QObject(parent)
+    , platform_(platform)
+    , busy_(busy)
+    , w_(std::move(wiring)) {
+    connect(&walk_, &core::CopyWalk::finished, this, &CopyRuns::walkEnded);
+    connect(&walk_, &core::CopyWalk::errorReported, this,
+            [this](const core::AppError& e) { w_.reportError(e); });
+    connect(&walk_, &core::CopyWalk::progressed, this, [this](qsizetype done, qsizetype total) {
+        // Only the manual run shows its progress; the automatic one leaves the bar to the timer.
+        if (manualWalk_ && total > 0) {
+            w_.progressBar->setMaximum(int(total));
+            w_.progressBar->setValue(int(done));
+        }
+    });
+}
+
+QString CopyRuns::doneText(const core::CopyTally& tally) {
+    if (tally.failed == 0)
+        return QStringLiteral("Done.");
+    return QStringLiteral("Done.\n%1 %2 not be made; the history log lists %3.")
+        .arg(tally.failed)
+        .arg(tally.failed == 1 ? QStringLiteral("copy could") : QStringLiteral("copies could"),
+             tally.failed == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
+core::CopyEnv CopyRuns::environment() const {
+    core::CopyEnv env;
+    env.historyLogPath = w_.historyLogPath();
+    env.clock = &platform_.clock;
+    return env;
+}
+
+void CopyRuns::startWalk(std::function<void(const core::CopyTally&)> onEnd) {
+    onEnd_ = std::move(onEnd);
+    w_.copyNowButton->setEnabled(false);
+    walk_.start(w_.plan(), environment());
+}
+
+void CopyRuns::walkEnded(const core::CopyTally& tally) {
+    walk_.wait();
+    w_.copyNowButton->setEnabled(true);
+    auto onEnd = std::move(onEnd_);
+    onEnd_ = nullptr;
+    // An automatic run that fell due meanwhile starts now, not after the user has read "Done.".
+    if (!waitingAutoRuns_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            if (!waitingAutoRuns_.isEmpty() && !walk_.isRunning())
+                DoCopy(waitingAutoRuns_.takeFirst());
+        });
+    if (onEnd)
+        onEnd(tally);
+}
+
+void CopyRuns::PushButton12_Click() {
+    if (walk_.isRunning())
+        return;
+    savedStatusCaption_ = w_.statusFrame->title();
+    w_.statusFrame->setTitle(QStringLiteral("Copying up files..."));
+    busy_.begin();
+    if (w_.plan().isEmpty()) {
+        platform_.prompts.message(QStringLiteral("No files added."), w_.appTitle());
+        finishManualRun();
+        return;
+    }
+    w_.progressBar->setValue(0);
+    w_.progressBar->setFormat(QStringLiteral("%p%"));
+    manualWalk_ = true;
+    startWalk([this](const core::CopyTally& tally) {
+        manualWalk_ = false;
+        platform_.prompts.message(doneText(tally), w_.appTitle());
+        finishManualRun();
+    });
+}
+
+void CopyRuns::finishManualRun() {
+    busy_.end();
+    w_.progressBar->setValue(0);
+    w_.progressBar->setFormat(kProgressBarText);
+    QTimer::singleShot(kPauseAfterManualRunMs, this,
+                       [this] { w_.statusFrame->setTitle(savedStatusCaption_); });
+}
+
+void CopyRuns::DoCopy(std::function<void()> done) {
+    if (walk_.isRunning()) {
+        waitingAutoRuns_.append(std::move(done));
+        return;
+    }
+    savedStatusCaption_ = w_.statusFrame->title();
+    w_.statusFrame->setTitle(QStringLiteral("Copy is running in background..."));
+    auto finish = [this, done = std::move(done)](const core::CopyTally&) {
+        w_.statusFrame->setTitle(QStringLiteral("Auto Copy Complete at ") +
+                                 core::generalDateTime(platform_.clock.now()));
+        // The completion shows for one pass of the event loop, then the saved line returns.
+        QTimer::singleShot(0, this, [this, done] {
+            w_.statusFrame->setTitle(savedStatusCaption_);
+            if (done)
+                done();
+        });
+    };
+    if (w_.plan().isEmpty())
+        finish({});
+    else
+        startWalk(std::move(finish));
+}
+
+void CopyRuns::shutdown() {
+    waitingAutoRuns_.clear();
+    walk_.cancel();
+    walk_.wait();
+}
+
+} // namespace app

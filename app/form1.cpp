@@ -1,0 +1,270 @@
+#include "app/form1.h"
+
+#include "app/app_identity.h"
+#include "app/busy_state.h"
+#include "app/copy_runs.h"
+#include "app/error_report.h"
+#include "app/history_buttons.h"
+#include "app/settings_store.h"
+#include "core/file_system.h"
+#include "core/history_log.h"
+#include "desktop/startup_options.h"
+#include "lists/lists_area.h"
+#include "platform/launcher.h"
+#include "platform/platform.h"
+#include "platform/prompts.h"
+#include "platform/random_draw.h"
+#include "schedule/schedule_panel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+namespace app {
+
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QCursor cursorFromFile(const QString& path, Qt::CursorShape fallback) {
+    if (!core::PathExists(path))
+        return QCursor(fallback);
+    const QPixmap image(path);
+    return image.isNull() ? QCursor(fallback) : QCursor(image);
+}
+
+} // namespace
+
+Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent)
+    : QWidget(parent)
+    , platform_(platform)
+    , store_(store)
+    , busy_(std::make_unique<BusyState>())
+    , trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kProductName);
+    appTitle_ = SetAppTitle();
+
+    const auto reporter = [this](const core::AppError& e) {
+        reportError(e);
+    };
+    lists_ = new lists::ListsArea(
+        this, [this] { return isBusy(); },
+        cursorFromFile(QDir(platform_.programFolder).filePath(QStringLiteral("drag.ico")),
+                       Qt::ClosedHandCursor));
+    schedule_ = new schedule::SchedulePanel(this);
+    startup_ = new desktop::StartupOptions(this);
+
+    Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    ProgressBar1 = new QProgressBar(Frame2);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    ProgressBar1->setValue(0);
+
+    auto* copyNow = button(this, "PushButton12", QStringLiteral("Copy Files Now (Test)"));
+    copyRuns_ =
+        new CopyRuns(platform_, *busy_,
+                     {Frame2, ProgressBar1, copyNow,
+                      [this]() -> const core::CopyPlan& { return lists_->plan(); },
+                      [this] { return historyLogPath_; }, [this] { return appTitle_; }, reporter},
+                     this);
+    connect(copyNow, &QPushButton::clicked, copyRuns_, &CopyRuns::PushButton12_Click);
+
+    history_ = new HistoryButtons(platform_,
+                                  {[this] { return historyLogPath_; }, [this] { return appTitle_; },
+                                   [this] { lists_->clearSources(); }, reporter},
+                                  this);
+    connect(button(this, "PushButton2", QStringLiteral("View History Log")), &QPushButton::clicked,
+            history_, &HistoryButtons::PushButton2_Click);
+    connect(button(this, "PushButton9", QStringLiteral("Copy History To Clipboard")),
+            &QPushButton::clicked, history_, &HistoryButtons::PushButton9_Click);
+    connect(button(this, "PushButton17", QStringLiteral("Clear History Log")),
+            &QPushButton::clicked, history_, &HistoryButtons::PushButton17_Click);
+    button(this, "PushButton14", QStringLiteral("Load Sample/Example Files"));
+    connect(button(this, "PushButton11", QStringLiteral("Help")), &QPushButton::clicked, this,
+            &Form1::PushButton11_Click);
+    connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
+            &Form1::PushButton16_Click);
+
+    buildLayout();
+}
+
+Form1::~Form1() {
+    copyRuns_->shutdown();
+}
+
+bool Form1::isBusy() const {
+    return busy_->isBusy();
+}
+
+void Form1::buildLayout() {
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(lists_->sourceFilesBox, 0, 0);
+    grid->addWidget(lists_->sourceFoldersBox, 0, 1);
+    grid->addWidget(lists_->destinationsBox, 0, 2);
+    grid->addWidget(lists_->Frame4, 1, 0, 1, 3);
+    grid->setRowStretch(0, 3);
+    grid->setRowStretch(1, 2);
+
+    auto* runs = new QVBoxLayout;
+    runs->addWidget(schedule_->PushButton13);
+    runs->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton12")));
+    (new QVBoxLayout(Frame2))->addWidget(ProgressBar1);
+    runs->addWidget(Frame2);
+    runs->addStretch();
+
+    auto* side = new QVBoxLayout;
+    for (const char* name : {"PushButton2", "PushButton9", "PushButton17"})
+        side->addWidget(findChild<QPushButton*>(QLatin1String(name)));
+    side->addWidget(startup_->Frame1);
+    side->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton14")));
+    auto* help = new QHBoxLayout;
+    help->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton11")));
+    help->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton16")));
+    side->addLayout(help);
+
+    grid->addWidget(schedule_->Frame3, 2, 0);
+    grid->addLayout(runs, 2, 1);
+    grid->addLayout(side, 2, 2);
+    resize(1100, 760);
+}
+
+void Form1::reportError(const core::AppError& error) {
+    showErrorReport(platform_.prompts, error);
+}
+
+void Form1::ApplySkin() {
+    const QString skin = QDir(platform_.programFolder).filePath(QStringLiteral("x/o.cjs"));
+    if (!core::PathExists(skin))
+        return;
+    QFile file(skin);
+    if (!file.open(QIODevice::ReadOnly))
+        throw core::AppException(
+            QStringLiteral("The skin %1 could not be read: %2").arg(skin, file.errorString()));
+    setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+void Form1::applyPointerRule() {
+    // The hand over every button and "Start in system tray"; the arrow elsewhere. The busy
+    // pointer overrides both while it shows.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setCursor(handCursor_);
+    startup_->Check9->setCursor(handCursor_);
+}
+
+void Form1::restoreLists(core::Trap& trap) {
+    auto restore = [&](lists::PaneModel& model, const QString& key, bool withKind) {
+        trap.run(9, [&] {
+            model.setPane(
+                paneFromListValue(store_.ReadSetting(key), withKind, [&](const QString& piece) {
+                    trap.report(9, QStringLiteral("A stored entry has no kind: %1").arg(piece));
+                }));
+        });
+    };
+    restore(lists_->files(), key::kSourceFiles, true);
+    restore(lists_->folders(), key::kSourceFolders, true);
+    restore(lists_->destinations(), key::kDestinations, false);
+}
+
+void Form1::Form_Load() {
+    core::Trap trap([this](const core::AppError& e) { reportError(e); }, QStringLiteral("Form1"),
+                    QStringLiteral("Form_Load"));
+    formLoading_ = true;
+    trap.run(2, [&] { ApplySkin(); });
+    trap.run(3, [&] {
+        setWindowTitle(kProductName);
+        setWindowIcon(QApplication::windowIcon());
+    });
+    trap.run(4, [&] { appTitle_ = SetAppTitle(); });
+    trap.run(5, [&] {
+        handCursor_ =
+            cursorFromFile(QDir(platform_.programFolder).filePath(QStringLiteral("HAND-M.CUR")),
+                           Qt::PointingHandCursor);
+        applyPointerRule();
+    });
+    trap.run(6, [&] {
+        // Once in a hundred starts, the maker's home page.
+        if (platform_.random.draw(1, 100) == 7)
+            platform_.launcher.open(QUrl(kHomePage));
+    });
+    trap.run(7, [&] {
+        if (!store_.setAsideFile().isEmpty())
+            throw core::AppException(
+                QStringLiteral("The settings file %1 could not be read. It was kept as %2, and "
+                               "the settings start afresh.")
+                    .arg(store_.fileName(), store_.setAsideFile()));
+    });
+    // Step 8, the pane columns, was done when the window was built.
+    restoreLists(trap);
+    trap.run(10, [&] {
+        if (!lists_->destinations().pane().isEmpty() &&
+            (!lists_->files().pane().isEmpty() || !lists_->folders().pane().isEmpty()))
+            lists_->CorrelateListviewsWrapper();
+    });
+    trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });
+    formLoading_ = false;
+}
+
+void Form1::saveLists() {
+    const QString destinations = listValue(lists_->destinations().pane(), false);
+    store_.writeSettings({{key::kSourceFiles, listValue(lists_->files().pane(), true)},
+                          {key::kSourceFolders, listValue(lists_->folders().pane(), true)},
+                          {key::kDestinations, destinations},
+                          {key::kDestinationsCopy, destinations}});
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        core::Trap trap([this](const core::AppError& e) { reportError(e); },
+                        QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
+        trap.run(1, [&] { saveLists(); });
+        // A walk in progress stops; the file it was writing is abandoned, its old target kept.
+        trap.run(4, [&] { copyRuns_->shutdown(); });
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || hiddenInTray_)
+        return;
+    // Without a notification area a hidden window could never come back: it just minimises.
+    if (!trayAvailable_())
+        return;
+    hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    hiddenInTray_ = true;
+}
+
+void Form1::PushButton11_Click() {
+    core::Trap trap([this](const core::AppError& e) { reportError(e); }, QStringLiteral("Form1"),
+                    QStringLiteral("PushButton11_Click"));
+    trap.run(1, [&] {
+        if (!platform_.launcher.open(QUrl(kHelpPage)))
+            throw core::AppException(
+                QStringLiteral("The help page %1 could not be opened.").arg(kHelpPage));
+    });
+}
+
+void Form1::PushButton16_Click() {
+    platform_.prompts.message(
+        QStringLiteral("Questions? Please contact Team Quillmere at ") + kContactPage, appTitle_);
+}
+
+} // namespace app

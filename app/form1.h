@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/app_error.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+
+namespace platform {
+struct Platform;
+}
+namespace lists {
+class ListsArea;
+}
+namespace schedule {
+class SchedulePanel;
+}
+namespace desktop {
+class StartupOptions;
+}
+
+namespace app {
+
+class BusyState;
+class CopyRuns;
+class HistoryButtons;
+class SettingsStore;
+
+// The main window: puts the subsystems' controls together, starts up from the settings store,
+// saves the lists at close, and owns the few rules that belong to the window itself (minimise,
+// pointer, help).
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up, once, before the window is first shown.
+    void Form_Load();
+
+    bool FormLoading() const { return formLoading_; }
+    bool HiddenInTray() const { return hiddenInTray_; }
+    QString HistoryLogPath() const { return historyLogPath_; }
+    QString appTitle() const { return appTitle_; }
+    bool isBusy() const;
+    const QCursor& handCursor() const { return handCursor_; }
+
+    // Whether a notification area exists to hide the window into.
+    void setTrayAvailable(std::function<bool()> available) {
+        trayAvailable_ = std::move(available);
+    }
+
+    lists::ListsArea& lists() { return *lists_; }
+    CopyRuns& copyRuns() { return *copyRuns_; }
+    HistoryButtons& history() { return *history_; }
+    schedule::SchedulePanel& schedule() { return *schedule_; }
+    desktop::StartupOptions& startupOptions() { return *startup_; }
+
+    void reportError(const core::AppError& error);
+
+    void PushButton11_Click(); // Help: the online help page
+    void PushButton16_Click(); // Help: whom to ask
+
+    QGroupBox* Frame2 = nullptr; // the status line is its title
+    QProgressBar* ProgressBar1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void ApplySkin();
+    void applyPointerRule();
+    void restoreLists(core::Trap& trap);
+    void saveLists();
+
+    platform::Platform& platform_;
+    SettingsStore& store_;
+    std::unique_ptr<BusyState> busy_;
+    lists::ListsArea* lists_ = nullptr;
+    schedule::SchedulePanel* schedule_ = nullptr;
+    desktop::StartupOptions* startup_ = nullptr;
+    CopyRuns* copyRuns_ = nullptr;
+    HistoryButtons* history_ = nullptr;
+
+    bool formLoading_ = false;
+    bool hiddenInTray_ = false;
+    bool closed_ = false;
+    QString historyLogPath_;
+    QString appTitle_;
+    QCursor handCursor_{Qt::PointingHandCursor};
+    std::function<bool()> trayAvailable_;
+};
+
+} // namespace app

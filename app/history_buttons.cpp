@@ -1,0 +1,70 @@
+#include "app/history_buttons.h"
+
+#include "core/file_system.h"
+#include "platform/launcher.h"
+#include "platform/platform.h"
+#include "platform/prompts.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace app {
+
+HistoryButtons::HistoryButtons(platform::Platform& platform, Wiring wiring, QObject* parent)
+    : QObject(parent)
+    , platform_(platform)
+    , w_(std::move(wiring)) {}
+
+void HistoryButtons::PushButton2_Click() {
+    core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
+    const QString log = w_.historyLogPath();
+    if (!core::PathExists(log)) {
+        platform_.prompts.message(QStringLiteral("There isn't a history to view because actions "
+                                                 "have not been performed yet."),
+                                  w_.appTitle());
+        return;
+    }
+    trap.run(1, [&] {
+        if (!platform_.launcher.open(QUrl::fromLocalFile(log)))
+            throw core::AppException(
+                QStringLiteral("No program could be started to show the history log %1.").arg(log));
+    });
+}
+
+void HistoryButtons::PushButton9_Click() {
+    core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"));
+    const QString log = w_.historyLogPath();
+    if (!core::PathExists(log))
+        return;
+    trap.run(1, [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            throw core::AppException(QStringLiteral("The history log %1 could not be read: %2")
+                                         .arg(log, file.errorString()));
+        // The whole text as it stands in the file, line ends included.
+        QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(file.readAll()));
+    });
+}
+
+void HistoryButtons::PushButton17_Click() {
+    core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("PushButton17_Click"));
+    if (!platform_.prompts.askYesNo(
+            QStringLiteral("Are you sure you want to delete the history log and start over?"),
+            w_.appTitle()))
+        return;
+    const QString log = w_.historyLogPath();
+    if (!core::PathExists(log))
+        return;
+    trap.run(1, [&] {
+        if (!core::ForceDeleteFile(log))
+            throw core::AppException(
+                QStringLiteral("The history log %1 could not be deleted.").arg(log));
+    });
+    // The plan is rebuilt at once: a Summary that still listed the cleared sources would copy
+    // them on the next run.
+    trap.run(2, [&] { w_.clearSources(); });
+}
+
+} // namespace app

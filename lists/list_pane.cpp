@@ -1,0 +1,126 @@
+#include "lists/list_pane.h"
+
+#include "lists/pane_model.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace lists {
+
+ListPane::ListPane(RemovalRules rules, QWidget* parent)
+    : QTreeView(parent)
+    , rules_(rules) {
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void ListPane::enableMoving(const QCursor& dragCursor) {
+    moving_ = true;
+    dragCursor_ = dragCursor;
+}
+
+PaneModel* ListPane::paneModel() const {
+    return qobject_cast<PaneModel*>(model());
+}
+
+int ListPane::selectedRow() const {
+    const QModelIndexList rows =
+        selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+bool ListPane::removeSelected(bool waitForBusy) {
+    if (waitForBusy && busy_ && busy_())
+        return false;
+    const int row = selectedRow();
+    if (row < 0 || !model() || row >= model()->rowCount())
+        return false;
+    if (dragged_ && *dragged_ == row)
+        dragged_.reset();
+    else if (dragged_ && *dragged_ > row)
+        --*dragged_;
+    if (removeRow_)
+        removeRow_(row);
+    else if (PaneModel* m = paneModel())
+        m->removeAt(row);
+    return true;
+}
+
+void ListPane::after(RemovalRules::Rebuild rule, bool removed) {
+    if (rule == RemovalRules::Rebuild::Always ||
+        (rule == RemovalRules::Rebuild::WhenRemoved && removed))
+        Q_EMIT rebuildRequested();
+}
+
+void ListPane::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (!rules_.doubleClickRemoves)
+        return;
+    after(rules_.afterDoubleClick, removeSelected(true));
+}
+
+void ListPane::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Delete) {
+        // Only Delete is ours; arrows and the like still move the selection.
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    if (!rules_.deleteRemoves)
+        return;
+    after(rules_.afterDelete, removeSelected(rules_.deleteWaitsForBusy));
+}
+
+void ListPane::mousePressEvent(QMouseEvent* event) {
+    QTreeView::mousePressEvent(event);
+    if (!moving_)
+        return;
+    dragArmed_ = true;
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    if (hit.isValid()) {
+        dragged_ = hit.row();
+        viewport()->setCursor(dragCursor_);
+    }
+}
+
+void ListPane::mouseMoveEvent(QMouseEvent* event) {
+    if (!moving_ || !dragArmed_) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    PaneModel* m = paneModel();
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (!m || !dragged_ || !target.isValid() || target.row() == *dragged_)
+        return;
+    const int from = *dragged_;
+    const int to = target.row();
+    if (m->pane().entries[from].text == m->pane().entries[to].text)
+        return;
+    m->swapTexts(from, to);
+    setCurrentIndex(m->index(to, 0));
+    dragged_ = to;
+    // Near the top or bottom edge, bring the neighbour into view so the drag can go on.
+    const int y = int(event->position().y());
+    const int edge = sizeHintForRow(0) > 0 ? sizeHintForRow(0) : 16;
+    if (y < edge && to > 0)
+        scrollTo(m->index(to - 1, 0));
+    else if (y > viewport()->height() - edge && to + 1 < m->rowCount())
+        scrollTo(m->index(to + 1, 0));
+}
+
+void ListPane::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    if (!moving_)
+        return;
+    dragArmed_ = false;
+    viewport()->unsetCursor();
+}
+
+} // namespace lists

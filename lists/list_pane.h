@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCursor>
+#include <QTreeView>
+
+#include <functional>
+#include <optional>
+
+namespace lists {
+
+class PaneModel;
+
+// What the removal gestures of one pane do.
+struct RemovalRules {
+    enum class Rebuild { Always, WhenRemoved, Never };
+    bool doubleClickRemoves = true;
+    Rebuild afterDoubleClick = Rebuild::Always;
+    bool deleteRemoves = true;      // the Delete key removes the selected entry
+    bool deleteWaitsForBusy = true; // ...but not while a long operation shows the busy pointer
+    Rebuild afterDelete = Rebuild::Always;
+};
+
+// A list pane: shows a model, removes its selected entry on double-click or Delete by its
+// rules, and asks for the plan to be rebuilt when the rules say so. The Source File(s) pane can
+// also move an entry by dragging it over the others.
+class ListPane : public QTreeView {
+    Q_OBJECT
+
+public:
+    explicit ListPane(RemovalRules rules, QWidget* parent = nullptr);
+
+    // True while a long operation runs; removals that wait for it then do nothing.
+    void setBusyTest(std::function<bool()> busy) { busy_ = std::move(busy); }
+    // Lets the user move entries by dragging, showing `dragCursor` meanwhile.
+    void enableMoving(const QCursor& dragCursor);
+    void setRemoveRow(std::function<void(int row)> remove) { removeRow_ = std::move(remove); }
+
+    int selectedRow() const;
+    bool dragArmed() const { return dragArmed_; }
+    std::optional<int> draggedEntry() const { return dragged_; }
+
+Q_SIGNALS:
+    // The plan should be rebuilt.
+    void rebuildRequested();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool removeSelected(bool waitForBusy);
+    void after(RemovalRules::Rebuild rule, bool removed);
+    PaneModel* paneModel() const;
+
+    RemovalRules rules_;
+    std::function<bool()> busy_;
+    std::function<void(int)> removeRow_;
+    bool moving_ = false;
+    QCursor dragCursor_;
+    bool dragArmed_ = false;
+    std::optional<int> dragged_;
+};
+
+} // namespace lists

@@ -1,0 +1,134 @@
+#include "lists/lists_area.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lists {
+
+namespace {
+
+using Rebuild = RemovalRules::Rebuild;
+
+constexpr int kFirstColumnWidth = 453; // 6800 twips at 96 dpi
+constexpr int kKindColumnWidth = 1;    // the kind tag stays out of sight until dragged open
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QWidget* box(QWidget* window, QWidget* pane, const QList<QWidget*>& buttons) {
+    auto* w = new QWidget(window);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pane->setParent(w);
+    layout->addWidget(pane, 1);
+    auto* row = new QGridLayout;
+    for (int i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setParent(w);
+        row->addWidget(buttons[i], i / 2, i % 2);
+    }
+    layout->addLayout(row);
+    return w;
+}
+
+} // namespace
+
+ListsArea::ListsArea(QWidget* window, std::function<bool()> busy, const QCursor& dragCursor)
+    : QObject(window)
+    , files_(QStringLiteral("1. Source File(s):"), true)
+    , folders_(QStringLiteral("1. Source Folder(s):"), true)
+    , destinations_(QStringLiteral("2. Destination Folder(s):"), false)
+    , busy_(std::move(busy)) {
+    ListView1 = makePane(window, "ListView1", &files_,
+                         {true, Rebuild::Always, true, true, Rebuild::WhenRemoved});
+    ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove "
+                                         "it. Move | line to right and out of window to reveal "
+                                         "full names."));
+    ListView1->enableMoving(dragCursor);
+    ListView5 = makePane(window, "ListView5", &folders_,
+                         {true, Rebuild::Always, true, true, Rebuild::Always});
+    ListView2 = makePane(window, "ListView2", &destinations_,
+                         {true, Rebuild::Always, true, false, Rebuild::Always});
+
+    ListView3 = new ListPane({true, Rebuild::Never, false, true, Rebuild::Never}, window);
+    ListView3->setObjectName(QStringLiteral("ListView3"));
+    ListView3->setModel(&plan_);
+    ListView3->setBusyTest(busy_);
+    ListView3->setRemoveRow([this](int row) { plan_.removeAt(row); });
+    ListView3->header()->resizeSection(0, kFirstColumnWidth);
+    ListView3->header()->resizeSection(1, kKindColumnWidth);
+    ListView3->hide();
+
+    Frame4 = new QGroupBox(QStringLiteral("Summary"), window);
+    Frame4->setObjectName(QStringLiteral("Frame4"));
+    Text4 = new QListView(Frame4);
+    Text4->setObjectName(QStringLiteral("Text4"));
+    Text4->setModel(&plan_);
+    Text4->setModelColumn(0);
+    Text4->setUniformItemSizes(true);
+    Text4->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Text4->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    (new QVBoxLayout(Frame4))->addWidget(Text4);
+
+    auto* clearFiles = button(window, "PushButton6", QStringLiteral("Clear List"));
+    auto* clearDestinations = button(window, "PushButton7", QStringLiteral("Clear List"));
+    connect(clearFiles, &QPushButton::clicked, this, &ListsArea::PushButton6_Click);
+    connect(clearDestinations, &QPushButton::clicked, this, &ListsArea::PushButton7_Click);
+
+    sourceFilesBox = box(window, ListView1,
+                         {button(window, "PushButton1", QStringLiteral("Add File(s)")),
+                          button(window, "PushButton4", QStringLiteral("Add All Files In Folder")),
+                          button(window, "PushButton8", QStringLiteral("Load List Of Files")),
+                          clearFiles, button(window, "PushButton18", QStringLiteral("<-?")),
+                          button(window, "PushButton19", QStringLiteral("?"))});
+    sourceFoldersBox =
+        box(window, ListView5,
+            {button(window, "PushButton15", QStringLiteral("Add Folder(s)")),
+             button(window, "PushButton21", QStringLiteral("Add All Subfolders In Folder"))});
+    destinationsBox = box(
+        window, ListView2,
+        {button(window, "PushButton3", QStringLiteral("Add Folder(s)")),
+         button(window, "PushButton5", QStringLiteral("Add All Subfolders In Folder")),
+         button(window, "PushButton10", QStringLiteral("Load List Of Files")), clearDestinations});
+}
+
+ListPane* ListsArea::makePane(QWidget* window, const QString& name, PaneModel* model,
+                              RemovalRules rules) {
+    auto* pane = new ListPane(rules, window);
+    pane->setObjectName(name);
+    pane->setModel(model);
+    pane->setBusyTest(busy_);
+    pane->header()->resizeSection(0, kFirstColumnWidth);
+    if (model->hasKindColumn())
+        pane->header()->resizeSection(1, kKindColumnWidth);
+    connect(pane, &ListPane::rebuildRequested, this, &ListsArea::CorrelateListviewsWrapper);
+    return pane;
+}
+
+void ListsArea::CorrelateListviewsWrapper() {
+    plan_.rebuild(files_.pane(), folders_.pane(), destinations_.pane());
+    Q_EMIT planRebuilt();
+}
+
+void ListsArea::clearSources() {
+    files_.clear();
+    folders_.clear();
+    CorrelateListviewsWrapper();
+}
+
+void ListsArea::PushButton6_Click() {
+    files_.clear();
+    CorrelateListviewsWrapper();
+}
+
+void ListsArea::PushButton7_Click() {
+    destinations_.clear();
+    CorrelateListviewsWrapper();
+}
+
+} // namespace lists

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "lists/list_pane.h"
+#include "lists/pane_model.h"
+#include "lists/plan_model.h"
+
+#include <QObject>
+
+class QGroupBox;
+class QListView;
+class QPushButton;
+class QWidget;
+
+namespace lists {
+
+// The three input lists, their buttons, and the Summary (as a hidden pane and as the visible
+// text view), with the removal gestures and the plan rebuilds that follow them.
+class ListsArea : public QObject {
+    Q_OBJECT
+
+public:
+    ListsArea(QWidget* window, std::function<bool()> busy, const QCursor& dragCursor);
+
+    PaneModel& files() { return files_; }
+    PaneModel& folders() { return folders_; }
+    PaneModel& destinations() { return destinations_; }
+    const core::CopyPlan& plan() const { return plan_.plan(); }
+
+    ListPane* ListView1 = nullptr; // Source File(s)
+    ListPane* ListView5 = nullptr; // Source Folder(s)
+    ListPane* ListView2 = nullptr; // Destination Folder(s)
+    ListPane* ListView3 = nullptr; // Summary, kept out of sight
+    QGroupBox* Frame4 = nullptr;   // "Summary"
+    QListView* Text4 = nullptr;    // the plan as text
+
+    // The panes with their buttons, for the window's layout.
+    QWidget* sourceFilesBox = nullptr;
+    QWidget* sourceFoldersBox = nullptr;
+    QWidget* destinationsBox = nullptr;
+
+    // Rebuilds the plan from the three lists.
+    void CorrelateListviewsWrapper();
+    // Empties both source lists and rebuilds the plan.
+    void clearSources();
+    // The whole Summary text, one line per entry.
+    QString summaryText() const { return plan_.plan().toText(); }
+
+    void PushButton6_Click(); // Clear List under Source File(s)
+    void PushButton7_Click(); // Clear List under Destination Folder(s)
+
+Q_SIGNALS:
+    void planRebuilt();
+
+private:
+    ListPane* makePane(QWidget* window, const QString& name, PaneModel* model, RemovalRules rules);
+
+    PaneModel files_;
+    PaneModel folders_;
+    PaneModel destinations_;
+    PlanModel plan_;
+    std::function<bool()> busy_;
+};
+
+} // namespace lists

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace platform {
+
+// A whole number drawn from [low, high].
+class RandomDraw {
+public:
+    virtual ~RandomDraw() = default;
+    virtual int draw(int low, int high) = 0;
+};
+
+class SystemRandomDraw final : public RandomDraw {
+public:
+    int draw(int low, int high) override;
+};
+
+class FixedRandomDraw final : public RandomDraw {
+public:
+    explicit FixedRandomDraw(int value = 1)
+        : value(value) {}
+    int value;
+    int draw(int, int) override { return value; }
+};
+
+} // namespace platform
