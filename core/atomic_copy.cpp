@@ -1,5 +1,6 @@
 #include "core/atomic_copy.h"
 
+#include "core/deferred_unlink.h"
 #include "core/file_system.h"
 
 #include <cerrno>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr size_t kChunk = 16u << 20; // between two looks at the cancel flag
 constexpr size_t kBuffer = 256u << 10;
+constexpr off_t kLargeFile = 8 << 20; // worth freeing in the background when replaced
 
 class Fd {
 public:
@@ -173,16 +175,26 @@ CopyOutcome failed(QString why) {
 
 // Creates "~replicanto-" and a random tail next to the target; answers the open descriptor and
 // its path (relative to the target's folder descriptor), or -1 with errno set.
-int createTemp(const FileRef& target, const QByteArray& folder, QByteArray& temp) {
+int createTemp(const FileRef& target, const QByteArray& folder, QByteArray& temp,
+               const char* stem = "~replicanto-", bool create = true) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     const QByteArray prefix =
         folder.isEmpty() ? QByteArray() : folder + (folder.endsWith('/') ? "" : "/");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = prefix + "~replicanto-";
+        temp = prefix + stem;
         for (int i = 0; i < 10; ++i)
             temp += kLetters[random() % (sizeof kLetters - 1)];
+        if (!create) {
+            // A name for a hard link to the old target.
+            if (::linkat(target.folder, target.name.constData(), target.folder, temp.constData(),
+                         0) == 0)
+                return 0;
+            if (errno != EEXIST)
+                return -1;
+            continue;
+        }
         const int fd = ::openat(target.folder, temp.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0 || errno != EEXIST)
@@ -220,7 +232,9 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
     if (folder.isEmpty() && target.folder == AT_FDCWD)
         return failed(reason::kDestinationMissing);
     struct stat old {};
-    if (::fstatat(target.folder, target.name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool targetExists =
+        ::fstatat(target.folder, target.name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (targetExists) {
         if (old.st_dev == src.st_dev && old.st_ino == src.st_ino)
             return failed(reason::kSameFile);
         if (S_ISDIR(old.st_mode))
@@ -257,9 +271,22 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
         error = closeError;
     if (error == 0 && cancelled(cancel))
         error = ECANCELED;
+    // Replacing a large file frees its blocks inside the rename, which takes the kernel a while.
+    // A second name keeps the old file alive through the rename; it goes on a background thread.
+    QByteArray oldName;
+    const bool replacesLarge = targetExists && S_ISREG(old.st_mode) && old.st_size >= kLargeFile;
+    if (error == 0 && replacesLarge &&
+        createTemp(target, folder, oldName, "~replicanto-old-", false) != 0)
+        oldName.clear();
     if (error == 0 &&
         ::renameat(target.folder, temp.constData(), target.folder, target.name.constData()) != 0)
         error = errno;
+    if (!oldName.isEmpty()) {
+        if (error == 0)
+            unlinkLater(target.folder, oldName);
+        else
+            ::unlinkat(target.folder, oldName.constData(), 0);
+    }
     if (error != 0) {
         ::unlinkat(target.folder, temp.constData(), 0);
         return failed(reasonFor(error));

@@ -1,4 +1,5 @@
 #include "core/copier.h"
+#include "core/deferred_unlink.h"
 #include "core/file_system.h"
 #include "platform/fake_clock.h"
 #include "tests/support/temp_dir.h"
@@ -179,6 +180,17 @@ private Q_SLOTS:
         QCOMPARE(TempDir::read(dst), QByteArray(1000, 'o'));
         QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});
         QCOMPARE(f.logLines(), QStringList{notCopied(src, core::systemMessage(EFBIG))});
+    }
+
+    void largeTargetIsReplacedWithoutStrays() {
+        // Large old targets are freed in the background; nothing of them may stay behind.
+        Fixture f;
+        const QString src = f.tmp.write("src/big.bin", QByteArray(9 << 20, 'n'));
+        const QString dst = f.tmp.write("dst/big.bin", QByteArray(10 << 20, 'o'));
+        QVERIFY(core::CopyFileAndLog(f.env, src, dst));
+        core::flushDeferredUnlinks();
+        QCOMPARE(TempDir::read(dst), QByteArray(9 << 20, 'n'));
+        QCOMPARE(TempDir::entries(f.tmp.path("dst")), QStringList{"big.bin"});
     }
 
     void cancelledCopyLeavesOldTarget() {

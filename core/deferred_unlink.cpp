@@ -1,0 +1,94 @@
+#include "core/deferred_unlink.h"
+
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace core {
+
+namespace {
+
+class Unlinker {
+public:
+    ~Unlinker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void add(int folder, const QByteArray& name) {
+        const int own = folder == AT_FDCWD ? AT_FDCWD : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        if (own == -1) {
+            ::unlinkat(folder, name.constData(), 0); // no spare descriptor: do it now
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        queue_.push_back({own, name});
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        wake_.notify_all();
+    }
+
+    void flush() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+
+private:
+    struct Item {
+        int folder;
+        QByteArray name;
+    };
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty() && stopping_)
+                return;
+            const Item item = queue_.front();
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            ::unlinkat(item.folder, item.name.constData(), 0);
+            if (item.folder != AT_FDCWD)
+                ::close(item.folder);
+            lock.lock();
+            busy_ = false;
+            if (queue_.empty())
+                idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Item> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+Unlinker& unlinker() {
+    static Unlinker instance;
+    return instance;
+}
+
+} // namespace
+
+void unlinkLater(int folder, const QByteArray& name) {
+    unlinker().add(folder, name);
+}
+
+void flushDeferredUnlinks() {
+    unlinker().flush();
+}
+
+} // namespace core
