@@ -202,11 +202,8 @@ void Form1::Form_Load() {
             platform_.launcher.open(QUrl(kHomePage));
     });
     trap.run(7, [&] {
-        if (!store_.setAsideFile().isEmpty())
-            throw core::AppException(
-                QStringLiteral("The settings file %1 could not be read. It was kept as %2, and "
-                               "the settings start afresh.")
-                    .arg(store_.fileName(), store_.setAsideFile()));
+        if (!store_.openProblem().isEmpty())
+            throw core::AppException(store_.openProblem());
     });
     // Step 8, the pane columns, was done when the window was built.
     restoreLists(trap);

@@ -21,19 +21,48 @@ QString statusText(QSettings::Status status) {
 
 } // namespace
 
+namespace {
+
+std::unique_ptr<QSettings> openStore() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Quillmere"), QStringLiteral("Replicanto"));
+}
+
+} // namespace
+
 SettingsStore::SettingsStore(Mode mode)
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Quillmere"),
-                                            QStringLiteral("Replicanto")))
+    : settings_(openStore())
     , mode_(mode) {
-    if (mode_ == Mode::ReadWrite && settings_->status() == QSettings::FormatError) {
-        // Keep what could not be read; the store will be written afresh beside it.
-        const QString file = settings_->fileName();
-        setAside_ = file + QStringLiteral(".unreadable-") +
-                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFile::copy(file, setAside_))
-            setAside_.clear();
-    }
+    if (settings_->status() == QSettings::AccessError)
+        openProblem_ = QStringLiteral("The settings store %1 could not be read; the settings "
+                                      "start from their defaults.")
+                           .arg(settings_->fileName());
+    if (mode_ == Mode::ReadWrite && settings_->status() == QSettings::FormatError)
+        startAfresh();
+    if (!setAside_.isEmpty())
+        openProblem_ = QStringLiteral("The settings file %1 could not be read. It was kept as %2, "
+                                      "and what could be read of it was carried over.")
+                           .arg(settings_->fileName(), setAside_);
+}
+
+void SettingsStore::startAfresh() {
+    // QSettings will not write over a file it could not read. Keep that file as it is, then
+    // carry over whatever could be read into a new one.
+    const QString file = settings_->fileName();
+    const QString aside = file + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::copy(file, aside))
+        return;
+    setAside_ = aside;
+    QList<std::pair<QString, QVariant>> readable;
+    for (const QString& k : settings_->allKeys())
+        readable.append({k, settings_->value(k)});
+    settings_.reset();
+    QFile::remove(file);
+    settings_ = openStore();
+    for (const auto& [k, v] : readable)
+        settings_->setValue(k, v);
+    settings_->sync();
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -52,8 +81,6 @@ void SettingsStore::check(const char* what) const {
 }
 
 QString SettingsStore::ReadSetting(const QString& key, const QString& defaultValue) const {
-    if (settings_->status() == QSettings::AccessError)
-        check("read");
     const QVariant value = settings_->value(key);
     if (!value.isValid())
         return defaultValue;

@@ -36,7 +36,8 @@ inline const QString kLastFolderDot = QStringLiteral("LastFolderDot");
 
 // The per-user settings: QSettings in the native format under "Quillmere" / "Replicanto"
 // ($XDG_CONFIG_HOME/Quillmere/Replicanto.conf on Linux), every value text, every key at the top
-// level. Failures to read or write throw core::AppException.
+// level. A failed write throws core::AppException; a store that cannot be read says so once in
+// openProblem() and reads as empty.
 class SettingsStore {
 public:
     enum class Mode { ReadWrite, ReadOnly };
@@ -58,13 +59,17 @@ public:
     // A file the store could not make sense of is set aside under this name before anything
     // is written over it, so that nothing in it is lost. Empty when the file read cleanly.
     QString setAsideFile() const { return setAside_; }
+    // What went wrong when the store was opened, for one report; empty when nothing did.
+    QString openProblem() const { return openProblem_; }
 
 private:
     void check(const char* what) const;
+    void startAfresh();
 
     std::unique_ptr<QSettings> settings_;
     Mode mode_;
     QString setAside_;
+    QString openProblem_;
 };
 
 // The text form of a list pane: for each entry its text, then (for the two source lists)
