@@ -16,7 +16,6 @@ namespace app {
 namespace {
 
 const QString kProgressBarText = QStringLiteral("Progress Bar");
-constexpr int kPauseAfterManualRunMs = 5000;
 
 } // namespace
 
@@ -99,8 +98,7 @@ void CopyRuns::finishManualRun() {
     busy_.end();
     w_.progressBar->setValue(0);
     w_.progressBar->setFormat(kProgressBarText);
-    QTimer::singleShot(kPauseAfterManualRunMs, this,
-                       [this] { w_.statusFrame->setTitle(savedStatusCaption_); });
+    QTimer::singleShot(pauseMs_, this, [this] { w_.statusFrame->setTitle(savedStatusCaption_); });
 }
 
 void CopyRuns::DoCopy(std::function<void()> done) {

@@ -52,6 +52,9 @@ public:
 
     static QString doneText(const core::CopyTally& tally);
 
+    // How long the manual run keeps its status line after it ends (5 s).
+    void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
+
 private:
     core::CopyEnv environment() const;
     void startWalk(std::function<void(const core::CopyTally&)> onEnd);
@@ -64,6 +67,7 @@ private:
     core::CopyWalk walk_;
     QString savedStatusCaption_;
     bool manualWalk_ = false;
+    int pauseMs_ = 5000;
     std::function<void(const core::CopyTally&)> onEnd_;
     QList<std::function<void()>> waitingAutoRuns_;
 };

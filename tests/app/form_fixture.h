@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/form1.h"
+#include "app/settings_store.h"
+#include "lists/lists_area.h"
+#include "platform/fake_clock.h"
+#include "platform/fake_prompts.h"
+#include "platform/launcher.h"
+#include "platform/platform.h"
+#include "platform/random_draw.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace testing {
+
+// Points the settings store and the history log at temporary folders for the whole test
+// process (QSettings reads its folder once per process). Call before anything else.
+inline TempDir& isolatedEnvironment() {
+    static TempDir home;
+    qputenv("XDG_CONFIG_HOME", home.path("config").toLocal8Bit());
+    qputenv("TEMP", home.mkdir("temp").toLocal8Bit());
+    return home;
+}
+
+// A main window on fakes, with a fresh settings file.
+struct FormFixture {
+    TempDir programFolder;
+    platform::FakePrompts prompts;
+    platform::FakeClock clock;
+    platform::FakeLauncher launcher;
+    platform::FixedRandomDraw random{1};
+    platform::Platform platform{prompts, clock, launcher, random, programFolder.path()};
+    std::unique_ptr<app::SettingsStore> store;
+    std::unique_ptr<app::Form1> form;
+
+    explicit FormFixture(std::initializer_list<std::pair<QString, QString>> stored = {}) {
+        QFile::remove(isolatedEnvironment().path("config/Quillmere/Replicanto.conf"));
+        QFile::remove(QDir(qEnvironmentVariable("TEMP")).filePath("Replicanto.txt"));
+        store = std::make_unique<app::SettingsStore>();
+        if (stored.size() > 0)
+            store->writeSettings(QList<std::pair<QString, QString>>(stored));
+    }
+
+    app::Form1& load() {
+        form = std::make_unique<app::Form1>(platform, *store);
+        form->setTrayAvailable([] { return false; });
+        form->Form_Load();
+        return *form;
+    }
+
+    template <typename W = QWidget>
+    W* child(const QString& name) const {
+        return form->findChild<W*>(name);
+    }
+
+    QStringList errorReports() const {
+        QStringList out;
+        for (const auto& a : prompts.asked)
+            if (a.title == QLatin1String("Application Error"))
+                out << a.text;
+        return out;
+    }
+
+    QString historyLog() const { return form->HistoryLogPath(); }
+};
+
+} // namespace testing

@@ -1,0 +1,123 @@
+#include "app/copy_runs.h"
+#include "core/history_log.h"
+#include "tests/app/form_fixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using testing::FormFixture;
+using testing::TempDir;
+
+namespace {
+
+QString statusLine(FormFixture& f) {
+    return f.child<QGroupBox>("Frame2")->title();
+}
+
+QStringList logLines(const QString& log) {
+    QString text = QString::fromLocal8Bit(TempDir::read(log));
+    text.chop(2);
+    return text.split("\r\n");
+}
+
+} // namespace
+
+class TestCopyRuns : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { testing::isolatedEnvironment(); }
+
+    void manualRunCopiesAndCountsWhatFailed() {
+        TempDir data;
+        const QString src = data.write("src/report.xls", "data");
+        data.mkdir("dst");
+        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+                       {"Listview2", data.path("dst/") + ";" + data.path("missing/") + ";"}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(50);
+
+        f.child<QPushButton>("PushButton12")->click();
+        QCOMPARE(statusLine(f), "Copying up files...");
+        QVERIFY(form.isBusy());
+        QTRY_COMPARE(f.prompts.messages(),
+                     QStringList{"Done.\n1 copy could not be made; the history log lists it."});
+        QCOMPARE(f.prompts.asked.last().title, "Replicanto");
+        QVERIFY(!form.isBusy());
+        QCOMPARE(TempDir::read(data.path("dst/report.xls")), QByteArray("data"));
+        QCOMPARE(f.child<QProgressBar>("ProgressBar1")->value(), 0);
+        QCOMPARE(f.child<QProgressBar>("ProgressBar1")->format(), "Progress Bar");
+        QTRY_COMPARE(statusLine(f), "Auto Copy is Off.");
+        const QStringList lines = logLines(form.HistoryLogPath());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(src + " file was copied at "));
+        QVERIFY(lines[1].endsWith(": destination folder missing"));
+    }
+
+    void emptyPlanSaysSo() {
+        FormFixture f;
+        f.load().copyRuns().setPauseAfterManualRun(0);
+        f.child<QPushButton>("PushButton12")->click();
+        QCOMPARE(f.prompts.messages(), QStringList{"No files added."});
+        QVERIFY(!f.form->isBusy());
+        QTRY_COMPARE(statusLine(f), "Auto Copy is Off.");
+    }
+
+    void automaticRunShowsItsLinesAndPutsTheOldOneBack() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        f.child<QGroupBox>("Frame2")->setTitle("countdown");
+        QStringList seen;
+        bool done = false;
+        form.copyRuns().DoCopy([&] {
+            done = true;
+            seen << statusLine(f);
+        });
+        QCOMPARE(statusLine(f), "Auto Copy Complete at " + core::generalDateTime(f.clock.now()));
+        QTRY_VERIFY(done);
+        QCOMPARE(seen, QStringList{"countdown"});
+        QVERIFY(f.prompts.asked.isEmpty());
+    }
+
+    void dueRunWaitsForTheManualWalk() {
+        // Enough files that the manual walk is still going when the automatic run is asked for.
+        TempDir data;
+        for (int i = 0; i < 400; ++i)
+            data.write(QStringLiteral("src/f%1.txt").arg(i), "x");
+        data.mkdir("dst");
+        FormFixture f({{"Listview5", data.path("src/") + "||MySeparator123||Is Folder;"},
+                       {"Listview2", data.path("dst/") + ";"}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(0);
+        f.child<QPushButton>("PushButton12")->click();
+        QVERIFY(form.copyRuns().isWalking());
+        QVERIFY(!f.child<QPushButton>("PushButton12")->isEnabled());
+        bool autoDone = false;
+        form.copyRuns().DoCopy([&] { autoDone = true; });
+        QTRY_VERIFY(autoDone);
+        // Two whole walks, one after the other: each folder line closes its own walk.
+        QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
+        QVERIFY(f.child<QPushButton>("PushButton12")->isEnabled());
+    }
+
+    void closingStopsAWalk() {
+        TempDir data;
+        data.write("src/big.bin", QByteArray(64 << 20, 'x'));
+        data.mkdir("dst");
+        FormFixture f({{"Listview5", data.path("src/") + "||MySeparator123||Is Folder;"},
+                       {"Listview2", data.path("dst/") + ";" + data.path("dst/") + ";"}});
+        app::Form1& form = f.load();
+        f.child<QPushButton>("PushButton12")->click();
+        form.close();
+        QVERIFY(!form.copyRuns().isWalking());
+        // Whatever was written is whole: a finished copy or nothing, never a temporary file.
+        for (const QString& name : TempDir::entries(data.path("dst")))
+            QCOMPARE(name, "big.bin");
+    }
+};
+
+QTEST_MAIN(TestCopyRuns)
+#include "tst_copy_runs.moc"

@@ -1,0 +1,205 @@
+#include "app/copy_runs.h"
+#include "app/termination.h"
+#include "tests/app/form_fixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <csignal>
+
+using testing::FormFixture;
+
+namespace {
+
+QString captionOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    return "<no caption>";
+}
+
+const QString kFiles = "/t/a.txt||MySeparator123||Is File;/t/b.txt||MySeparator123||Is File;";
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { testing::isolatedEnvironment(); }
+
+    void controlsCarryTheirNamesAndCaptions_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const QList<std::pair<const char*, const char*>> controls{
+            {"PushButton1", "Add File(s)"},
+            {"PushButton4", "Add All Files In Folder"},
+            {"PushButton8", "Load List Of Files"},
+            {"PushButton6", "Clear List"},
+            {"PushButton15", "Add Folder(s)"},
+            {"PushButton21", "Add All Subfolders In Folder"},
+            {"PushButton3", "Add Folder(s)"},
+            {"PushButton5", "Add All Subfolders In Folder"},
+            {"PushButton10", "Load List Of Files"},
+            {"PushButton7", "Clear List"},
+            {"PushButton18", "<-?"},
+            {"PushButton19", "?"},
+            {"Frame4", "Summary"},
+            {"Frame3", "Copy Schedule"},
+            {"Option1", " Weekly:"},
+            {"Option2", "Daily:"},
+            {"Option3", "Copy every:"},
+            {"Label1", "hour/s"},
+            {"Label2", "minute/s"},
+            {"Label3", "second/s"},
+            {"PushButton13", "Turn On Auto Copy"},
+            {"PushButton12", "Copy Files Now (Test)"},
+            {"PushButton2", "View History Log"},
+            {"PushButton9", "Copy History To Clipboard"},
+            {"PushButton17", "Clear History Log"},
+            {"Frame1", "Startup Options"},
+            {"Check2", "Load this software on Windows startup"},
+            {"Check9", "Start in system tray"},
+            {"PushButton14", "Load Sample/Example Files"},
+            {"PushButton11", "Help"},
+            {"PushButton16", "Help"},
+        };
+        for (const auto& [name, caption] : controls)
+            QTest::newRow(name) << name << caption;
+    }
+    void controlsCarryTheirNamesAndCaptions() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        FormFixture f;
+        f.load();
+        QWidget* w = f.child(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(captionOf(w), caption);
+    }
+
+    void firstStartWithAnEmptyStore() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        QCOMPARE(form.windowTitle(), "Replicanto");
+        QVERIFY(!form.FormLoading());
+        QVERIFY(f.prompts.asked.isEmpty());
+        QCOMPARE(form.lists().files().rowCount(), 0);
+        QCOMPARE(form.lists().plan().size(), 0);
+        QCOMPARE(form.HistoryLogPath(),
+                 QDir(qEnvironmentVariable("TEMP")).filePath("Replicanto.txt"));
+        QCOMPARE(f.child<QProgressBar>("ProgressBar1")->format(), "Progress Bar");
+        for (const char* pane : {"ListView1", "ListView5", "ListView2", "Text4"})
+            QVERIFY2(f.child(pane), pane);
+        QVERIFY(!f.child("ListView1")->toolTip().isEmpty());
+    }
+
+    void restoresTheListsAndBuildsThePlan() {
+        FormFixture f({{"Listview1", kFiles},
+                       {"Listview5", "/d/p/||MySeparator123||Is Folder;"},
+                       {"Listview2", "/b1/;/b2/;"}});
+        app::Form1& form = f.load();
+        QCOMPARE(form.lists().files().rowCount(), 2);
+        QCOMPARE(form.lists().folders().rowCount(), 1);
+        QCOMPARE(form.lists().plan().size(), 6);
+        QCOMPARE(form.lists().plan().text(5), "/d/p/ will be copied to /b2/");
+        QVERIFY(f.prompts.asked.isEmpty());
+    }
+
+    void onlyDestinationsGiveNoPlan() {
+        FormFixture f({{"Listview2", "/b1/;"}});
+        QCOMPARE(f.load().lists().plan().size(), 0);
+    }
+
+    void aStoredEntryWithoutKindIsKeptAndReportedOnce() {
+        FormFixture f({{"Listview1", "/t/a.txt;/t/b.txt||MySeparator123||Is File;"}});
+        app::Form1& form = f.load();
+        QCOMPARE(form.lists().files().rowCount(), 2);
+        QCOMPARE(form.lists().files().pane().entries[0], (core::PaneEntry{"/t/a.txt", ""}));
+        QCOMPARE(f.errorReports().size(), 1);
+        QVERIFY(f.errorReports()[0].contains("Form1.Form_Load at line"));
+        QVERIFY(!form.FormLoading());
+    }
+
+    void closeSavesTheLists() {
+        FormFixture f({{"Listview1", kFiles}});
+        app::Form1& form = f.load();
+        form.lists().destinations().append({{"/b/", ""}});
+        form.lists().folders().append({{"/d/p/", "Is Folder"}});
+        form.close();
+        app::SettingsStore store;
+        QCOMPARE(store.ReadSetting("Listview1"), kFiles);
+        QCOMPARE(store.ReadSetting("Listview5"), "/d/p/||MySeparator123||Is Folder;");
+        QCOMPARE(store.ReadSetting("Listview2"), "/b/;");
+        QCOMPARE(store.ReadSetting("Listview3"), "/b/;");
+    }
+
+    void terminationSignalClosesAndSaves() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        form.show();
+        form.lists().destinations().append({{"/b/", ""}});
+        app::closeOnTerminationSignals(&form);
+        ::raise(SIGTERM);
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(app::SettingsStore().ReadSetting("Listview2"), "/b/;");
+    }
+
+    void homePageOnceInAHundredStarts() {
+        for (int draw : {7, 8}) {
+            FormFixture f;
+            f.random.value = draw;
+            f.load();
+            QCOMPARE(f.launcher.opened.size(), draw == 7 ? 1 : 0);
+        }
+    }
+
+    void helpButtons() {
+        FormFixture f;
+        f.load();
+        f.child<QPushButton>("PushButton11")->click();
+        QCOMPARE(f.launcher.opened.value(0).host(), "quillmere.example");
+        f.child<QPushButton>("PushButton16")->click();
+        QCOMPARE(f.prompts.messages(), QStringList{"Questions? Please contact Team Quillmere at "
+                                                   "https://quillmere.example/contact"});
+        QCOMPARE(f.prompts.asked.last().title, "Replicanto");
+        f.launcher.succeed = false;
+        f.child<QPushButton>("PushButton11")->click();
+        QCOMPARE(f.errorReports().size(), 1);
+        QVERIFY(f.errorReports()[0].contains("Form1.PushButton11_Click"));
+    }
+
+    void optionalFilesBesideTheProgram() {
+        FormFixture f;
+        f.programFolder.write("x/o.cjs", "QPushButton { color: rgb(1, 2, 3); }");
+        app::Form1& form = f.load();
+        QVERIFY(form.styleSheet().contains("rgb(1, 2, 3)"));
+        QCOMPARE(f.child("PushButton12")->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(f.child("Check9")->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void minimiseHidesOnlyWhenATrayCanBringItBack() {
+        for (bool tray : {false, true}) {
+            FormFixture f;
+            app::Form1& form = f.load();
+            form.setTrayAvailable([tray] { return tray; });
+            form.show();
+            form.setWindowState(Qt::WindowMinimized);
+            QCOMPARE(form.HiddenInTray(), tray);
+            QCOMPARE(form.isVisible(), !tray);
+            if (tray)
+                QVERIFY(!(form.windowState() & Qt::WindowMinimized));
+        }
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
