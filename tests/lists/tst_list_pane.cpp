@@ -1,0 +1,165 @@
+#include "lists/lists_area.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The lists of a window, filled: two files, one folder, one destination.
+struct Lists {
+    QWidget window;
+    bool busy = false;
+    lists::ListsArea area{&window, [this] { return busy; }, QCursor(Qt::ClosedHandCursor)};
+    QSignalSpy rebuilt{&area, &lists::ListsArea::planRebuilt};
+
+    Lists() {
+        area.files().append({{"/t/a", "Is File"}, {"/t/b", "Is File"}});
+        area.folders().append({{"/d/", "Is Folder"}});
+        area.destinations().append({{"/b/", ""}});
+        area.CorrelateListviewsWrapper();
+        rebuilt.clear();
+        window.resize(900, 600);
+        area.sourceFilesBox->setParent(&window);
+        window.show();
+    }
+    lists::ListPane* pane(const QString& name) { return window.findChild<lists::ListPane*>(name); }
+};
+
+QPoint centerOf(lists::ListPane* view, int row) {
+    return view->visualRect(view->model()->index(row, 0)).center();
+}
+
+} // namespace
+
+class TestListPane : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void removalGestures_data() {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<bool>("rebuilt");
+        // pane, gesture, busy, selected -> removed, rebuilt
+        QTest::newRow("files double-click") << "ListView1"
+                                            << "double" << false << true << true << true;
+        QTest::newRow("files double-click busy") << "ListView1"
+                                                 << "double" << true << true << false << true;
+        QTest::newRow("files double-click nothing selected")
+            << "ListView1"
+            << "double" << false << false << false << true;
+        QTest::newRow("files delete") << "ListView1"
+                                      << "delete" << false << true << true << true;
+        QTest::newRow("files delete nothing selected")
+            << "ListView1"
+            << "delete" << false << false << false << false;
+        QTest::newRow("files delete busy") << "ListView1"
+                                           << "delete" << true << true << false << false;
+        QTest::newRow("files other key") << "ListView1"
+                                         << "other" << false << true << false << false;
+        QTest::newRow("folders delete nothing selected")
+            << "ListView5"
+            << "delete" << false << false << false << true;
+        QTest::newRow("folders delete busy") << "ListView5"
+                                             << "delete" << true << true << false << true;
+        QTest::newRow("destinations delete busy") << "ListView2"
+                                                  << "delete" << true << true << true << true;
+        QTest::newRow("destinations double-click busy")
+            << "ListView2"
+            << "double" << true << true << false << true;
+        QTest::newRow("summary double-click") << "ListView3"
+                                              << "double" << false << true << true << false;
+        QTest::newRow("summary delete") << "ListView3"
+                                        << "delete" << false << true << false << false;
+    }
+    void removalGestures() {
+        QFETCH(QString, pane);
+        QFETCH(QString, gesture);
+        QFETCH(bool, busy);
+        QFETCH(bool, selected);
+        QFETCH(bool, removed);
+        QFETCH(bool, rebuilt);
+        Lists l;
+        lists::ListPane* view = l.pane(pane);
+        QVERIFY(view);
+        view->show();
+        const int before = view->model()->rowCount();
+        if (selected)
+            view->setCurrentIndex(view->model()->index(0, 0));
+        l.busy = busy;
+        if (gesture == "double")
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                               selected ? centerOf(view, 0)
+                                        : QPoint(5, view->viewport()->height() - 5));
+        else
+            QTest::keyClick(view, gesture == "delete" ? Qt::Key_Delete : Qt::Key_A);
+        QCOMPARE(view->model()->rowCount(), before - (removed ? 1 : 0));
+        QCOMPARE(l.rebuilt.count() > 0, rebuilt);
+    }
+
+    void summaryRemovalHoldsUntilTheNextRebuild() {
+        Lists l;
+        lists::ListPane* summary = l.pane("ListView3");
+        summary->setCurrentIndex(summary->model()->index(1, 0));
+        QTest::keyClick(summary, Qt::Key_Delete); // not a gesture of this pane
+        summary->setCurrentIndex(summary->model()->index(1, 0));
+        QTest::mouseDClick(summary->viewport(), Qt::LeftButton, {}, centerOf(summary, 1));
+        QCOMPARE(l.area.plan().size(), 2);
+        QCOMPARE(l.area.plan().text(1), "/d/ will be copied to /b/");
+        l.area.PushButton7_Click();
+        l.area.destinations().append({{"/b/", ""}});
+        l.area.CorrelateListviewsWrapper();
+        QCOMPARE(l.area.plan().size(), 3);
+    }
+
+    void clearListAlwaysRebuilds() {
+        Lists l;
+        l.window.findChild<QPushButton*>("PushButton6")->click();
+        QCOMPARE(l.area.files().rowCount(), 0);
+        QCOMPARE(l.area.plan().size(), 1);
+        l.window.findChild<QPushButton*>("PushButton6")->click();
+        QCOMPARE(l.rebuilt.count(), 2);
+        l.window.findChild<QPushButton*>("PushButton7")->click();
+        QCOMPARE(l.area.plan().size(), 0);
+    }
+
+    void draggingMovesTextsNotKinds() {
+        Lists l;
+        l.area.files().setPane({});
+        l.area.files().append({{"A", "k0"}, {"B", "k1"}, {"C", "k2"}, {"D", "k3"}, {"E", "k4"}});
+        lists::ListPane* view = l.pane("ListView1");
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centerOf(view, 0));
+        QVERIFY(view->dragArmed());
+        QCOMPARE(view->draggedEntry(), 0);
+        for (int row : {1, 2, 3})
+            QTest::mouseMove(view->viewport(), centerOf(view, row));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centerOf(view, 3));
+        QVERIFY(!view->dragArmed());
+        QStringList texts, kinds;
+        for (const auto& e : l.area.files().pane().entries) {
+            texts << e.text;
+            kinds << e.kind;
+        }
+        QCOMPARE(texts, (QStringList{"B", "C", "D", "A", "E"}));
+        QCOMPARE(kinds, (QStringList{"k0", "k1", "k2", "k3", "k4"}));
+        QCOMPARE(l.rebuilt.count(), 0); // moving does not touch the plan
+    }
+
+    void draggingOverTheSameTextChangesNothing() {
+        Lists l;
+        l.area.files().setPane({});
+        l.area.files().append({{"A", ""}, {"A", ""}, {"B", ""}});
+        lists::ListPane* view = l.pane("ListView1");
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centerOf(view, 0));
+        QTest::mouseMove(view->viewport(), centerOf(view, 1));
+        QCOMPARE(l.area.files().pane().entries[1].text, "A");
+        QCOMPARE(view->draggedEntry(), 0);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centerOf(view, 1));
+    }
+};
+
+QTEST_MAIN(TestListPane)
+#include "tst_list_pane.moc"
