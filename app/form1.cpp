@@ -5,10 +5,12 @@
 #include "app/copy_runs.h"
 #include "app/error_report.h"
 #include "app/history_buttons.h"
+#include "app/samples.h"
 #include "app/settings_store.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "desktop/startup_options.h"
+#include "lists/adding_buttons.h"
 #include "lists/lists_area.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
@@ -20,6 +22,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,6 +39,15 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     return b;
+}
+
+// Lets the window handle what is waiting, a few times a second, during a long walk.
+void yieldNowAndThen() {
+    static QElapsedTimer since;
+    if (!since.isValid() || since.elapsed() >= 50) {
+        QCoreApplication::processEvents();
+        since.restart();
+    }
 }
 
 QCursor cursorFromFile(const QString& path, Qt::CursorShape fallback) {
@@ -94,7 +106,16 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
             &QPushButton::clicked, history_, &HistoryButtons::PushButton9_Click);
     connect(button(this, "PushButton17", QStringLiteral("Clear History Log")),
             &QPushButton::clicked, history_, &HistoryButtons::PushButton17_Click);
-    button(this, "PushButton14", QStringLiteral("Load Sample/Example Files"));
+    connect(button(this, "PushButton14", QStringLiteral("Load Sample/Example Files")),
+            &QPushButton::clicked, this, &Form1::PushButton14_Click);
+    adding_ = new lists::AddingButtons(
+        this, {*lists_, platform_.prompts, platform_.launcher, store_, platform_.programFolder,
+               [this] { return appTitle_; }, [this] { busy_->begin(); }, [this] { busy_->end(); },
+               yieldNowAndThen, reporter});
+    lists_->ListView1->setDropHandler(
+        [this](const QStringList& paths) { adding_->dropOn(lists_->files(), paths); });
+    lists_->ListView5->setDropHandler(
+        [this](const QStringList& paths) { adding_->dropOn(lists_->folders(), paths); });
     connect(button(this, "PushButton11", QStringLiteral("Help")), &QPushButton::clicked, this,
             &Form1::PushButton11_Click);
     connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
@@ -205,6 +226,10 @@ void Form1::Form_Load() {
         if (!store_.openProblem().isEmpty())
             throw core::AppException(store_.openProblem());
     });
+    trap.run(7, [&] {
+        if (store_.ReadSetting(key::kSnapshot).isEmpty())
+            TakeSampleSnapshot(store_, platform_.programFolder);
+    });
     // Step 8, the pane columns, was done when the window was built.
     restoreLists(trap);
     trap.run(10, [&] {
@@ -257,6 +282,16 @@ void Form1::PushButton11_Click() {
             throw core::AppException(
                 QStringLiteral("The help page %1 could not be opened.").arg(kHelpPage));
     });
+}
+
+void Form1::PushButton14_Click() {
+    core::Trap trap([this](const core::AppError& e) { reportError(e); }, QStringLiteral("Form1"),
+                    QStringLiteral("PushButton14_Click"));
+    trap.run(1, [&] {
+        LoadSampleFiles(lists_->files(), store_, platform_.prompts, platform_.launcher,
+                        platform_.programFolder, appTitle_);
+    });
+    lists_->CorrelateListviewsWrapper();
 }
 
 void Form1::PushButton16_Click() {

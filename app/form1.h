@@ -16,8 +16,9 @@ namespace platform {
 struct Platform;
 }
 namespace lists {
+class AddingButtons;
 class ListsArea;
-}
+} // namespace lists
 namespace schedule {
 class SchedulePanel;
 }
@@ -60,6 +61,7 @@ public:
     lists::ListsArea& lists() { return *lists_; }
     CopyRuns& copyRuns() { return *copyRuns_; }
     HistoryButtons& history() { return *history_; }
+    lists::AddingButtons& adding() { return *adding_; }
     schedule::SchedulePanel& schedule() { return *schedule_; }
     desktop::StartupOptions& startupOptions() { return *startup_; }
 
@@ -67,6 +69,7 @@ public:
 
     void PushButton11_Click(); // Help: the online help page
     void PushButton16_Click(); // Help: whom to ask
+    void PushButton14_Click(); // Load Sample/Example Files
 
     QGroupBox* Frame2 = nullptr; // the status line is its title
     QProgressBar* ProgressBar1 = nullptr;
@@ -90,6 +93,7 @@ private:
     desktop::StartupOptions* startup_ = nullptr;
     CopyRuns* copyRuns_ = nullptr;
     HistoryButtons* history_ = nullptr;
+    lists::AddingButtons* adding_ = nullptr;
 
     bool formLoading_ = false;
     bool hiddenInTray_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pane.h"
+#include "platform/settings.h"
 
 #include <QString>
 
@@ -38,19 +39,19 @@ inline const QString kLastFolderDot = QStringLiteral("LastFolderDot");
 // ($XDG_CONFIG_HOME/Quillmere/Replicanto.conf on Linux), every value text, every key at the top
 // level. A failed write throws core::AppException; a store that cannot be read says so once in
 // openProblem() and reads as empty.
-class SettingsStore {
+class SettingsStore final : public platform::Settings {
 public:
     enum class Mode { ReadWrite, ReadOnly };
     explicit SettingsStore(Mode mode = Mode::ReadWrite);
-    ~SettingsStore();
+    ~SettingsStore() override;
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     // The stored text, or `defaultValue` when the key is missing. A key stored with an empty
     // value reads as empty.
-    QString ReadSetting(const QString& key, const QString& defaultValue = {}) const;
+    QString ReadSetting(const QString& key, const QString& defaultValue = {}) const override;
     // Stores the text at once.
-    void WriteSetting(const QString& key, const QString& text);
+    void WriteSetting(const QString& key, const QString& text) override;
     // Several values in one write of the file.
     void writeSettings(const QList<std::pair<QString, QString>>& values);
 

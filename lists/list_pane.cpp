@@ -1,7 +1,9 @@
 #include "lists/list_pane.h"
 
+#include "lists/drops.h"
 #include "lists/pane_model.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -121,6 +123,38 @@ void ListPane::mouseReleaseEvent(QMouseEvent* event) {
         return;
     dragArmed_ = false;
     viewport()->unsetCursor();
+}
+
+void ListPane::setDropHandler(std::function<void(const QStringList&)> handler) {
+    dropHandler_ = std::move(handler);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);
+}
+
+void ListPane::dragEnterEvent(QDragEnterEvent* event) {
+    if (dropHandler_ && !droppedLocalPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ListPane::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropHandler_ && !droppedLocalPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ListPane::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedLocalPaths(event->mimeData());
+    if (!dropHandler_ || paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dropHandler_(paths);
 }
 
 } // namespace lists

@@ -34,6 +34,9 @@ public:
     // Lets the user move entries by dragging, showing `dragCursor` meanwhile.
     void enableMoving(const QCursor& dragCursor);
     void setRemoveRow(std::function<void(int row)> remove) { removeRow_ = std::move(remove); }
+    // Accepts file lists dropped from the desktop and hands over their local paths; anything
+    // else gets the no-drop pointer.
+    void setDropHandler(std::function<void(const QStringList& paths)> handler);
 
     int selectedRow() const;
     bool dragArmed() const { return dragArmed_; }
@@ -49,6 +52,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool removeSelected(bool waitForBusy);
@@ -58,6 +64,7 @@ private:
     RemovalRules rules_;
     std::function<bool()> busy_;
     std::function<void(int)> removeRow_;
+    std::function<void(const QStringList&)> dropHandler_;
     bool moving_ = false;
     QCursor dragCursor_;
     bool dragArmed_ = false;

@@ -1,0 +1,244 @@
+#include "lists/adding_buttons.h"
+
+#include "core/file_system.h"
+#include "core/folder_walk.h"
+#include "core/list_file.h"
+#include "core/paths.h"
+#include "lists/drops.h"
+#include "lists/lists_area.h"
+#include "platform/launcher.h"
+#include "platform/prompts.h"
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QUrl>
+#include <QWidget>
+
+namespace lists {
+
+namespace {
+
+const QString kSettingExtension = QStringLiteral("Extension");
+const QString kSettingLastFolder = QStringLiteral("LastFolder");
+const QString kSettingLastFolderDot = QStringLiteral("LastFolderDot");
+const QString kPickFilesTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
+const QString kAllFiles = QStringLiteral("All Files (*)");
+const QString kSelectFolder = QStringLiteral("Please select folder:");
+
+// Runs a handler's steps under one trap, as "Form1.<procedure>".
+core::Trap trapFor(const core::ErrorSink& sink, const QString& procedure) {
+    return core::Trap(sink, QStringLiteral("Form1"), procedure);
+}
+
+} // namespace
+
+AddingButtons::AddingButtons(QWidget* window, Wiring wiring)
+    : QObject(window)
+    , w_(std::move(wiring)) {
+    const std::pair<const char*, void (AddingButtons::*)()> handlers[] = {
+        {"PushButton1", &AddingButtons::PushButton1_Click},
+        {"PushButton4", &AddingButtons::PushButton4_Click},
+        {"PushButton8", &AddingButtons::PushButton8_Click},
+        {"PushButton10", &AddingButtons::PushButton10_Click},
+        {"PushButton15", &AddingButtons::PushButton15_Click},
+        {"PushButton21", &AddingButtons::PushButton21_Click},
+        {"PushButton3", &AddingButtons::PushButton3_Click},
+        {"PushButton5", &AddingButtons::PushButton5_Click},
+        {"PushButton18", &AddingButtons::PushButton18_Click},
+        {"PushButton19", &AddingButtons::PushButton19_Click},
+    };
+    for (const auto& [name, handler] : handlers)
+        if (auto* b = window->findChild<QPushButton*>(QLatin1String(name)))
+            connect(b, &QPushButton::clicked, this, handler);
+}
+
+void AddingButtons::badPath(const QString& path) {
+    w_.prompts.message(path + QStringLiteral("\n\nwas not added because it has bad characters in "
+                                             "the filename."),
+                       w_.appTitle());
+}
+
+QString AddingButtons::browse() {
+    return w_.prompts.browseFolder(kSelectFolder,
+                                   w_.settings.ReadSetting(kSettingLastFolderDot, {}));
+}
+
+void AddingButtons::PushButton1_Click() {
+    core::Trap trap = trapFor(w_.reportError, QStringLiteral("PushButton1_Click"));
+    const QStringList picked = w_.prompts.openFiles(kPickFilesTitle, {}, kAllFiles);
+    if (picked.isEmpty())
+        return; // cancelled: the plan stays as it is
+    QList<core::PaneEntry> added;
+    for (const QString& path : picked) {
+        // Several files come as folder + name and are normalised; a single one is taken as is.
+        const QString entry = picked.size() == 1 ? path : core::NormalizePath(path);
+        if (core::IsBadPath(entry))
+            badPath(entry);
+        else
+            added.append({entry, core::kIsFile});
+    }
+    w_.lists.files().append(added);
+    w_.lists.CorrelateListviewsWrapper();
+}
+
+void AddingButtons::PushButton4_Click() {
+    core::Trap trap = trapFor(w_.reportError, QStringLiteral("PushButton4_Click"));
+    const std::optional<QString> answer = w_.prompts.input(
+        QStringLiteral("Enter file extension to load:\n\n(* for all files, txt for all txt "
+                       "files, doc for all doc files, etc.)"),
+        w_.appTitle(), w_.settings.ReadSetting(kSettingExtension, QStringLiteral("*")));
+    if (!answer || answer->isEmpty()) {
+        w_.lists.CorrelateListviewsWrapper();
+        return;
+    }
+    trap.run(2, [&] { w_.settings.WriteSetting(kSettingExtension, *answer); });
+    const QString folder =
+        w_.prompts.browseFolder(kSelectFolder, w_.settings.ReadSetting(kSettingLastFolder, {}));
+    if (folder.isEmpty()) {
+        w_.lists.CorrelateListviewsWrapper();
+        return;
+    }
+    trap.run(4, [&] { w_.settings.WriteSetting(kSettingLastFolder, folder); });
+    w_.busyBegin();
+    trap.run(6, [&] {
+        const core::WalkHooks hooks{w_.yield, w_.reportError};
+        QStringList folders{core::joinPath(folder, {})};
+        core::GetSubDirectories2016(folders, true, hooks);
+        QList<core::PaneEntry> added;
+        for (const QString& file :
+             core::filesInFolders(folders, QStringLiteral("*.") + *answer, hooks))
+            added.append({file, {}});
+        w_.lists.files().append(added);
+    });
+    w_.busyEnd();
+    w_.lists.CorrelateListviewsWrapper();
+}
+
+void AddingButtons::LoadListFile(PaneModel& pane, const QString& path, const QString& kind) {
+    if (!core::PathExists(path)) {
+        w_.prompts.message(QStringLiteral("File not found"), w_.appTitle());
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw core::AppException(
+            QStringLiteral("The list file %1 could not be read: %2").arg(path, file.errorString()));
+    QList<core::PaneEntry> added;
+    for (const QString& line : core::listFileLines(file.readAll()))
+        added.append({line, kind});
+    pane.append(added);
+}
+
+void AddingButtons::loadListFiles(const QString& procedure, PaneModel& pane, const QString& kind) {
+    core::Trap trap = trapFor(w_.reportError, procedure);
+    // A cancelled dialog loads nothing.
+    const QStringList picked = w_.prompts.openFiles(kPickFilesTitle, {}, kAllFiles);
+    for (const QString& chosen : picked) {
+        const QString path = picked.size() == 1 ? chosen : core::NormalizePath(chosen);
+        if (core::IsBadPath(path))
+            badPath(path);
+        else
+            trap.run(3, [&] { LoadListFile(pane, path, kind); });
+    }
+    w_.lists.CorrelateListviewsWrapper();
+}
+
+void AddingButtons::PushButton8_Click() {
+    loadListFiles(QStringLiteral("PushButton8_Click"), w_.lists.files(), core::kIsFile);
+}
+
+void AddingButtons::PushButton10_Click() {
+    // Nothing reads a kind of a destination, so its entries carry none.
+    loadListFiles(QStringLiteral("PushButton10_Click"), w_.lists.destinations(), {});
+}
+
+void AddingButtons::addFolder(const QString& procedure, PaneModel& pane, const QString& kind) {
+    core::Trap trap = trapFor(w_.reportError, procedure);
+    const QString folder = browse();
+    if (folder.isEmpty()) {
+        w_.lists.CorrelateListviewsWrapper();
+        return;
+    }
+    w_.busyBegin();
+    pane.append({{core::NormalizePath(core::joinPath(folder, {})), kind}});
+    w_.busyEnd();
+    w_.lists.CorrelateListviewsWrapper();
+}
+
+void AddingButtons::addFolderTree(const QString& procedure, PaneModel& pane, const QString& kind) {
+    core::Trap trap = trapFor(w_.reportError, procedure);
+    const QString folder = browse();
+    if (folder.isEmpty()) {
+        w_.lists.CorrelateListviewsWrapper();
+        return;
+    }
+    w_.busyBegin();
+    trap.run(4, [&] {
+        const QChar sep = core::separatorOf();
+        QStringList folders{folder.endsWith(sep) ? folder : folder + sep};
+        const QString entry =
+            folder.endsWith(sep) ? core::NormalizePath(folder) : core::NormalizePath(folder) + sep;
+        core::GetSubDirectories2016(folders, true, {w_.yield, w_.reportError});
+        QList<core::PaneEntry> added{{entry, kind}};
+        for (qsizetype i = 1; i < folders.size(); ++i)
+            added.append({folders[i], kind});
+        pane.append(added);
+    });
+    w_.busyEnd();
+    w_.lists.CorrelateListviewsWrapper();
+}
+
+void AddingButtons::PushButton15_Click() {
+    addFolder(QStringLiteral("PushButton15_Click"), w_.lists.folders(), core::kIsFolder);
+}
+
+void AddingButtons::PushButton3_Click() {
+    addFolder(QStringLiteral("PushButton3_Click"), w_.lists.destinations(), {});
+}
+
+void AddingButtons::PushButton21_Click() {
+    addFolderTree(QStringLiteral("PushButton21_Click"), w_.lists.folders(), core::kIsFolder);
+}
+
+void AddingButtons::PushButton5_Click() {
+    addFolderTree(QStringLiteral("PushButton5_Click"), w_.lists.destinations(), {});
+}
+
+void AddingButtons::PushButton18_Click() {
+    core::Trap trap = trapFor(w_.reportError, QStringLiteral("PushButton18_Click"));
+    w_.prompts.message(
+        QStringLiteral("The *contents* of your text files should look like this:\n\n"
+                       "/home/user/test/peter.jpg\n/home/user/test/peter.avi\n"
+                       "/home/user/test/report.xls\n\n"
+                       "They should not look like this, for example:\n\n"
+                       "peter.jpg\npeter.avi\nreport.xls\n\n"
+                       "Make sure each file is separated by an enter (carriage return). Open the "
+                       "text file in a text editor to confirm this."),
+        w_.appTitle());
+    if (!w_.prompts.askYesNo(QStringLiteral("Would you like to view a sample file?"),
+                             w_.appTitle()))
+        return;
+    trap.run(3, [&] {
+        const QString sample =
+            QDir(w_.programFolder).filePath(QStringLiteral("Question Mark Button/sample.txt"));
+        if (!w_.launcher.open(QUrl::fromLocalFile(sample)))
+            throw core::AppException(
+                QStringLiteral("The sample file %1 could not be opened.").arg(sample));
+    });
+}
+
+void AddingButtons::PushButton19_Click() {
+    w_.prompts.message(QStringLiteral("You can leave Source Folder(s) empty if you have some "
+                                      "files added in the Source File(s) list above."),
+                       w_.appTitle());
+}
+
+void AddingButtons::dropOn(PaneModel& pane, const QStringList& paths) {
+    pane.append(entriesForDrop(paths, {w_.yield, w_.reportError}));
+    // The Summary shows at once what the next run will copy.
+    w_.lists.CorrelateListviewsWrapper();
+}
+
+} // namespace lists

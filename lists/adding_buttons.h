@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/app_error.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+class Launcher;
+class Prompts;
+class Settings;
+} // namespace platform
+
+namespace lists {
+
+class ListsArea;
+class PaneModel;
+
+// Everything that adds entries by button: files, all files of a folder tree, list files,
+// folders, folder trees, and the two small help buttons beside them.
+class AddingButtons : public QObject {
+    Q_OBJECT
+
+public:
+    struct Wiring {
+        ListsArea& lists;
+        platform::Prompts& prompts;
+        platform::Launcher& launcher;
+        platform::Settings& settings;
+        QString programFolder;
+        std::function<QString()> appTitle;
+        std::function<void()> busyBegin;
+        std::function<void()> busyEnd;
+        std::function<void()> yield; // lets the window work during long walks
+        core::ErrorSink reportError;
+    };
+
+    AddingButtons(QWidget* window, Wiring wiring);
+
+    void PushButton1_Click();  // Add File(s)
+    void PushButton4_Click();  // Add All Files In Folder
+    void PushButton8_Click();  // Load List Of Files into Source File(s)
+    void PushButton10_Click(); // Load List Of Files into Destination Folder(s)
+    void PushButton15_Click(); // Add Folder(s) to Source Folder(s)
+    void PushButton21_Click(); // Add All Subfolders In Folder to Source Folder(s)
+    void PushButton3_Click();  // Add Folder(s) to Destination Folder(s)
+    void PushButton5_Click();  // Add All Subfolders In Folder to Destination Folder(s)
+    void PushButton18_Click(); // how a list file looks
+    void PushButton19_Click(); // Source Folder(s) may stay empty
+
+    // Adds every line of a list file to the pane.
+    void LoadListFile(PaneModel& pane, const QString& path, const QString& kind);
+    // Adds the files a drop brings to the pane and rebuilds the plan.
+    void dropOn(PaneModel& pane, const QStringList& paths);
+
+private:
+    void badPath(const QString& path);
+    void loadListFiles(const QString& procedure, PaneModel& pane, const QString& kind);
+    void addFolder(const QString& procedure, PaneModel& pane, const QString& kind);
+    void addFolderTree(const QString& procedure, PaneModel& pane, const QString& kind);
+    QString browse();
+
+    Wiring w_;
+};
+
+} // namespace lists

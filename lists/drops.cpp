@@ -1,0 +1,36 @@
+#include "lists/drops.h"
+
+#include "core/file_system.h"
+#include "core/paths.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+namespace lists {
+
+QStringList droppedLocalPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    return paths;
+}
+
+QList<core::PaneEntry> entriesForDrop(const QStringList& paths, const core::WalkHooks& hooks) {
+    QList<core::PaneEntry> entries;
+    for (const QString& path : paths) {
+        if (core::IsExistingFolder(path)) {
+            QStringList folders{core::joinPath(path, {})};
+            core::GetSubDirectories2016(folders, true, hooks);
+            for (const QString& file : core::filesInFolders(folders, QStringLiteral("*.*"), hooks))
+                entries.append({file, {}});
+        } else if (core::PathExists(path)) {
+            entries.append({path, {}});
+        }
+    }
+    return entries;
+}
+
+} // namespace lists

@@ -1,0 +1,185 @@
+#include "core/file_system.h"
+#include "core/folder_walk.h"
+#include "core/list_file.h"
+#include "tests/support/temp_dir.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing::TempDir;
+
+namespace {
+
+QStringList relative(const QStringList& paths, const QString& root) {
+    QStringList out;
+    for (const QString& p : paths)
+        out << (p.startsWith(root) ? p.mid(root.size()) : p);
+    return out;
+}
+
+} // namespace
+
+class TestFolderWalk : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void levelByLevel() {
+        TempDir t;
+        t.mkdir("root/B/B1");
+        t.mkdir("root/A/A1/A11");
+        t.mkdir("root/a2");
+        t.write("root/A/file.txt", "not a folder");
+        QStringList set{t.path("root/")};
+        core::GetSubDirectories2016(set, true);
+        QCOMPARE(relative(set, t.path()),
+                 (QStringList{"/root/", "/root/A/", "/root/a2/", "/root/B/", "/root/A/A1/",
+                              "/root/B/B1/", "/root/A/A1/A11/"}));
+        QStringList one{t.path("root/")};
+        core::GetSubDirectories2016(one, false);
+        QCOMPARE(one.size(), 4);
+    }
+
+    void aLinkBackUpTheTreeEnds() {
+        TempDir t;
+        t.mkdir("root/A");
+        QVERIFY(QFile::link(t.path("root"), t.path("root/A/loop")));
+        QVERIFY(QFile::link(t.path("root/A"), t.path("root/again")));
+        int yields = 0;
+        QStringList set{t.path("root/")};
+        core::GetSubDirectories2016(set, true, {[&] { ++yields; }, {}});
+        QCOMPARE(relative(set, t.path()), (QStringList{"/root/", "/root/A/"}));
+        QVERIFY(yields > 0);
+    }
+
+    void unusableNamesAndMissingFoldersAreLeftOut() {
+        TempDir t;
+        t.mkdir("root/good/inner");
+        t.mkdir(QString("root/ctrl\x01name/inner"));
+        QVERIFY(::mkdir((QFile::encodeName(t.path("root")) + "/caf\xe9").constData(), 0755) == 0);
+        QStringList set{t.path("root/"), t.path("missing/")};
+        core::GetSubDirectories2016(set, true);
+        QCOMPARE(relative(set, t.path()),
+                 (QStringList{"/root/", "/missing/", "/root/good/", "/root/good/inner/"}));
+        ::rmdir((QFile::encodeName(t.path("root")) + "/caf\xe9").constData());
+    }
+
+    void unreadableFolderIsDropped() {
+        // Root reads everything, so the walk runs as an unprivileged user in a child.
+        TempDir t;
+        t.mkdir("root/open/x");
+        t.mkdir("root/shut/y");
+        for (const QString& p : {t.path(), t.path("root"), t.path("root/open")})
+            QVERIFY(QFile::setPermissions(p, QFile::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(t.path("root/shut"), QFile::ExeOwner | QFile::ExeOther));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            QStringList set{t.path("root/")};
+            core::GetSubDirectories2016(set, true);
+            ::_exit(relative(set, t.path()) == QStringList{"/root/", "/root/open/", "/root/open/x/"}
+                        ? 0
+                        : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QFile::setPermissions(t.path("root/shut"), QFile::Permissions(0x7700));
+    }
+
+    void attributes_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<int>("attributes");
+        QTest::newRow("file") << "f.txt" << 32;
+        QTest::newRow("hidden file") << ".h" << 34;
+        QTest::newRow("hidden read-only file") << ".ro" << 35;
+        QTest::newRow("folder") << "dir" << 16;
+        QTest::newRow("hidden folder") << ".dir" << 18;
+        QTest::newRow("link to folder") << "link" << 1040;
+        QTest::newRow("missing") << "nope" << -1;
+    }
+    void attributes() {
+        QFETCH(QString, relative);
+        QFETCH(int, attributes);
+        TempDir t;
+        t.write("f.txt", "x");
+        t.write(".h", "x");
+        t.write(".ro", "x");
+        QVERIFY(QFile::setPermissions(t.path(".ro"), QFile::ReadOwner));
+        t.mkdir("dir");
+        t.mkdir(".dir");
+        QVERIFY(QFile::link(t.path("dir"), t.path("link")));
+        QCOMPARE(core::FileAttributes(t.path(relative)).value_or(-1), attributes);
+    }
+
+    void filesOfAFolderTree() {
+        TempDir t;
+        t.write("root/a.txt", "a");
+        t.write("root/~a.tmp", "lock");
+        t.write("root/.hidden", "skipped: hidden + archive");
+        t.write("root/.kept", "kept: hidden + archive + read-only");
+        QVERIFY(QFile::setPermissions(t.path("root/.kept"), QFile::ReadOwner));
+        t.write("root/b.doc", "b");
+        t.write("root/S/c.txt", "c");
+        QStringList set{t.path("root/")};
+        core::GetSubDirectories2016(set, true);
+        QCOMPARE(relative(core::filesInFolders(set, "*.*"), t.path()),
+                 (QStringList{"/root/.kept", "/root/a.txt", "/root/b.doc", "/root/S/c.txt"}));
+        QCOMPARE(relative(core::filesInFolders(set, "*.txt"), t.path()),
+                 (QStringList{"/root/a.txt", "/root/S/c.txt"}));
+    }
+
+    void badNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bad");
+        QTest::newRow("plain") << "report.xls" << false;
+        QTest::newRow("accents") << QString::fromUtf8("caf\xc3\xa9") << false;
+        QTest::newRow("question mark") << "why?" << false;
+        QTest::newRow("tab") << "a\tb" << true;
+        QTest::newRow("C1 control") << QString("a") + QChar(0x85) << true;
+        QTest::newRow("undecodable") << QString("a") + QChar::ReplacementCharacter << true;
+    }
+    void badNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, bad);
+        QCOMPARE(core::HasBadNameChars(name), bad);
+    }
+
+    void listFileLines_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF") << QByteArray("/a\r\n/b\r\n") << QStringList{"/a", "/b"};
+        QTest::newRow("CR alone") << QByteArray("/a\r/b\r") << QStringList{"/a", "/b"};
+        QTest::newRow("LF alone") << QByteArray("/a\n/b\n") << QStringList{"/a", "/b", ""};
+        QTest::newRow("no final break") << QByteArray("/a\r\n/b") << QStringList{"/a", "/b"};
+        QTest::newRow("blank line kept")
+            << QByteArray("/a\r\n\r\n/b") << QStringList{"/a", "", "/b"};
+        QTest::newRow("mixed") << QByteArray("/a\n/b\r\n/c\r/d")
+                               << QStringList{"/a", "/b", "/c", "/d"};
+        QTest::newRow("spaces kept") << QByteArray(" /a \r\n") << QStringList{" /a "};
+        QTest::newRow("byte-order mark kept")
+            << QByteArray("\xef\xbb\xbf/a") << QStringList{QString(QChar(0xfeff)) + "/a"};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+    }
+    void listFileLines() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, lines);
+        QCOMPARE(core::listFileLines(content), lines);
+    }
+
+    void aMillionLines() {
+        QByteArray content;
+        for (int i = 0; i < 1000000; ++i)
+            content += "/data/f\r\n";
+        QCOMPARE(core::listFileLines(content).size(), 1000000);
+        QCOMPARE(core::listFileLines(QByteArray(4096, '\0')).size(), 1); // binary: one odd line
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFolderWalk)
+#include "tst_folder_walk.moc"
