@@ -7,13 +7,16 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace core {
@@ -35,9 +38,11 @@ using FolderId = std::pair<dev_t, ino_t>;
 
 // Hidden + system folders (with or without the reparse bit) are the system's own; a root folder
 // never is. Linux has no system bit, so here this only keeps the rule in one place.
-bool isProtected(const QString& folder, const struct stat& st) {
+bool isProtected(const QString& folder, mode_t mode) {
     if (folder == QStringLiteral("/"))
         return false;
+    struct stat st {};
+    st.st_mode = mode;
     const int attributes = windowsAttributes(LastPathPart(folder.chopped(1)), st, false);
     return attributes == (kHidden | kSystem | kDirectory) ||
            attributes == (kHidden | kSystem | kDirectory | kReparsePoint);
@@ -46,29 +51,64 @@ bool isProtected(const QString& folder, const struct stat& st) {
 struct SubFolder {
     QString name;
     FolderId id;
+    mode_t mode;
 };
 
-// The sub-folders of one folder, sorted by name; nullopt with errno when it cannot be listed.
-std::optional<std::vector<SubFolder>> subFolders(const QByteArray& folder, int& error,
-                                                 const std::function<void()>& yield) {
+struct Listing {
+    std::vector<SubFolder> folders;
+    std::vector<ListedFile> files;
+};
+
+bool byName(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+bool isAscii(const QByteArray& raw) {
+    return std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// One read of a folder: its usable sub-folders and (when asked) its regular files, each sorted
+// by name. nullopt with `error` set when the folder cannot be listed.
+std::optional<Listing> listFolder(const QByteArray& folder, dev_t device, int& error,
+                                  const std::function<void()>& yield, bool wantFiles) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
     if (!dir) {
         error = errno;
         return std::nullopt;
     }
     const int fd = ::dirfd(dir.get());
-    std::vector<SubFolder> found;
+    Listing listing;
+    auto keepFolder = [&](const char* raw, FolderId id, mode_t mode) {
+        const QString name = QFile::decodeName(raw);
+        if (std::strlen(raw) < NAME_MAX && !HasBadNameChars(name))
+            listing.folders.push_back({name, id, mode});
+    };
+    auto keepFile = [&](const char* raw) {
+        const QByteArray bytes(raw);
+        // ASCII names need no second copy of their bytes.
+        listing.files.push_back({QFile::decodeName(bytes), isAscii(bytes) ? QByteArray() : bytes});
+    };
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
         const unsigned char type = entry->d_type;
-        if (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN) {
-            const QByteArray raw(entry->d_name);
+        if (type == DT_REG) {
+            if (wantFiles)
+                keepFile(name);
+        } else if (type == DT_DIR) {
+            // A real folder: the listing says enough, no stat needed. (A mount point shows the
+            // inode it covers; at worst a loop through one is walked once more.)
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                keepFolder(name, {device, entry->d_ino}, S_IFDIR | 0755);
+        } else if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat st {};
-            if (raw != "." && raw != ".." && ::fstatat(fd, entry->d_name, &st, 0) == 0 &&
-                S_ISDIR(st.st_mode) && raw.size() < NAME_MAX) {
-                const QString name = QFile::decodeName(raw);
-                if (!HasBadNameChars(name))
-                    found.push_back({name, {st.st_dev, st.st_ino}});
+            if (::fstatat(fd, name, &st, 0) == 0) {
+                if (S_ISDIR(st.st_mode) && std::strcmp(name, ".") != 0 &&
+                    std::strcmp(name, "..") != 0)
+                    keepFolder(name, {st.st_dev, st.st_ino}, st.st_mode);
+                else if (S_ISREG(st.st_mode) && wantFiles)
+                    keepFile(name);
             }
             if (yield)
                 yield();
@@ -79,11 +119,53 @@ std::optional<std::vector<SubFolder>> subFolders(const QByteArray& folder, int& 
         error = errno;
         return std::nullopt;
     }
-    std::sort(found.begin(), found.end(), [](const SubFolder& a, const SubFolder& b) {
-        const int c = a.name.compare(b.name, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
-    return found;
+    std::sort(listing.folders.begin(), listing.folders.end(),
+              [](const SubFolder& a, const SubFolder& b) { return byName(a.name, b.name); });
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return byName(a.name, b.name); });
+    return listing;
+}
+
+// A folder met on the way, with what its parent's listing told about it.
+struct Found {
+    QString path;
+    mode_t mode;
+    dev_t device;
+    bool gone = false; // could not be listed: left out of the result
+};
+
+struct Read {
+    std::optional<Listing> listing;
+    int error = 0; // 0 without a listing: not to be looked into
+};
+
+// Reads every folder of one level. Listing folders is mostly the kernel's work, so two threads
+// share a large level; only the calling thread lets the window work meanwhile.
+std::vector<Read> readLevel(const std::vector<Found>& level, const std::function<void()>& yield,
+                            bool wantFiles) {
+    std::vector<Read> reads(level.size());
+    std::atomic<size_t> next{0};
+    auto work = [&](bool caller) {
+        for (size_t i; (i = next.fetch_add(1)) < level.size();) {
+            const Found& folder = level[i];
+            const QByteArray raw = QFile::encodeName(folder.path);
+            if (raw.size() >= PATH_MAX || isProtected(folder.path, folder.mode))
+                continue;
+            if (caller && yield)
+                yield();
+            reads[i].listing = listFolder(raw, folder.device, reads[i].error,
+                                          caller ? yield : std::function<void()>(), wantFiles);
+        }
+    };
+    constexpr size_t kWorthAThread = 64;
+    if (level.size() >= kWorthAThread && std::thread::hardware_concurrency() > 1) {
+        std::thread helper(work, false);
+        work(true);
+        helper.join();
+    } else {
+        work(true);
+    }
+    return reads;
 }
 
 } // namespace
@@ -136,96 +218,121 @@ bool IsBadPath(const QString& path) {
     return !FileAttributes(path).has_value() || QFile::decodeName(QFile::encodeName(path)) != path;
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks) {
+void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks,
+                           FolderFiles* files) {
     Trap trap(hooks.reportError, QStringLiteral("AddFolder"),
               QStringLiteral("GetSubDirectories2016"));
     const QChar sep = separatorOf();
+
     std::set<FolderId> visited;
+    std::vector<Found> level;
     for (const QString& f : folders) {
         struct stat st {};
-        if (::stat(QFile::encodeName(f).constData(), &st) == 0)
-            visited.insert({st.st_dev, st.st_ino});
+        if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        visited.insert({st.st_dev, st.st_ino});
+        level.push_back({f, st.st_mode, st.st_dev});
     }
 
-    QStringList level = folders;
-    QStringList* removeFrom = &folders;
-    QStringList found; // every level below the starting folders, in order
-    for (;;) {
-        QStringList next;
-        for (const QString& folder : std::as_const(level)) {
-            const QByteArray raw = QFile::encodeName(folder);
-            struct stat st {};
-            if (::stat(raw.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-                continue;
-            if (raw.size() >= PATH_MAX)
-                continue;
-            if (hooks.yield)
-                hooks.yield();
-            if (isProtected(folder, st))
-                continue;
-            int error = 0;
-            const auto subs = subFolders(raw, error, hooks.yield);
-            if (!subs) {
-                if (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR) {
-                    removeFrom->removeOne(folder);
+    std::vector<Found> found; // every level below the starting folders, in order
+    bool first = true;
+    while (!level.empty()) {
+        std::vector<Read> reads = readLevel(level, hooks.yield, files != nullptr);
+        std::vector<Found> next;
+        for (size_t i = 0; i < level.size(); ++i) {
+            Found& folder = level[i];
+            Read& read = reads[i];
+            if (!read.listing) {
+                if (read.error == 0) {
+                    // too long, or protected: not looked into
+                } else if (read.error == EACCES || read.error == EPERM || read.error == ENOENT ||
+                           read.error == ENOTDIR) {
+                    folder.gone = true;
+                    if (first)
+                        folders.removeOne(folder.path);
                 } else {
                     trap.report(20, QStringLiteral("The folder %1 could not be listed: %2")
-                                        .arg(folder, systemMessage(error)));
+                                        .arg(folder.path, systemMessage(read.error)));
                 }
                 continue;
             }
-            for (const SubFolder& sub : *subs) {
+            if (files)
+                files->insert(folder.path, std::move(read.listing->files));
+            for (const SubFolder& sub : read.listing->folders) {
                 if (!visited.insert(sub.id).second)
                     continue; // reached before: a link back up the tree, or a second way in
-                next.append(folder + sub.name + sep);
+                next.push_back({folder.path + sub.name + sep, sub.mode, sub.id.first});
             }
         }
-        // Protected sub-folders stay out of the result as well as unwalked.
-        const qsizetype start = found.size();
-        found.append(next);
-        if (!recurse || next.isEmpty())
+        if (!first) {
+            for (Found& f : level)
+                found.push_back(std::move(f));
+        }
+        first = false;
+        level = std::move(next);
+        if (!recurse) {
+            for (Found& f : level)
+                found.push_back(std::move(f));
             break;
-        level = found.mid(start);
-        removeFrom = &found;
+        }
     }
-    for (const QString& g : std::as_const(found)) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(g).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-            !isProtected(g, st))
-            folders.append(g);
+    // Protected folders stay out of the result as well as unwalked.
+    for (const Found& g : found) {
+        if (!g.gone && !isProtected(g.path, g.mode))
+            folders.append(g.path);
     }
 }
 
 QStringList filesInFolders(const QStringList& folders, const QString& pattern,
-                           const WalkHooks& hooks) {
+                           const WalkHooks& hooks, const FolderFiles* known) {
     const QChar sep = separatorOf();
+    const QString doubled(2, sep);
+    const bool everything = pattern == QLatin1String("*.*") || pattern == QLatin1String("*");
     QStringList paths;
     for (const QString& folder : folders) {
         if (hooks.yield)
             hooks.yield();
         const QString dir = folder.endsWith(sep) ? folder : folder + sep;
         const QByteArray rawDir = QFile::encodeName(dir);
-        const auto names = regularFileNames(rawDir);
-        if (!names)
-            continue;
-        for (const QByteArray& raw : *names) {
-            if (raw.startsWith('~'))
+        std::vector<ListedFile> listed;
+        const std::vector<ListedFile>* names = nullptr;
+        if (known && known->contains(folder)) {
+            names = &*known->find(folder);
+        } else {
+            int error = 0;
+            auto listing = listFolder(rawDir, 0, error, {}, true);
+            if (!listing)
                 continue;
-            const QString name = QFile::decodeName(raw);
+            listed = std::move(listing->files);
+            names = &listed;
+        }
+        for (const ListedFile& file : *names) {
+            if (file.name.startsWith(QLatin1Char('~')))
+                continue;
             // A name that does not come back to the same bytes could never be opened again.
-            if (QFile::encodeName(name) != raw || !matchesWindowsPattern(name, pattern))
+            if (!file.raw.isEmpty() && QFile::encodeName(file.name) != file.raw)
                 continue;
-            if (raw.startsWith('.')) {
+            if (!everything && !matchesWindowsPattern(file.name, pattern))
+                continue;
+            if (file.name.startsWith(QLatin1Char('.'))) {
                 // Only a hidden file can be exactly hidden + archive; those stay out.
                 struct stat st {};
-                if (::stat((rawDir + raw).constData(), &st) != 0 ||
-                    windowsAttributes(name, st, false) == (kHidden | kArchive))
+                if (::stat((rawDir + QFile::encodeName(file.name)).constData(), &st) != 0 ||
+                    windowsAttributes(file.name, st, false) == (kHidden | kArchive))
                     continue;
             }
-            paths.append(NormalizePath(dir + name));
+            const QString path = dir + file.name;
+            paths.append(path.contains(doubled) ? NormalizePath(path) : path);
         }
     }
     return paths;
+}
+
+QStringList filesInTree(const QString& folder, const QString& pattern, const WalkHooks& hooks) {
+    QStringList folders{joinPath(folder, {})};
+    FolderFiles files;
+    GetSubDirectories2016(folders, true, hooks, &files);
+    return filesInFolders(folders, pattern, hooks, &files);
 }
 
 } // namespace core

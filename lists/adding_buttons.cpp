@@ -103,12 +103,9 @@ void AddingButtons::PushButton4_Click() {
     trap.run(4, [&] { w_.settings.WriteSetting(kSettingLastFolder, folder); });
     w_.busyBegin();
     trap.run(6, [&] {
-        const core::WalkHooks hooks{w_.yield, w_.reportError};
-        QStringList folders{core::joinPath(folder, {})};
-        core::GetSubDirectories2016(folders, true, hooks);
         QList<core::PaneEntry> added;
         for (const QString& file :
-             core::filesInFolders(folders, QStringLiteral("*.") + *answer, hooks))
+             core::filesInTree(folder, QStringLiteral("*.") + *answer, {w_.yield, w_.reportError}))
             added.append({file, {}});
         w_.lists.files().append(added);
     });

@@ -1,0 +1,60 @@
+// One way of adding entries over a folder tree, timed from the click to the entries shown and
+// the plan rebuilt:
+//   bench_adding files TREE     "Add All Files In Folder" with the answer "*"
+//   bench_adding drop TREE      a drop of the folder on Source File(s)
+//   bench_adding folders TREE   "Add All Subfolders In Folder" under Source Folder(s)
+// The settings store is the real one under $XDG_CONFIG_HOME; dialogs are answered by fakes.
+#include "app/form1.h"
+#include "app/settings_store.h"
+#include "lists/adding_buttons.h"
+#include "lists/lists_area.h"
+#include "platform/fake_clock.h"
+#include "platform/fake_prompts.h"
+#include "platform/launcher.h"
+#include "platform/platform.h"
+#include "platform/random_draw.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString tree = QString::fromLocal8Bit(argv[2]);
+
+    platform::FakePrompts prompts;
+    platform::FakeClock clock;
+    platform::FakeLauncher launcher;
+    platform::FixedRandomDraw random{1};
+    platform::Platform platform{prompts, clock, launcher, random, QString()};
+    app::SettingsStore store;
+    store.writeSettings({{QStringLiteral("Listview2"), QStringLiteral("/b1/;/b2/;/b3/;")},
+                         {QStringLiteral("Snapshot"), QStringLiteral("x")}});
+    app::Form1 form(platform, store);
+    form.Form_Load();
+    form.show();
+    QCoreApplication::processEvents();
+    prompts.inputAnswers = {QStringLiteral("*")};
+    prompts.folderAnswers = {tree};
+
+    QElapsedTimer timer;
+    timer.start();
+    if (mode == QLatin1String("files"))
+        form.findChild<QPushButton*>(QStringLiteral("PushButton4"))->click();
+    else if (mode == QLatin1String("drop"))
+        form.adding().dropOn(form.lists().files(), {tree});
+    else
+        form.findChild<QPushButton*>(QStringLiteral("PushButton21"))->click();
+    form.repaint();
+    const qint64 ms = timer.elapsed();
+    std::printf("%lld %lld %lld\n", static_cast<long long>(ms),
+                static_cast<long long>(form.lists().files().rowCount() +
+                                       form.lists().folders().rowCount()),
+                static_cast<long long>(form.lists().plan().size()));
+    return 0;
+}
