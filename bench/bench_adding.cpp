@@ -38,7 +38,11 @@ int main(int argc, char* argv[]) {
     app::Form1 form(platform, store);
     form.Form_Load();
     form.show();
-    QCoreApplication::processEvents();
+    // Start from a window that is fully up and painted.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        form.repaint();
+    }
     prompts.inputAnswers = {QStringLiteral("*")};
     prompts.folderAnswers = {tree};
 
@@ -52,9 +56,9 @@ int main(int argc, char* argv[]) {
         form.findChild<QPushButton*>(QStringLiteral("PushButton21"))->click();
     form.repaint();
     const qint64 ms = timer.elapsed();
-    std::printf("%lld %lld %lld\n", static_cast<long long>(ms),
-                static_cast<long long>(form.lists().files().rowCount() +
-                                       form.lists().folders().rowCount()),
-                static_cast<long long>(form.lists().plan().size()));
+    std::printf(
+        "%lld %lld %lld\n", static_cast<long long>(ms),
+        static_cast<long long>(form.lists().files().rowCount() + form.lists().folders().rowCount()),
+        static_cast<long long>(form.lists().plan().size()));
     return 0;
 }

@@ -40,11 +40,10 @@ int main(int argc, char* argv[]) {
     timer.restart();
     form.close(); // saves the lists
     const qint64 saved = timer.elapsed();
-    std::printf("entries %lld plan %lld shown_ms %lld save_ms %lld messages %lld\n",
-                static_cast<long long>(form.lists().files().rowCount() +
-                                       form.lists().folders().rowCount()),
-                static_cast<long long>(form.lists().plan().size()),
-                static_cast<long long>(shown), static_cast<long long>(saved),
-                static_cast<long long>(prompts.asked.size()));
+    std::printf(
+        "entries %lld plan %lld shown_ms %lld save_ms %lld messages %lld\n",
+        static_cast<long long>(form.lists().files().rowCount() + form.lists().folders().rowCount()),
+        static_cast<long long>(form.lists().plan().size()), static_cast<long long>(shown),
+        static_cast<long long>(saved), static_cast<long long>(prompts.asked.size()));
     return 0;
 }

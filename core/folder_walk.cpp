@@ -54,9 +54,16 @@ struct SubFolder {
     mode_t mode;
 };
 
+// Which files a walk keeps, and how they are named: the full path, for folder trees whose files
+// are added to a list.
+struct FileFilter {
+    QString pattern;
+    bool everything; // "*.*" or "*": no need to match
+};
+
 struct Listing {
     std::vector<SubFolder> folders;
-    std::vector<ListedFile> files;
+    QStringList files; // full paths, sorted by name
 };
 
 bool byName(const QString& a, const QString& b) {
@@ -64,50 +71,79 @@ bool byName(const QString& a, const QString& b) {
     return c != 0 ? c < 0 : a < b;
 }
 
-bool isAscii(const QByteArray& raw) {
-    return std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
+bool isAscii(const char* raw) {
+    for (; *raw; ++raw)
+        if (*raw & 0x80)
+            return false;
+    return true;
 }
 
-// One read of a folder: its usable sub-folders and (when asked) its regular files, each sorted
-// by name. nullopt with `error` set when the folder cannot be listed.
-std::optional<Listing> listFolder(const QByteArray& folder, dev_t device, int& error,
-                                  const std::function<void()>& yield, bool wantFiles) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
+// The path of a file the filter keeps, or nothing: "~" names, names that do not come back to
+// the same bytes (they could never be opened again), names the pattern does not take, and
+// files that are exactly hidden + archive are left out.
+std::optional<QString> keptFile(int dirFd, const QString& dir, const char* raw,
+                                const FileFilter& filter) {
+    if (raw[0] == '~')
+        return std::nullopt;
+    const QString name = QFile::decodeName(raw);
+    if (!isAscii(raw) && QFile::encodeName(name) != raw)
+        return std::nullopt;
+    if (!filter.everything && !matchesWindowsPattern(name, filter.pattern))
+        return std::nullopt;
+    if (raw[0] == '.') {
+        // Only a hidden file can be exactly hidden + archive.
+        struct stat st {};
+        if (::fstatat(dirFd, raw, &st, 0) != 0 ||
+            windowsAttributes(name, st, false) == (kHidden | kArchive))
+            return std::nullopt;
+    }
+    return dir + name;
+}
+
+// One read of a folder: its usable sub-folders and, with a filter, the files it keeps, each
+// sorted by name. nullopt with `error` set when the folder cannot be listed.
+std::optional<Listing> listFolder(const QString& path, dev_t device, int& error,
+                                  const std::function<void()>& yield, const FileFilter* filter) {
+    const QByteArray raw = QFile::encodeName(path);
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(raw.constData()));
     if (!dir) {
         error = errno;
         return std::nullopt;
     }
+    const QChar sep = separatorOf();
+    const QString prefix = path.endsWith(sep) ? path : path + sep;
     const int fd = ::dirfd(dir.get());
     Listing listing;
-    auto keepFolder = [&](const char* raw, FolderId id, mode_t mode) {
-        const QString name = QFile::decodeName(raw);
-        if (std::strlen(raw) < NAME_MAX && !HasBadNameChars(name))
-            listing.folders.push_back({name, id, mode});
+    auto keepFolder = [&](const char* name, FolderId id, mode_t mode) {
+        const QString decoded = QFile::decodeName(name);
+        if (std::strlen(name) < NAME_MAX && !HasBadNameChars(decoded))
+            listing.folders.push_back({decoded, id, mode});
     };
-    auto keepFile = [&](const char* raw) {
-        const QByteArray bytes(raw);
-        // ASCII names need no second copy of their bytes.
-        listing.files.push_back({QFile::decodeName(bytes), isAscii(bytes) ? QByteArray() : bytes});
+    auto keepFile = [&](const char* name) {
+        if (auto kept = keptFile(fd, prefix, name, *filter))
+            listing.files.append(std::move(*kept));
+    };
+    auto dots = [](const char* name) {
+        return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
     };
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
         const unsigned char type = entry->d_type;
         if (type == DT_REG) {
-            if (wantFiles)
+            if (filter)
                 keepFile(name);
         } else if (type == DT_DIR) {
             // A real folder: the listing says enough, no stat needed. (A mount point shows the
             // inode it covers; at worst a loop through one is walked once more.)
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            if (!dots(name))
                 keepFolder(name, {device, entry->d_ino}, S_IFDIR | 0755);
         } else if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat st {};
             if (::fstatat(fd, name, &st, 0) == 0) {
-                if (S_ISDIR(st.st_mode) && std::strcmp(name, ".") != 0 &&
-                    std::strcmp(name, "..") != 0)
+                if (S_ISDIR(st.st_mode) && !dots(name))
                     keepFolder(name, {st.st_dev, st.st_ino}, st.st_mode);
-                else if (S_ISREG(st.st_mode) && wantFiles)
+                else if (S_ISREG(st.st_mode) && filter)
                     keepFile(name);
             }
             if (yield)
@@ -121,8 +157,8 @@ std::optional<Listing> listFolder(const QByteArray& folder, dev_t device, int& e
     }
     std::sort(listing.folders.begin(), listing.folders.end(),
               [](const SubFolder& a, const SubFolder& b) { return byName(a.name, b.name); });
-    std::sort(listing.files.begin(), listing.files.end(),
-              [](const ListedFile& a, const ListedFile& b) { return byName(a.name, b.name); });
+    // Paths in one folder share their start, so sorting them sorts their names.
+    std::sort(listing.files.begin(), listing.files.end(), byName);
     return listing;
 }
 
@@ -142,19 +178,19 @@ struct Read {
 // Reads every folder of one level. Listing folders is mostly the kernel's work, so two threads
 // share a large level; only the calling thread lets the window work meanwhile.
 std::vector<Read> readLevel(const std::vector<Found>& level, const std::function<void()>& yield,
-                            bool wantFiles) {
+                            const FileFilter* filter) {
     std::vector<Read> reads(level.size());
     std::atomic<size_t> next{0};
     auto work = [&](bool caller) {
         for (size_t i; (i = next.fetch_add(1)) < level.size();) {
             const Found& folder = level[i];
-            const QByteArray raw = QFile::encodeName(folder.path);
-            if (raw.size() >= PATH_MAX || isProtected(folder.path, folder.mode))
+            if (QFile::encodeName(folder.path).size() >= PATH_MAX ||
+                isProtected(folder.path, folder.mode))
                 continue;
             if (caller && yield)
                 yield();
-            reads[i].listing = listFolder(raw, folder.device, reads[i].error,
-                                          caller ? yield : std::function<void()>(), wantFiles);
+            reads[i].listing = listFolder(folder.path, folder.device, reads[i].error,
+                                          caller ? yield : std::function<void()>(), filter);
         }
     };
     constexpr size_t kWorthAThread = 64;
@@ -166,6 +202,76 @@ std::vector<Read> readLevel(const std::vector<Found>& level, const std::function
         work(true);
     }
     return reads;
+}
+
+// The walk behind GetSubDirectories2016; with a filter it also gathers the files each folder
+// keeps, in the order of the folder set.
+void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const FileFilter* filter,
+          QStringList* files) {
+    Trap trap(hooks.reportError, QStringLiteral("AddFolder"),
+              QStringLiteral("GetSubDirectories2016"));
+    const QChar sep = separatorOf();
+    std::set<FolderId> visited;
+    std::vector<Found> level;
+    for (const QString& f : folders) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        visited.insert({st.st_dev, st.st_ino});
+        level.push_back({f, st.st_mode, st.st_dev});
+    }
+
+    std::vector<Found> found; // every level below the starting folders, in order
+    bool first = true;
+    while (!level.empty()) {
+        std::vector<Read> reads = readLevel(level, hooks.yield, filter);
+        std::vector<Found> next;
+        for (size_t i = 0; i < level.size(); ++i) {
+            Found& folder = level[i];
+            Read& read = reads[i];
+            if (!read.listing) {
+                if (read.error == 0) {
+                    // too long, or protected: not looked into
+                } else if (read.error == EACCES || read.error == EPERM || read.error == ENOENT ||
+                           read.error == ENOTDIR) {
+                    folder.gone = true;
+                    if (first)
+                        folders.removeOne(folder.path);
+                } else {
+                    trap.report(20, QStringLiteral("The folder %1 could not be listed: %2")
+                                        .arg(folder.path, systemMessage(read.error)));
+                }
+                continue;
+            }
+            if (files)
+                files->append(std::move(read.listing->files));
+            for (const SubFolder& sub : read.listing->folders) {
+                if (!visited.insert(sub.id).second)
+                    continue; // reached before: a link back up the tree, or a second way in
+                next.push_back({folder.path + sub.name + sep, sub.mode, sub.id.first});
+            }
+        }
+        if (!first) {
+            for (Found& f : level)
+                found.push_back(std::move(f));
+        }
+        first = false;
+        level = std::move(next);
+        if (!recurse) {
+            for (Found& f : level)
+                found.push_back(std::move(f));
+            break;
+        }
+    }
+    // Protected folders stay out of the result as well as unwalked.
+    for (const Found& g : found) {
+        if (!g.gone && !isProtected(g.path, g.mode))
+            folders.append(g.path);
+    }
+}
+
+FileFilter filterFor(const QString& pattern) {
+    return {pattern, pattern == QLatin1String("*.*") || pattern == QLatin1String("*")};
 }
 
 } // namespace
@@ -218,121 +324,30 @@ bool IsBadPath(const QString& path) {
     return !FileAttributes(path).has_value() || QFile::decodeName(QFile::encodeName(path)) != path;
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks,
-                           FolderFiles* files) {
-    Trap trap(hooks.reportError, QStringLiteral("AddFolder"),
-              QStringLiteral("GetSubDirectories2016"));
-    const QChar sep = separatorOf();
-
-    std::set<FolderId> visited;
-    std::vector<Found> level;
-    for (const QString& f : folders) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            continue;
-        visited.insert({st.st_dev, st.st_ino});
-        level.push_back({f, st.st_mode, st.st_dev});
-    }
-
-    std::vector<Found> found; // every level below the starting folders, in order
-    bool first = true;
-    while (!level.empty()) {
-        std::vector<Read> reads = readLevel(level, hooks.yield, files != nullptr);
-        std::vector<Found> next;
-        for (size_t i = 0; i < level.size(); ++i) {
-            Found& folder = level[i];
-            Read& read = reads[i];
-            if (!read.listing) {
-                if (read.error == 0) {
-                    // too long, or protected: not looked into
-                } else if (read.error == EACCES || read.error == EPERM || read.error == ENOENT ||
-                           read.error == ENOTDIR) {
-                    folder.gone = true;
-                    if (first)
-                        folders.removeOne(folder.path);
-                } else {
-                    trap.report(20, QStringLiteral("The folder %1 could not be listed: %2")
-                                        .arg(folder.path, systemMessage(read.error)));
-                }
-                continue;
-            }
-            if (files)
-                files->insert(folder.path, std::move(read.listing->files));
-            for (const SubFolder& sub : read.listing->folders) {
-                if (!visited.insert(sub.id).second)
-                    continue; // reached before: a link back up the tree, or a second way in
-                next.push_back({folder.path + sub.name + sep, sub.mode, sub.id.first});
-            }
-        }
-        if (!first) {
-            for (Found& f : level)
-                found.push_back(std::move(f));
-        }
-        first = false;
-        level = std::move(next);
-        if (!recurse) {
-            for (Found& f : level)
-                found.push_back(std::move(f));
-            break;
-        }
-    }
-    // Protected folders stay out of the result as well as unwalked.
-    for (const Found& g : found) {
-        if (!g.gone && !isProtected(g.path, g.mode))
-            folders.append(g.path);
-    }
+void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks) {
+    walk(folders, recurse, hooks, nullptr, nullptr);
 }
 
 QStringList filesInFolders(const QStringList& folders, const QString& pattern,
-                           const WalkHooks& hooks, const FolderFiles* known) {
-    const QChar sep = separatorOf();
-    const QString doubled(2, sep);
-    const bool everything = pattern == QLatin1String("*.*") || pattern == QLatin1String("*");
+                           const WalkHooks& hooks) {
+    const FileFilter filter = filterFor(pattern);
     QStringList paths;
     for (const QString& folder : folders) {
         if (hooks.yield)
             hooks.yield();
-        const QString dir = folder.endsWith(sep) ? folder : folder + sep;
-        const QByteArray rawDir = QFile::encodeName(dir);
-        std::vector<ListedFile> listed;
-        const std::vector<ListedFile>* names = nullptr;
-        if (known && known->contains(folder)) {
-            names = &*known->find(folder);
-        } else {
-            int error = 0;
-            auto listing = listFolder(rawDir, 0, error, {}, true);
-            if (!listing)
-                continue;
-            listed = std::move(listing->files);
-            names = &listed;
-        }
-        for (const ListedFile& file : *names) {
-            if (file.name.startsWith(QLatin1Char('~')))
-                continue;
-            // A name that does not come back to the same bytes could never be opened again.
-            if (!file.raw.isEmpty() && QFile::encodeName(file.name) != file.raw)
-                continue;
-            if (!everything && !matchesWindowsPattern(file.name, pattern))
-                continue;
-            if (file.name.startsWith(QLatin1Char('.'))) {
-                // Only a hidden file can be exactly hidden + archive; those stay out.
-                struct stat st {};
-                if (::stat((rawDir + QFile::encodeName(file.name)).constData(), &st) != 0 ||
-                    windowsAttributes(file.name, st, false) == (kHidden | kArchive))
-                    continue;
-            }
-            const QString path = dir + file.name;
-            paths.append(path.contains(doubled) ? NormalizePath(path) : path);
-        }
+        int error = 0;
+        if (auto listing = listFolder(folder, 0, error, {}, &filter))
+            paths.append(std::move(listing->files));
     }
     return paths;
 }
 
 QStringList filesInTree(const QString& folder, const QString& pattern, const WalkHooks& hooks) {
+    const FileFilter filter = filterFor(pattern);
     QStringList folders{joinPath(folder, {})};
-    FolderFiles files;
-    GetSubDirectories2016(folders, true, hooks, &files);
-    return filesInFolders(folders, pattern, hooks, &files);
+    QStringList files;
+    walk(folders, true, hooks, &filter, &files);
+    return files;
 }
 
 } // namespace core

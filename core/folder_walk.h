@@ -2,7 +2,6 @@
 
 #include "core/app_error.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -27,15 +26,6 @@ bool HasBadNameChars(const QString& name);
 // A path whose attributes cannot be read: missing, or refused by the file system.
 bool IsBadPath(const QString& path);
 
-// A regular file met while walking: its name, and the bytes the file system holds when they
-// are not plain ASCII.
-struct ListedFile {
-    QString name;
-    QByteArray raw;
-};
-// The files of each folder walked, sorted by name, keyed by the folder as the set holds it.
-using FolderFiles = QHash<QString, std::vector<ListedFile>>;
-
 struct WalkHooks {
     // Runs now and then during a long walk, so the window can keep working.
     std::function<void()> yield;
@@ -47,17 +37,15 @@ struct WalkHooks {
 // folders (hidden + system) and everything below them are left out, as are names that cannot be
 // used, over-long paths, folders that cannot be listed (those are also taken out of `folders`)
 // and folders already reached by another way (a link back up the tree).
-// With `files`, the files of every folder read are kept there, so nobody reads it twice.
-void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks = {},
-                           FolderFiles* files = nullptr);
+void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks = {});
 
 // The files "Add All Files In Folder" and a folder drop take from each folder of a set, in set
 // order: names matching `pattern`, not beginning with "~", not exactly hidden + archive.
-// `known` holds listings already read by the walk.
 QStringList filesInFolders(const QStringList& folders, const QString& pattern,
-                           const WalkHooks& hooks = {}, const FolderFiles* known = nullptr);
+                           const WalkHooks& hooks = {});
 
-// A folder and every folder below it, walked once: the files filesInFolders would give.
+// A folder and every folder below it, each read once: the files that GetSubDirectories2016
+// followed by filesInFolders would give.
 QStringList filesInTree(const QString& folder, const QString& pattern, const WalkHooks& hooks = {});
 
 } // namespace core

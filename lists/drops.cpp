@@ -22,9 +22,7 @@ QList<core::PaneEntry> entriesForDrop(const QStringList& paths, const core::Walk
     QList<core::PaneEntry> entries;
     for (const QString& path : paths) {
         if (core::IsExistingFolder(path)) {
-            QStringList folders{core::joinPath(path, {})};
-            core::GetSubDirectories2016(folders, true, hooks);
-            for (const QString& file : core::filesInFolders(folders, QStringLiteral("*.*"), hooks))
+            for (const QString& file : core::filesInTree(path, QStringLiteral("*.*"), hooks))
                 entries.append({file, {}});
         } else if (core::PathExists(path)) {
             entries.append({path, {}});
