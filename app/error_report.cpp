@@ -4,7 +4,8 @@
 
 namespace app {
 
-QString errorReportText(const core::AppError& error, const QString& prefix) {
+QString errorReportText(const core::AppError& error) {
+    const QString prefix = error.prefix.isEmpty() ? kReportPrefix : error.prefix;
     return error.description + QLatin1Char('\n') + QLatin1String("in ") + prefix +
            QLatin1Char('.') + error.module + QLatin1Char('.') + error.procedure +
            QLatin1String(" at line ") + QString::number(error.line) + QLatin1String("\n\n") +

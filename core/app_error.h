@@ -14,6 +14,7 @@ struct AppError {
     QString module;
     QString procedure;
     int line = 0;
+    QString prefix; // the program name and date the report begins with; empty for the usual
 };
 
 using ErrorSink = std::function<void(const AppError&)>;
@@ -36,10 +37,11 @@ private:
 // procedure goes on with its next step.
 class Trap {
 public:
-    Trap(ErrorSink sink, QString module, QString procedure)
+    Trap(ErrorSink sink, QString module, QString procedure, QString prefix = {})
         : sink_(std::move(sink))
         , module_(std::move(module))
-        , procedure_(std::move(procedure)) {}
+        , procedure_(std::move(procedure))
+        , prefix_(std::move(prefix)) {}
 
     template <typename Step>
     bool run(int line, Step&& step) {
@@ -56,13 +58,14 @@ public:
 
     void report(int line, const QString& description) const {
         if (sink_)
-            sink_(AppError{description, module_, procedure_, line});
+            sink_(AppError{description, module_, procedure_, line, prefix_});
     }
 
 private:
     ErrorSink sink_;
     QString module_;
     QString procedure_;
+    QString prefix_;
 };
 
 } // namespace core

@@ -208,8 +208,9 @@ std::vector<Read> readLevel(const std::vector<Found>& level, const std::function
 // keeps, in the order of the folder set.
 void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const FileFilter* filter,
           QStringList* files) {
+    // This procedure has always signed its reports with a name of its own.
     Trap trap(hooks.reportError, QStringLiteral("AddFolder"),
-              QStringLiteral("GetSubDirectories2016"));
+              QStringLiteral("GetSubDirectories2016"), QStringLiteral("Pelmarth2021/08/31"));
     const QChar sep = separatorOf();
     std::set<FolderId> visited;
     std::vector<Found> level;

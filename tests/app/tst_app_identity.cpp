@@ -60,6 +60,10 @@ private Q_SLOTS:
         QCOMPARE(app::errorReportText(e),
                  "Path not found\nin Replicanto2021/08/31.Copy.CopyFolder at line 30\n\n"
                  "Please email screenshot of this message to support@quillmere.example");
+        const core::AppError walk{"Disk error", "AddFolder", "GetSubDirectories2016", 20,
+                                  "Pelmarth2021/08/31"};
+        QVERIFY(app::errorReportText(walk).contains(
+            "\nin Pelmarth2021/08/31.AddFolder.GetSubDirectories2016 at line 20\n"));
     }
 };
 
