@@ -56,7 +56,7 @@ private Q_SLOTS:
     }
 
     void errorReport() {
-        const core::AppError e{"Path not found", "Copy", "CopyFolder", 30};
+        const core::AppError e{"Path not found", "Copy", "CopyFolder", 30, {}};
         QCOMPARE(app::errorReportText(e),
                  "Path not found\nin Replicanto2021/08/31.Copy.CopyFolder at line 30\n\n"
                  "Please email screenshot of this message to support@quillmere.example");
