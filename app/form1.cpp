@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/prompts.h"
 #include "platform/random_draw.h"
+#include "schedule/auto_copy.h"
 #include "schedule/schedule_panel.h"
 
 #include <QCheckBox>
@@ -76,7 +77,10 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
         this, [this] { return isBusy(); },
         cursorFromFile(QDir(platform_.programFolder).filePath(QStringLiteral("drag.ico")),
                        Qt::ClosedHandCursor));
-    schedule_ = new schedule::SchedulePanel(this);
+    schedule_ =
+        new schedule::SchedulePanel(this, {store_, platform_.prompts, platform_.clock, [this] {
+                                               return appTitle_;
+                                           }});
     startup_ = new desktop::StartupOptions(this);
 
     Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
@@ -95,6 +99,16 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                       [this] { return historyLogPath_; }, [this] { return appTitle_; }, reporter},
                      this);
     connect(copyNow, &QPushButton::clicked, copyRuns_, &CopyRuns::PushButton12_Click);
+    autoCopy_ = new schedule::AutoCopy(
+        {*schedule_,
+         Frame2,
+         ProgressBar1,
+         store_,
+         platform_.clock,
+         [this](std::function<void()> done) { copyRuns_->DoCopy(std::move(done)); },
+         {},
+         reporter},
+        this);
 
     history_ = new HistoryButtons(platform_,
                                   {[this] { return historyLogPath_; }, [this] { return appTitle_; },
@@ -237,6 +251,12 @@ void Form1::Form_Load() {
             (!lists_->files().pane().isEmpty() || !lists_->folders().pane().isEmpty()))
             lists_->CorrelateListviewsWrapper();
     });
+    autoCopy_->restoreState(trap); // step 11
+    // Steps 12 and 13 (tray icon, start-up options) and 17 (start in the tray) belong to the
+    // desktop integration.
+    schedule_->restoreOptions(trap);    // step 14
+    schedule_->restoreTimeAndDay(trap); // step 15
+    schedule_->restorePeriod(trap);     // step 16
     trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });
     formLoading_ = false;
 }

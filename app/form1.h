@@ -20,8 +20,9 @@ class AddingButtons;
 class ListsArea;
 } // namespace lists
 namespace schedule {
+class AutoCopy;
 class SchedulePanel;
-}
+} // namespace schedule
 namespace desktop {
 class StartupOptions;
 }
@@ -63,6 +64,7 @@ public:
     HistoryButtons& history() { return *history_; }
     lists::AddingButtons& adding() { return *adding_; }
     schedule::SchedulePanel& schedule() { return *schedule_; }
+    schedule::AutoCopy& autoCopy() { return *autoCopy_; }
     desktop::StartupOptions& startupOptions() { return *startup_; }
 
     void reportError(const core::AppError& error);
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<BusyState> busy_;
     lists::ListsArea* lists_ = nullptr;
     schedule::SchedulePanel* schedule_ = nullptr;
+    schedule::AutoCopy* autoCopy_ = nullptr;
     desktop::StartupOptions* startup_ = nullptr;
     CopyRuns* copyRuns_ = nullptr;
     HistoryButtons* history_ = nullptr;

@@ -1,6 +1,12 @@
 #include "schedule/schedule_panel.h"
 
+#include "platform/clock.h"
+#include "platform/prompts.h"
+#include "platform/settings.h"
+#include "schedule/schedule_math.h"
+
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +15,7 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QTimer>
+
 #include <array>
 
 namespace schedule {
@@ -21,10 +28,26 @@ W* named(W* widget, const char* name) {
     return widget;
 }
 
+QString truthText(bool on) {
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// "True"/"False", or a number (non-zero is true); anything else is no truth value.
+std::optional<bool> truthValue(const QString& text) {
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (isNumber(text))
+        return numberValue(text) != 0;
+    return std::nullopt;
+}
+
 } // namespace
 
-SchedulePanel::SchedulePanel(QWidget* window)
-    : QObject(window) {
+SchedulePanel::SchedulePanel(QWidget* window, Wiring wiring)
+    : QObject(window)
+    , w_(std::move(wiring)) {
     Frame3 = named(new QGroupBox(QStringLiteral("Copy Schedule"), window), "Frame3");
     Option1 = named(new QRadioButton(QStringLiteral(" Weekly:"), Frame3), "Option1");
     cboWeekly = named(new QComboBox(Frame3), "cboWeekly");
@@ -32,7 +55,7 @@ SchedulePanel::SchedulePanel(QWidget* window)
                          QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
                          QStringLiteral("Thursday"), QStringLiteral("Friday"),
                          QStringLiteral("Saturday")});
-    dtpWeekly = named(new QTimeEdit(Frame3), "dtpWeekly");
+    dtpWeekly = named(new QTimeEdit(QTime(0, 0), Frame3), "dtpWeekly");
     dtpWeekly->setDisplayFormat(QStringLiteral("h:mm:ss AP"));
     Option2 = named(new QRadioButton(QStringLiteral("Daily:"), Frame3), "Option2");
     Option3 = named(new QRadioButton(QStringLiteral("Copy every:"), Frame3), "Option3");
@@ -43,6 +66,9 @@ SchedulePanel::SchedulePanel(QWidget* window)
     Label1 = named(new QLabel(QStringLiteral("hour/s"), Frame3), "Label1");
     Label2 = named(new QLabel(QStringLiteral("minute/s"), Frame3), "Label2");
     Label3 = named(new QLabel(QStringLiteral("second/s"), Frame3), "Label3");
+    // Copy every is the designed choice: the picker and the day list start disabled.
+    dtpWeekly->setEnabled(false);
+    cboWeekly->setEnabled(false);
 
     auto* grid = new QGridLayout(Frame3);
     grid->addWidget(Option1, 0, 0);
@@ -54,13 +80,163 @@ SchedulePanel::SchedulePanel(QWidget* window)
     const std::array<QLabel*, 3> labels{Label1, Label2, Label3};
     for (int i = 0; i < 3; ++i) {
         fields[i]->setMaximumWidth(60);
+        fields[i]->installEventFilter(this);
         grid->addWidget(fields[i], 3 + i, 1);
         grid->addWidget(labels[i], 3 + i, 2);
+        connect(fields[i], &QLineEdit::textChanged, this,
+                [this, field = fields[i]] { storeField(field); });
     }
+
+    connect(Option1, &QRadioButton::clicked, this, &SchedulePanel::Option1_Click);
+    connect(Option2, &QRadioButton::clicked, this, &SchedulePanel::Option2_Click);
+    connect(Option3, &QRadioButton::clicked, this, &SchedulePanel::Option3_Click);
+    connect(cboWeekly, &QComboBox::activated, this, &SchedulePanel::cboWeekly_Change);
+    connect(cboWeekly, &QComboBox::currentTextChanged, this, &SchedulePanel::cboWeekly_Change);
+    connect(dtpWeekly, &QTimeEdit::timeChanged, this, &SchedulePanel::dtpWeekly_Change);
 
     PushButton13 =
         named(new QPushButton(QStringLiteral("Turn On Auto Copy"), window), "PushButton13");
     Timer1 = named(new QTimer(this), "Timer1");
+}
+
+std::int64_t SchedulePanel::SecondsUntilChosenTime() const {
+    return schedule::SecondsUntilChosenTime(w_.clock.now(), dtpWeekly->time());
+}
+
+void SchedulePanel::refreshSpan() {
+    if (pickerHasTime_)
+        ScheduleSpan = double(SecondsUntilChosenTime());
+}
+
+void SchedulePanel::storeOptions() {
+    w_.settings.WriteSetting(QStringLiteral("Option1"), truthText(Option1->isChecked()));
+    w_.settings.WriteSetting(QStringLiteral("Option2"), truthText(Option2->isChecked()));
+    w_.settings.WriteSetting(QStringLiteral("Option3"), truthText(Option3->isChecked()));
+}
+
+void SchedulePanel::Option1_Click() {
+    refreshSpan();
+    dtpWeekly->setEnabled(true);
+    cboWeekly->setEnabled(true);
+    storeOptions();
+}
+
+void SchedulePanel::Option2_Click() {
+    refreshSpan();
+    dtpWeekly->setEnabled(true);
+    cboWeekly->setEnabled(false);
+    storeOptions();
+}
+
+void SchedulePanel::Option3_Click() {
+    ElapsedSeconds = 0; // the countdown starts again from the full period
+    dtpWeekly->setEnabled(false);
+    cboWeekly->setEnabled(false);
+    storeOptions();
+}
+
+void SchedulePanel::cboWeekly_Change() {
+    w_.settings.WriteSetting(QStringLiteral("Weekly"), cboWeekly->currentText());
+}
+
+void SchedulePanel::dtpWeekly_Change() {
+    pickerHasTime_ = true;
+    w_.settings.WriteSetting(QStringLiteral("Weekly Time"), timeText(dtpWeekly->time()));
+    // In Weekly mode the span waits until Weekly is chosen again or auto copy is turned on.
+    if (Option2->isChecked())
+        refreshSpan();
+}
+
+void SchedulePanel::storeField(QLineEdit* field) {
+    w_.settings.WriteSetting(field->objectName(), field->text());
+}
+
+void SchedulePanel::setField(QLineEdit* field, const QString& text) {
+    if (field->text() == text)
+        storeField(field); // an unchanged text is stored all the same
+    else
+        field->setText(text);
+}
+
+void SchedulePanel::checkNumeric(QLineEdit* field) {
+    if (askingForNumber_ || isNumber(field->text()))
+        return;
+    askingForNumber_ = true;
+    w_.prompts.message(QStringLiteral("Must be a numeric entry."), w_.appTitle());
+    askingForNumber_ = false;
+    field->setFocus();
+}
+
+bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && event->type() == QEvent::FocusIn) {
+        // After the click that brought the focus has placed the cursor.
+        QTimer::singleShot(0, field, &QLineEdit::selectAll);
+    } else if (field && event->type() == QEvent::FocusOut && !askingForNumber_) {
+        // Once the focus has moved on, ask; then bring it back.
+        QTimer::singleShot(0, this, [this, field] { checkNumeric(field); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SchedulePanel::restoreOptions(core::Trap& trap) {
+    const std::array<std::pair<QRadioButton*, const char*>, 3> options{
+        {{Option1, "0"}, {Option2, "0"}, {Option3, "1"}}};
+    for (const auto& [option, fallback] : options) {
+        trap.run(14, [&, option = option, fallback = fallback] {
+            const QString stored =
+                w_.settings.ReadSetting(option->objectName(), QLatin1String(fallback));
+            const std::optional<bool> on = truthValue(stored);
+            if (!on)
+                throw core::AppException(
+                    QStringLiteral("The stored choice %1 is not a truth value: %2")
+                        .arg(option->objectName(), stored));
+            // Turning on a choice that is off is a click on it; one already on runs nothing.
+            if (*on && !option->isChecked()) {
+                option->setChecked(true);
+                if (option == Option1)
+                    Option1_Click();
+                else if (option == Option2)
+                    Option2_Click();
+                else
+                    Option3_Click();
+            }
+        });
+    }
+}
+
+void SchedulePanel::restoreTimeAndDay(core::Trap& trap) {
+    trap.run(15, [&] {
+        const QString stored =
+            w_.settings.ReadSetting(QStringLiteral("Weekly Time"), timeText(w_.clock.now().time()));
+        const std::optional<QTime> time = parseTimeText(stored);
+        if (!time)
+            throw core::AppException(
+                QStringLiteral("The stored time %1 is not a time of day.").arg(stored));
+        const QSignalBlocker quiet(dtpWeekly);
+        dtpWeekly->setTime(*time);
+        dtpWeekly_Change();
+    });
+    trap.run(15, [&] {
+        const QString day =
+            w_.settings.ReadSetting(QStringLiteral("Weekly"), QStringLiteral("Monday"));
+        const int index = cboWeekly->findText(day);
+        if (index < 0)
+            throw core::AppException(QStringLiteral("The stored day %1 is no day.").arg(day));
+        const QSignalBlocker quiet(cboWeekly);
+        cboWeekly->setCurrentIndex(index);
+        cboWeekly_Change();
+    });
+}
+
+void SchedulePanel::restorePeriod(core::Trap& trap) {
+    const std::array<std::pair<QLineEdit*, const char*>, 3> fields{
+        {{Text1, "0"}, {Text2, "0"}, {Text3, "5"}}};
+    for (const auto& [field, fallback] : fields) {
+        trap.run(16, [&, field = field, fallback = fallback] {
+            setField(field, w_.settings.ReadSetting(field->objectName(), QLatin1String(fallback)));
+        });
+    }
 }
 
 } // namespace schedule

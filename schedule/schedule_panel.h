@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/app_error.h"
+
 #include <QObject>
+
+#include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -12,29 +17,80 @@ class QTimeEdit;
 class QTimer;
 class QWidget;
 
+namespace platform {
+class Clock;
+class Prompts;
+class Settings;
+} // namespace platform
+
 namespace schedule {
 
-// The "Copy Schedule" frame, the auto-copy toggle and the one-second timer.
+// The "Copy Schedule" frame: when automatic copies happen. Every edit is stored at once; the
+// frame keeps ScheduleSpan and ElapsedSeconds as the auto-copy timer expects them.
 class SchedulePanel : public QObject {
     Q_OBJECT
 
 public:
-    explicit SchedulePanel(QWidget* window);
+    struct Wiring {
+        platform::Settings& settings;
+        platform::Prompts& prompts;
+        const platform::Clock& clock;
+        std::function<QString()> appTitle;
+    };
+
+    SchedulePanel(QWidget* window, Wiring wiring);
 
     QGroupBox* Frame3 = nullptr;
-    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option1 = nullptr; // " Weekly:"
     QComboBox* cboWeekly = nullptr;
     QTimeEdit* dtpWeekly = nullptr;
-    QRadioButton* Option2 = nullptr;
-    QRadioButton* Option3 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QLineEdit* Text3 = nullptr;
+    QRadioButton* Option2 = nullptr; // "Daily:"
+    QRadioButton* Option3 = nullptr; // "Copy every:"
+    QLineEdit* Text1 = nullptr;      // hours
+    QLineEdit* Text2 = nullptr;      // minutes
+    QLineEdit* Text3 = nullptr;      // seconds
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
-    QPushButton* PushButton13 = nullptr; // "Turn On Auto Copy"
+    QPushButton* PushButton13 = nullptr; // the auto-copy toggle, run by AutoCopy
     QTimer* Timer1 = nullptr;
+
+    // Seconds of the Weekly/Daily countdown's span, or the Copy-every period.
+    double ScheduleSpan = 0;
+    // Seconds since the last copy (Copy every); recomputed each tick in Weekly and Daily.
+    std::int32_t ElapsedSeconds = 0;
+
+    // Whole seconds from now until today's chosen time (negative once it has passed).
+    std::int64_t SecondsUntilChosenTime() const;
+    // The picker holds a time of day (not yet at start-up, before the stored one arrives).
+    bool pickerHasTime() const { return pickerHasTime_; }
+
+    void Option1_Click();
+    void Option2_Click();
+    void Option3_Click();
+    void cboWeekly_Change();
+    void dtpWeekly_Change();
+
+    // Start-up: the three choices, then the time and the day, then the period fields.
+    void restoreOptions(core::Trap& trap);
+    void restoreTimeAndDay(core::Trap& trap);
+    void restorePeriod(core::Trap& trap);
+
+    // Sets a period field as a user change would (the change is stored).
+    void setField(QLineEdit* field, const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshSpan();
+    void storeOptions();
+    void storeField(QLineEdit* field);
+    void checkNumeric(QLineEdit* field);
+
+    Wiring w_;
+    bool pickerHasTime_ = false;
+    bool askingForNumber_ = false;
 };
 
 } // namespace schedule

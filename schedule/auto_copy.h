@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/app_error.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QGroupBox;
+class QProgressBar;
+
+namespace platform {
+class Clock;
+class Settings;
+} // namespace platform
+
+namespace schedule {
+
+class SchedulePanel;
+
+// The auto-copy toggle and the one-second tick: the countdown in the status line and the
+// progress bar, and the automatic copy when the schedule falls due.
+class AutoCopy : public QObject {
+    Q_OBJECT
+
+public:
+    struct Wiring {
+        SchedulePanel& panel;
+        QGroupBox* statusFrame;    // Frame2
+        QProgressBar* progressBar; // ProgressBar1
+        platform::Settings& settings;
+        const platform::Clock& clock;
+        // Runs an automatic copy; calls back when it is over.
+        std::function<void(std::function<void()> done)> doCopy;
+        std::function<void()> resetPointer;
+        core::ErrorSink reportError;
+    };
+
+    explicit AutoCopy(Wiring wiring, QObject* parent = nullptr);
+
+    void PushButton13_Click();
+    void Timer1_Timer();
+
+    // Start-up: the state stored in StartStopState.
+    void restoreState(core::Trap& trap);
+
+    // 1000 while auto copy runs, 0 while it is off or copying.
+    int interval() const { return interval_; }
+    bool isCopying() const { return copying_; }
+
+private:
+    void setInterval(int ms);
+    void showProgress(double maximum, std::optional<double> value);
+    void copySequence();
+    bool isOn() const;
+
+    Wiring w_;
+    int interval_ = 0;
+    bool copying_ = false;
+    QDateTime previousTick_;
+    QDateTime lastCopiedMoment_;
+};
+
+} // namespace schedule

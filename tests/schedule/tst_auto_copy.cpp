@@ -1,0 +1,324 @@
+#include "core/app_error.h"
+#include "platform/fake_clock.h"
+#include "platform/fake_prompts.h"
+#include "platform/fake_settings.h"
+#include "schedule/auto_copy.h"
+#include "schedule/schedule_panel.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+namespace {
+
+// The schedule frame and the timer of a window, on a fake clock; copies are counted.
+struct Schedule {
+    QWidget window;
+    platform::FakeSettings settings;
+    platform::FakePrompts prompts;
+    platform::FakeClock clock{QDateTime(QDate(2021, 9, 1), QTime(9, 0, 0))}; // a Wednesday
+    QGroupBox* status = new QGroupBox("status", &window);
+    QProgressBar* bar = new QProgressBar(&window);
+    QList<core::AppError> errors;
+    int copies = 0;
+    bool holdCopy = false;
+    std::function<void()> finishCopy;
+    schedule::SchedulePanel panel{&window, {settings, prompts, clock, [] {
+                                                return QString("Replicanto");
+                                            }}};
+    schedule::AutoCopy autoCopy{{panel,
+                                 status,
+                                 bar,
+                                 settings,
+                                 clock,
+                                 [this](std::function<void()> done) {
+                                     ++copies;
+                                     if (holdCopy)
+                                         finishCopy = done;
+                                     else
+                                         done();
+                                 },
+                                 {},
+                                 [this](const core::AppError& e) {
+                                     errors << e;
+                                 }}};
+
+    void turnOn() {
+        QCOMPARE(panel.PushButton13->text(), "Turn On Auto Copy");
+        panel.PushButton13->click();
+    }
+    // One tick, `seconds` after the previous one.
+    void tick(double seconds = 1.0) {
+        clock.advance(seconds);
+        autoCopy.Timer1_Timer();
+    }
+    QString line() const { return status->title(); }
+    void chooseDaily(QTime at) {
+        panel.dtpWeekly->setTime(at);
+        panel.Option2->click();
+    }
+};
+
+} // namespace
+
+class TestAutoCopy : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void copyEveryFiveSeconds() {
+        Schedule s;
+        s.turnOn();
+        QCOMPARE(s.settings.values["StartStopState"], "On");
+        QCOMPARE(s.autoCopy.interval(), 1000);
+        QStringList shown;
+        for (int i = 0; i < 5; ++i) {
+            s.tick();
+            shown << s.line().mid(QString("On. Next copy will occur in: ").size());
+        }
+        QCOMPARE(shown, (QStringList{"00:00:04", "00:00:03", "00:00:02", "00:00:01", "00:00:00"}));
+        QCOMPARE(s.copies, 1);
+        QCOMPARE(s.autoCopy.interval(), 1000); // back on after the copy
+        for (int i = 0; i < 5; ++i)
+            s.tick();
+        QCOMPARE(s.copies, 2);
+    }
+
+    void longPeriods_data() {
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("one hour") << "1"
+                                  << "On. Next copy will occur in: 00:59:59";
+        QTest::newRow("25 hours") << "25"
+                                  << "On. Next copy will occur in: 00:59:59";
+        QTest::newRow("an hour and a half") << "1.5"
+                                            << "On. Next copy will occur in: 01:29:59";
+    }
+    void longPeriods() {
+        QFETCH(QString, hours);
+        QFETCH(QString, firstLine);
+        Schedule s;
+        s.panel.Text1->setText(hours);
+        s.panel.Text3->setText("0");
+        s.turnOn();
+        s.tick();
+        QCOMPARE(s.line(), firstLine);
+        QCOMPARE(s.copies, 0);
+    }
+
+    void badFieldsAreRepairedAndNegativePeriodsAreAlwaysDue() {
+        Schedule s;
+        s.turnOn();
+        s.panel.Text3->setText("");
+        s.panel.Text1->setText("lots");
+        s.tick();
+        QCOMPARE(s.panel.Text3->text(), "5");
+        QCOMPARE(s.settings.values["Text3"], "5");
+        QCOMPARE(s.settings.values["Text1"], "0");
+        s.panel.Text3->setText("-3");
+        s.tick();
+        s.tick();
+        QCOMPARE(s.copies, 2);
+        s.panel.Text1->setText("99999999999999");
+        s.tick(); // a period far beyond what the bar can show
+        QVERIFY(s.errors.isEmpty());
+    }
+
+    void toggleKeepsTheCountdownAndChoosingAgainRestartsIt() {
+        Schedule s;
+        s.turnOn();
+        s.tick();
+        s.tick();
+        s.panel.PushButton13->click();
+        QCOMPARE(s.panel.PushButton13->text(), "Turn On Auto Copy");
+        QCOMPARE(s.settings.values["StartStopState"], "Off");
+        QCOMPARE(s.bar->format(), "Progress Bar");
+        s.autoCopy.Timer1_Timer();
+        QCOMPARE(s.line(), "Auto Copy is Off.");
+        s.turnOn();
+        s.tick();
+        QCOMPARE(s.line(), "On. Next copy will occur in: 00:00:02");
+        s.panel.Option3->click();
+        s.tick();
+        QCOMPARE(s.line(), "On. Next copy will occur in: 00:00:04");
+    }
+
+    void dailyAtTen() {
+        Schedule s;
+        s.clock.set(QDateTime(QDate(2021, 9, 1), QTime(9, 59, 58)));
+        s.chooseDaily(QTime(10, 0, 0));
+        s.turnOn();
+        s.tick(); // 9:59:59
+        QCOMPARE(s.line(), "On. Next copy will occur in: 00:00:01");
+        s.tick(); // 10:00:00
+        QCOMPARE(s.line(), "On. Next copy will occur in: 00:00:00");
+        QCOMPARE(s.copies, 1);
+        s.tick(); // 10:00:01
+        QCOMPARE(s.line(), "On. Next copy will occur in: ");
+        QCOMPARE(s.copies, 1);
+    }
+
+    void weeklyOnMonday() {
+        Schedule s;
+        s.clock.set(QDateTime(QDate(2021, 9, 5), QTime(8, 59, 59))); // a Sunday
+        s.panel.dtpWeekly->setTime(QTime(10, 0, 0));
+        s.panel.Option1->click();
+        s.panel.cboWeekly->setCurrentText("Monday");
+        s.turnOn();
+        s.tick();
+        QCOMPARE(s.line(), "On. Next copy will occur in: 01:00:00 [Monday]");
+        s.clock.set(QDateTime(QDate(2021, 9, 5), QTime(9, 59, 59)));
+        s.tick(); // Sunday 10:00:00
+        QCOMPARE(s.copies, 0);
+        s.clock.set(QDateTime(QDate(2021, 9, 6), QTime(9, 59, 59)));
+        s.tick(); // Monday 10:00:00
+        QCOMPARE(s.copies, 1);
+    }
+
+    void aSkippedSecondStillCopiesOnce_data() {
+        QTest::addColumn<double>("step");
+        QTest::newRow("1.2 s") << 1.2;
+        QTest::newRow("0.9 s") << 0.9;
+        QTest::newRow("2.5 s") << 2.5;
+        QTest::newRow("0.4 s, three ticks in the second") << 0.4;
+    }
+    void aSkippedSecondStillCopiesOnce() {
+        QFETCH(double, step);
+        Schedule s;
+        s.clock.set(QDateTime(QDate(2021, 9, 1), QTime(9, 59, 50, 300)));
+        s.chooseDaily(QTime(10, 0, 0));
+        s.turnOn();
+        while (s.clock.now().time() < QTime(10, 0, 5))
+            s.tick(step);
+        QCOMPARE(s.copies, 1);
+    }
+
+    void aMachineThatSleptDoesNotCatchUp() {
+        Schedule s;
+        s.clock.set(QDateTime(QDate(2021, 9, 1), QTime(9, 59, 58)));
+        s.chooseDaily(QTime(10, 0, 0));
+        s.turnOn();
+        s.tick(0.5);
+        s.tick(3.6); // woke up at 10:00:02.1
+        QCOMPARE(s.copies, 0);
+    }
+
+    void turningOffDuringTheCopyIsHonoured() {
+        Schedule s;
+        s.holdCopy = true;
+        s.panel.Text3->setText("1");
+        s.turnOn();
+        s.tick();
+        QCOMPARE(s.copies, 1);
+        QVERIFY(s.autoCopy.isCopying());
+        QCOMPARE(s.autoCopy.interval(), 0);
+        s.panel.PushButton13->click(); // off while copying
+        s.finishCopy();
+        QCOMPARE(s.autoCopy.interval(), 0);
+        QVERIFY(!s.panel.Timer1->isActive());
+    }
+
+    void frameRules() {
+        Schedule s;
+        QVERIFY(!s.panel.dtpWeekly->isEnabled());
+        s.panel.Option1->click();
+        QVERIFY(s.panel.dtpWeekly->isEnabled() && s.panel.cboWeekly->isEnabled());
+        QCOMPARE(s.settings.values["Option1"], "True");
+        QCOMPARE(s.settings.values["Option3"], "False");
+        s.panel.Option2->click();
+        QVERIFY(s.panel.dtpWeekly->isEnabled() && !s.panel.cboWeekly->isEnabled());
+        s.panel.Option3->click();
+        QVERIFY(!s.panel.dtpWeekly->isEnabled() && !s.panel.cboWeekly->isEnabled());
+
+        // In Daily a new time refreshes the span; in Weekly it waits.
+        s.panel.Option2->click();
+        s.panel.dtpWeekly->setTime(QTime(9, 30, 0));
+        QCOMPARE(s.panel.ScheduleSpan, 1800.0);
+        QCOMPARE(s.settings.values["Weekly Time"], "9:30:00 AM");
+        s.panel.Option1->click();
+        s.panel.dtpWeekly->setTime(QTime(11, 0, 0));
+        QCOMPARE(s.panel.ScheduleSpan, 1800.0);
+        s.panel.Option1->click();
+        QCOMPARE(s.panel.ScheduleSpan, 7200.0);
+    }
+
+    void typingAndLeavingAField() {
+        Schedule s;
+        s.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        int stores = 0;
+        s.panel.Text2->clear();
+        QObject::connect(s.panel.Text2, &QLineEdit::textChanged, [&] { ++stores; });
+        s.panel.Text2->setFocus();
+        QTest::keyClicks(s.panel.Text2, "12x");
+        QCOMPARE(stores, 3);
+        QCOMPARE(s.settings.values["Text2"], "12x");
+        s.panel.Text3->setFocus();
+        QTRY_COMPARE(s.prompts.messages(), QStringList{"Must be a numeric entry."});
+        QTRY_VERIFY(s.panel.Text2->hasFocus());
+        QCOMPARE(s.panel.Text2->text(), "12x");
+    }
+
+    void restoreFromTheStore() {
+        Schedule s;
+        s.settings.values = {{"Option2", "True"},
+                             {"Option3", "False"},
+                             {"Weekly Time", "10:00:00 AM"},
+                             {"Weekly", "Friday"},
+                             {"Text1", "2"}};
+        core::Trap trap([&](const core::AppError& e) { s.errors << e; }, "Form1", "Form_Load");
+        s.panel.restoreOptions(trap);
+        s.panel.restoreTimeAndDay(trap);
+        s.panel.restorePeriod(trap);
+        QVERIFY(s.errors.isEmpty());
+        QVERIFY(s.panel.Option2->isChecked());
+        QVERIFY(s.panel.dtpWeekly->isEnabled() && !s.panel.cboWeekly->isEnabled());
+        QCOMPARE(s.panel.dtpWeekly->time(), QTime(10, 0));
+        QCOMPARE(s.panel.ScheduleSpan, 3600.0); // Daily: the time's arrival refreshes it
+        QCOMPARE(s.panel.cboWeekly->currentText(), "Friday");
+        QCOMPARE(s.panel.Text1->text(), "2");
+        QCOMPARE(s.settings.values["Text3"], "5"); // defaults become stored values
+    }
+
+    void badStoredValuesAreReportedAndLeft() {
+        Schedule s;
+        s.settings.values = {{"Option1", "maybe"},
+                             {"Weekly Time", "teatime"},
+                             {"Weekly", "Funday"},
+                             {"StartStopState", "sideways"}};
+        core::Trap trap([&](const core::AppError& e) { s.errors << e; }, "Form1", "Form_Load");
+        s.autoCopy.restoreState(trap);
+        s.panel.restoreOptions(trap);
+        s.panel.restoreTimeAndDay(trap);
+        QCOMPARE(s.errors.size(), 3);
+        QVERIFY(s.panel.Option3->isChecked());
+        QCOMPARE(s.panel.dtpWeekly->time(), QTime(0, 0));
+        QVERIFY(!s.panel.pickerHasTime());
+        QCOMPARE(s.panel.PushButton13->text(), "Turn On Auto Copy");
+        QCOMPARE(s.autoCopy.interval(), 0);
+    }
+
+    void restoredStates() {
+        for (const char* state : {"On", "Off"}) {
+            Schedule s;
+            s.settings.values["StartStopState"] = state;
+            core::Trap trap({}, "Form1", "Form_Load");
+            s.autoCopy.restoreState(trap);
+            const bool on = QString(state) == "On";
+            QCOMPARE(s.autoCopy.interval(), on ? 1000 : 0);
+            QCOMPARE(s.panel.PushButton13->text(), on ? "Turn Off Auto Copy" : "Turn On Auto Copy");
+            if (!on)
+                QCOMPARE(s.line(), "Auto Copy is Turned Off.");
+        }
+    }
+};
+
+QTEST_MAIN(TestAutoCopy)
+#include "tst_auto_copy.moc"
