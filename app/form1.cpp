@@ -9,6 +9,7 @@
 #include "app/settings_store.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
+#include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
 #include "lists/adding_buttons.h"
 #include "lists/lists_area.h"
@@ -16,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/prompts.h"
 #include "platform/random_draw.h"
+#include "platform/tray_backend.h"
 #include "schedule/auto_copy.h"
 #include "schedule/schedule_panel.h"
 
@@ -29,7 +31,6 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QUrl>
 
 namespace app {
@@ -64,8 +65,7 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
     : QWidget(parent)
     , platform_(platform)
     , store_(store)
-    , busy_(std::make_unique<BusyState>())
-    , trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
+    , busy_(std::make_unique<BusyState>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProductName);
     appTitle_ = SetAppTitle();
@@ -81,7 +81,15 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
         new schedule::SchedulePanel(this, {store_, platform_.prompts, platform_.clock, [this] {
                                                return appTitle_;
                                            }});
-    startup_ = new desktop::StartupOptions(this);
+    startup_ =
+        new desktop::StartupOptions(this, {store_, platform_.autostart, platform_.prompts,
+                                           platform_.programPath, [this] { return formLoading_; },
+                                           [this] {
+                                               return appTitle_;
+                                           }});
+    tray_ = new desktop::cSysTray(platform_.tray, this);
+    // A release of either button over the icon brings the window back.
+    connect(tray_, &desktop::cSysTray::MouseUp, this, &Form1::bringBack);
 
     Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
@@ -252,11 +260,15 @@ void Form1::Form_Load() {
             lists_->CorrelateListviewsWrapper();
     });
     autoCopy_->restoreState(trap); // step 11
-    // Steps 12 and 13 (tray icon, start-up options) and 17 (start in the tray) belong to the
-    // desktop integration.
+    trap.run(12, [&] {
+        tray_->setTrayTip(kProductName);
+        tray_->setInTray(true);
+    });
+    startupOptions().restore(trap);     // step 13
     schedule_->restoreOptions(trap);    // step 14
     schedule_->restoreTimeAndDay(trap); // step 15
     schedule_->restorePeriod(trap);     // step 16
+    // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
     trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });
     formLoading_ = false;
 }
@@ -275,6 +287,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         core::Trap trap([this](const core::AppError& e) { reportError(e); },
                         QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
         trap.run(1, [&] { saveLists(); });
+        trap.run(2, [&] { tray_->setInTray(false); });
         // A walk in progress stops; the file it was writing is abandoned, its old target kept.
         trap.run(4, [&] { copyRuns_->shutdown(); });
     }
@@ -284,14 +297,38 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || hiddenInTray_)
-        return;
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !hiddenInTray_ &&
+        platform_.tray.isAvailable())
+        hideToTray();
+}
+
+void Form1::hideToTray() {
     // Without a notification area a hidden window could never come back: it just minimises.
-    if (!trayAvailable_())
+    if (!platform_.tray.isAvailable()) {
+        showMinimized();
         return;
+    }
     hide();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     hiddenInTray_ = true;
+    tray_->ShowBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
+                                      "'Q' icon (Q for Quillmere) to bring the software back."),
+                       kProductName, 5, true);
+}
+
+void Form1::bringBack() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    hiddenInTray_ = false;
+}
+
+void Form1::showAtStart() {
+    if (startup_->Check9->isChecked())
+        hideToTray();
+    else
+        show();
 }
 
 void Form1::PushButton11_Click() {

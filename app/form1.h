@@ -25,7 +25,8 @@ class SchedulePanel;
 } // namespace schedule
 namespace desktop {
 class StartupOptions;
-}
+class cSysTray;
+} // namespace desktop
 
 namespace app {
 
@@ -54,10 +55,13 @@ public:
     bool isBusy() const;
     const QCursor& handCursor() const { return handCursor_; }
 
-    // Whether a notification area exists to hide the window into.
-    void setTrayAvailable(std::function<bool()> available) {
-        trayAvailable_ = std::move(available);
-    }
+    // Shows the window, or with "Start in system tray" puts it straight into the tray
+    // (minimised where there is no tray to bring it back from).
+    void showAtStart();
+    // Hides the window into the tray, with the one balloon of the run.
+    void hideToTray();
+    // Brings the window back from the tray, in front, with the focus.
+    void bringBack();
 
     lists::ListsArea& lists() { return *lists_; }
     CopyRuns& copyRuns() { return *copyRuns_; }
@@ -66,6 +70,7 @@ public:
     schedule::SchedulePanel& schedule() { return *schedule_; }
     schedule::AutoCopy& autoCopy() { return *autoCopy_; }
     desktop::StartupOptions& startupOptions() { return *startup_; }
+    desktop::cSysTray& cSysTray1() { return *tray_; }
 
     void reportError(const core::AppError& error);
 
@@ -94,6 +99,7 @@ private:
     schedule::SchedulePanel* schedule_ = nullptr;
     schedule::AutoCopy* autoCopy_ = nullptr;
     desktop::StartupOptions* startup_ = nullptr;
+    desktop::cSysTray* tray_ = nullptr;
     CopyRuns* copyRuns_ = nullptr;
     HistoryButtons* history_ = nullptr;
     lists::AddingButtons* adding_ = nullptr;
@@ -104,7 +110,6 @@ private:
     QString historyLogPath_;
     QString appTitle_;
     QCursor handCursor_{Qt::PointingHandCursor};
-    std::function<bool()> trayAvailable_;
 };
 
 } // namespace app

@@ -3,11 +3,14 @@
 #include "app/settings_store.h"
 #include "app/termination.h"
 #include "core/atomic_copy.h"
+#include "desktop/c_sys_tray.h"
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
 #include "platform/prompts.h"
 #include "platform/random_draw.h"
+#include "platform/tray_backend.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,13 +37,26 @@ int main(int argc, char* argv[]) {
     platform::SystemClock clock;
     platform::DesktopLauncher launcher;
     platform::SystemRandomDraw random;
-    platform::Platform platform{prompts, clock, launcher, random,
-                                QCoreApplication::applicationDirPath()};
+    platform::SystemTrayBackend tray;
+#ifdef Q_OS_WIN
+    platform::RunKeyAutostart autostart;
+#else
+    platform::XdgAutostart autostart;
+#endif
+    QApplication::setWindowIcon(desktop::replicantoIcon());
+    platform::Platform platform{prompts,
+                                clock,
+                                launcher,
+                                random,
+                                tray,
+                                autostart,
+                                QCoreApplication::applicationDirPath(),
+                                QCoreApplication::applicationFilePath()};
     app::SettingsStore store;
     app::Form1 form(platform, store);
     prompts.setParent(&form);
     form.Form_Load();
-    form.show();
+    form.showAtStart();
     app::closeOnTerminationSignals(&form);
     return app.exec();
 }

@@ -8,8 +8,10 @@
 #include "app/settings_store.h"
 #include "lists/adding_buttons.h"
 #include "lists/lists_area.h"
+#include "platform/autostart.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_prompts.h"
+#include "platform/fake_tray_backend.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
 #include "platform/random_draw.h"
@@ -31,7 +33,10 @@ int main(int argc, char* argv[]) {
     platform::FakeClock clock;
     platform::FakeLauncher launcher;
     platform::FixedRandomDraw random{1};
-    platform::Platform platform{prompts, clock, launcher, random, QString()};
+    platform::FakeTrayBackend tray;
+    platform::XdgAutostart autostart;
+    platform::Platform platform{prompts, clock,     launcher,  random,
+                                tray,    autostart, QString(), QString()};
     app::SettingsStore store;
     store.writeSettings({{QStringLiteral("Listview2"), QStringLiteral("/b1/;/b2/;/b3/;")},
                          {QStringLiteral("Snapshot"), QStringLiteral("x")}});

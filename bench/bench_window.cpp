@@ -4,8 +4,10 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "lists/lists_area.h"
+#include "platform/autostart.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_prompts.h"
+#include "platform/fake_tray_backend.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
 #include "platform/random_draw.h"
@@ -22,7 +24,10 @@ int main(int argc, char* argv[]) {
     platform::FakeClock clock;
     platform::FakeLauncher launcher;
     platform::FixedRandomDraw random{1};
-    platform::Platform platform{prompts, clock, launcher, random, QString()};
+    platform::FakeTrayBackend tray;
+    platform::XdgAutostart autostart;
+    platform::Platform platform{prompts, clock,     launcher,  random,
+                                tray,    autostart, QString(), QString()};
 
     QElapsedTimer timer;
     timer.start();

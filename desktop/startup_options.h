@@ -1,10 +1,20 @@
 #pragma once
 
+#include "core/app_error.h"
+
 #include <QObject>
+
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
 class QWidget;
+
+namespace platform {
+class Autostart;
+class Prompts;
+class Settings;
+} // namespace platform
 
 namespace desktop {
 
@@ -13,11 +23,29 @@ class StartupOptions : public QObject {
     Q_OBJECT
 
 public:
-    explicit StartupOptions(QWidget* window);
+    struct Wiring {
+        platform::Settings& settings;
+        platform::Autostart& autostart;
+        platform::Prompts& prompts;
+        QString programPath;
+        std::function<bool()> formLoading;
+        std::function<QString()> appTitle;
+    };
+
+    StartupOptions(QWidget* window, Wiring wiring);
 
     QGroupBox* Frame1 = nullptr;
     QCheckBox* Check2 = nullptr; // "Load this software on Windows startup"
     QCheckBox* Check9 = nullptr; // "Start in system tray"
+
+    void Check2_Click();
+    void Check9_Click();
+
+    // Start-up: both boxes from the store, without touching the registration.
+    void restore(core::Trap& trap);
+
+private:
+    Wiring w_;
 };
 
 } // namespace desktop

@@ -4,10 +4,12 @@
 
 namespace platform {
 
+class Autostart;
 class Clock;
 class Launcher;
 class Prompts;
 class RandomDraw;
+class TrayBackend;
 
 // Everything the window reaches outside itself, built in main() from the real implementations
 // and in tests from the fakes.
@@ -16,8 +18,12 @@ struct Platform {
     Clock& clock;
     Launcher& launcher;
     RandomDraw& random;
+    TrayBackend& tray;
+    Autostart& autostart;
     // The folder the program runs from: optional files beside it (pointer, skin, samples).
     QString programFolder;
+    // The running program itself, as the desktop session should start it.
+    QString programPath;
 };
 
 } // namespace platform

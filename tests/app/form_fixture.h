@@ -3,8 +3,10 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "lists/lists_area.h"
+#include "platform/autostart.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_prompts.h"
+#include "platform/fake_tray_backend.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
 #include "platform/random_draw.h"
@@ -33,7 +35,16 @@ struct FormFixture {
     platform::FakeClock clock;
     platform::FakeLauncher launcher;
     platform::FixedRandomDraw random{1};
-    platform::Platform platform{prompts, clock, launcher, random, programFolder.path()};
+    platform::FakeTrayBackend tray;
+    platform::XdgAutostart autostart; // under the test's own XDG_CONFIG_HOME
+    platform::Platform platform{prompts,
+                                clock,
+                                launcher,
+                                random,
+                                tray,
+                                autostart,
+                                programFolder.path(),
+                                programFolder.path("Replicanto Test/replicanto")};
     std::unique_ptr<app::SettingsStore> store;
     std::unique_ptr<app::Form1> form;
 
@@ -47,7 +58,6 @@ struct FormFixture {
 
     app::Form1& load() {
         form = std::make_unique<app::Form1>(platform, *store);
-        form->setTrayAvailable([] { return false; });
         form->Form_Load();
         return *form;
     }

@@ -189,8 +189,8 @@ private Q_SLOTS:
     void minimiseHidesOnlyWhenATrayCanBringItBack() {
         for (bool tray : {false, true}) {
             FormFixture f;
+            f.tray.available = tray;
             app::Form1& form = f.load();
-            form.setTrayAvailable([tray] { return tray; });
             form.show();
             form.setWindowState(Qt::WindowMinimized);
             QCOMPARE(form.HiddenInTray(), tray);

@@ -1,0 +1,96 @@
+#include "desktop/c_sys_tray.h"
+
+#include "platform/tray_backend.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTimer>
+
+namespace desktop {
+
+cSysTray::cSysTray(platform::TrayBackend& backend, QObject* parent)
+    : QObject(parent)
+    , backend_(backend)
+    , icon_(replicantoIcon()) {
+    connect(&backend_, &platform::TrayBackend::released, this,
+            [this](int button) { Q_EMIT MouseUp(button, 0); });
+    connect(&backend_, &platform::TrayBackend::doubleClicked, this,
+            [this](int button) { Q_EMIT MouseDblClick(button, 0); });
+    connect(&backend_, &platform::TrayBackend::balloonClosed, this,
+            [this] { balloonShowing_ = false; });
+}
+
+cSysTray::~cSysTray() {
+    setInTray(false);
+}
+
+void cSysTray::setInTray(bool on) {
+    if (on == inTray_)
+        return;
+    if (on) {
+        backend_.add(tip_, icon_);
+        added_ = true;
+    } else if (added_) {
+        backend_.remove();
+        added_ = false;
+    }
+    inTray_ = on;
+}
+
+void cSysTray::setTrayTip(const QString& tip) {
+    tip_ = tip.left(kTipLength);
+    if (added_)
+        backend_.setTip(tip_);
+}
+
+void cSysTray::setTrayIcon(const QIcon& icon) {
+    if (icon.isNull())
+        return;
+    icon_ = icon;
+    if (added_)
+        backend_.setIcon(icon_);
+}
+
+void cSysTray::ShowBalloon(const QString& tip, const QString& title, int showTimer, bool showOnce) {
+    if (showOnce && onceCount_ > 0)
+        return;
+    const int msecs = showTimer > 0 ? showTimer * 1000 : 0;
+    backend_.showBalloon(title.left(kBalloonTitleLength), tip.left(kBalloonTextLength), msecs);
+    balloonShowing_ = true;
+    if (showOnce)
+        ++onceCount_;
+    if (msecs > 0) {
+        // The balloon closes itself after its time; nobody waits for it.
+        const int generation = ++balloonGeneration_;
+        QTimer::singleShot(msecs, this, [this, generation] {
+            if (generation == balloonGeneration_)
+                balloonShowing_ = false;
+        });
+    }
+}
+
+QIcon replicantoIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1f, 0x5f, 0xd1));
+        p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.2, s * 0.2);
+        // The Q: a white ring and its tail, drawn rather than typed so no font is needed.
+        QPen pen(Qt::white, s * 0.12, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(s * 0.22, s * 0.18, s * 0.56, s * 0.56));
+        p.drawLine(QPointF(s * 0.56, s * 0.6), QPointF(s * 0.8, s * 0.84));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace desktop

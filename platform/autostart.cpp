@@ -1,0 +1,131 @@
+#include "platform/autostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace platform {
+
+namespace {
+
+QString configHome() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : xdg;
+}
+
+} // namespace
+
+QString XdgAutostart::entryPath(const QString& programPath) {
+    return configHome() + QStringLiteral("/autostart/") + QFileInfo(programPath).fileName() +
+           QStringLiteral(".desktop");
+}
+
+QString XdgAutostart::execValue(const QString& programPath) {
+    // Inside the quotes ", `, $ and \ take a backslash; the value as a whole is a desktop-entry
+    // string, whose own escaping doubles every backslash; % is the field-code sign.
+    QString quoted;
+    for (const QChar c : programPath) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool XdgAutostart::enable(const QString& programPath, QString* error) {
+    const QString path = entryPath(programPath);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("The folder %1 could not be made.")
+                         .arg(QFileInfo(path).absolutePath());
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Replicanto\n"
+                                         "Comment=Copies files and folders on a schedule\n"
+                                         "Exec=%1\nTerminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(execValue(programPath));
+    file.write(entry.toUtf8());
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool XdgAutostart::disable(const QString& programPath, QString* error) {
+    QFile file(entryPath(programPath));
+    if (!file.exists() || file.remove())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+bool XdgAutostart::isEnabled(const QString& programPath) const {
+    return QFileInfo::exists(entryPath(programPath));
+}
+
+#ifdef Q_OS_WIN
+namespace {
+
+const QString kMachineRun =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kUserRun =
+    QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+
+// Writes or removes the value in one key; true when the registry took it.
+bool applyRunValue(const QString& key, const QString& name, const QString* value) {
+    QSettings run(key, QSettings::NativeFormat);
+    if (value)
+        run.setValue(name, *value);
+    else
+        run.remove(name);
+    run.sync();
+    return run.status() == QSettings::NoError;
+}
+
+} // namespace
+
+bool RunKeyAutostart::enable(const QString& programPath, QString* error) {
+    const QString name = QFileInfo(programPath).fileName();
+    // Quoted, so a path with spaces names this program and no other.
+    const QString value =
+        QLatin1Char('"') + QDir::toNativeSeparators(programPath) + QLatin1Char('"');
+    if (applyRunValue(kMachineRun, name, &value) || applyRunValue(kUserRun, name, &value))
+        return true;
+    if (error)
+        *error = QStringLiteral("The Run key could not be written.");
+    return false;
+}
+
+bool RunKeyAutostart::disable(const QString& programPath, QString* error) {
+    const QString name = QFileInfo(programPath).fileName();
+    const bool machine = applyRunValue(kMachineRun, name, nullptr);
+    const bool user = applyRunValue(kUserRun, name, nullptr);
+    if (machine || user)
+        return true;
+    if (error)
+        *error = QStringLiteral("The Run key could not be changed.");
+    return false;
+}
+
+bool RunKeyAutostart::isEnabled(const QString& programPath) const {
+    const QString name = QFileInfo(programPath).fileName();
+    return QSettings(kMachineRun, QSettings::NativeFormat).contains(name) ||
+           QSettings(kUserRun, QSettings::NativeFormat).contains(name);
+}
+#endif
+
+} // namespace platform

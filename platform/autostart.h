@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Starting a program with the desktop session.
+class Autostart {
+public:
+    virtual ~Autostart() = default;
+    // Registers the program; false with a reason when that fails.
+    virtual bool enable(const QString& programPath, QString* error) = 0;
+    virtual bool disable(const QString& programPath, QString* error) = 0;
+    virtual bool isEnabled(const QString& programPath) const = 0;
+};
+
+// Linux: an XDG autostart entry, $XDG_CONFIG_HOME/autostart/<program file name>.desktop
+// (~/.config when XDG_CONFIG_HOME is not set).
+class XdgAutostart final : public Autostart {
+public:
+    bool enable(const QString& programPath, QString* error) override;
+    bool disable(const QString& programPath, QString* error) override;
+    bool isEnabled(const QString& programPath) const override;
+
+    static QString entryPath(const QString& programPath);
+    // The Exec= value for a program path, quoted by the desktop-entry rules.
+    static QString execValue(const QString& programPath);
+};
+
+#ifdef Q_OS_WIN
+// Windows: the Run key, machine-wide where the user may write it, else the user's own.
+class RunKeyAutostart final : public Autostart {
+public:
+    bool enable(const QString& programPath, QString* error) override;
+    bool disable(const QString& programPath, QString* error) override;
+    bool isEnabled(const QString& programPath) const override;
+};
+#endif
+
+} // namespace platform
