@@ -199,6 +199,46 @@ private Q_SLOTS:
                 QVERIFY(!(form.windowState() & Qt::WindowMinimized));
         }
     }
+
+    void trayIconForTheWholeRun() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        QVERIFY(f.tray.shown);
+        QCOMPARE(f.tray.tip, "Replicanto");
+        form.show();
+        for (int i = 0; i < 2; ++i) {
+            form.setWindowState(Qt::WindowMinimized);
+            QVERIFY(!form.isVisible());
+            Q_EMIT f.tray.released(i == 0 ? 1 : 2); // either button brings it back
+            QVERIFY(form.isVisible());
+            QVERIFY(!form.HiddenInTray());
+        }
+        QCOMPARE(f.tray.balloons,
+                 QStringList{"Replicanto|has been minimized to the system tray.\nClick on the "
+                             "blue 'Q' icon (Q for Quillmere) to bring the software back.|5000"});
+        form.close();
+        QVERIFY(!f.tray.shown);
+    }
+
+    void startInTheTray() {
+        for (bool tray : {true, false}) {
+            FormFixture f({{"Minimized", "On"}});
+            f.tray.available = tray;
+            app::Form1& form = f.load();
+            QVERIFY(f.child<QCheckBox>("Check9")->isChecked());
+            form.showAtStart();
+            QCOMPARE(form.HiddenInTray(), tray);
+            QCOMPARE(form.isMinimized(), !tray);
+            QCOMPARE(f.tray.balloons.size(), tray ? 1 : 0);
+        }
+    }
+
+    void startUpLeavesTheRegistrationAlone() {
+        FormFixture f({{"Windows Startup", "On"}});
+        f.load();
+        QVERIFY(f.child<QCheckBox>("Check2")->isChecked());
+        QVERIFY(!f.autostart.isEnabled(f.platform.programPath));
+    }
 };
 
 QTEST_MAIN(TestForm1)

@@ -1,0 +1,159 @@
+#include "desktop/c_sys_tray.h"
+#include "desktop/startup_options.h"
+#include "platform/autostart.h"
+#include "platform/fake_prompts.h"
+#include "platform/fake_settings.h"
+#include "platform/fake_tray_backend.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using testing::TempDir;
+
+namespace {
+
+// The start-up options of a window, registering under a temporary config folder.
+struct Options {
+    QWidget window;
+    platform::FakeSettings settings;
+    platform::FakePrompts prompts;
+    platform::XdgAutostart autostart;
+    bool loading = false;
+    QString program;
+    std::unique_ptr<desktop::StartupOptions> options;
+
+    explicit Options(const QString& programPath)
+        : program(programPath) {
+        options = std::make_unique<desktop::StartupOptions>(
+            &window, desktop::StartupOptions::Wiring{settings, autostart, prompts, program,
+                                                     [this] { return loading; },
+                                                     [] {
+                                                         return QString("Replicanto");
+                                                     }});
+    }
+    QString entry() const { return platform::XdgAutostart::entryPath(program); }
+};
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+    TempDir config_;
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
+
+    void iconComesAndGoesOnce() {
+        platform::FakeTrayBackend backend;
+        desktop::cSysTray tray(backend);
+        tray.setInTray(false); // never added: only stored
+        QCOMPARE(backend.adds, 0);
+        tray.setTrayTip("Replicanto");
+        tray.setInTray(true);
+        tray.setInTray(true);
+        QCOMPARE(backend.adds, 1);
+        QCOMPARE(backend.tip, "Replicanto");
+        QVERIFY(!backend.icon.isNull());
+        tray.setTrayTip(QString(200, 'x'));
+        QCOMPARE(backend.tip, QString(127, 'x'));
+        tray.setTrayIcon(QIcon()); // not an icon: ignored
+        QVERIFY(!tray.TrayIcon().isNull());
+        tray.setInTray(false);
+        QVERIFY(!backend.shown);
+    }
+
+    void balloonsAndClicks() {
+        platform::FakeTrayBackend backend;
+        desktop::cSysTray tray(backend);
+        tray.setInTray(true);
+        tray.ShowBalloon("first", "Replicanto", 5, true);
+        tray.ShowBalloon("second", "Replicanto", 5, true);
+        tray.ShowBalloon("always", "Replicanto", 0, false);
+        QCOMPARE(backend.balloons, (QStringList{"Replicanto|first|5000", "Replicanto|always|0"}));
+        QVERIFY(tray.balloonShowing());
+        Q_EMIT backend.balloonClosed();
+        QVERIFY(!tray.balloonShowing());
+
+        QSignalSpy up(&tray, &desktop::cSysTray::MouseUp);
+        Q_EMIT backend.released(2);
+        Q_EMIT backend.doubleClicked(1);
+        QCOMPARE(up.count(), 1);
+        QCOMPARE(up[0][0].toInt(), 2);
+    }
+
+    void execIsQuoted_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/opt/replicanto/replicanto"
+                               << "\"/opt/replicanto/replicanto\"";
+        QTest::newRow("spaces") << "/opt/My Apps/replicanto"
+                                << "\"/opt/My Apps/replicanto\"";
+        QTest::newRow("specials") << "/a\"b$c`d\\e%f"
+                                  << "\"/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e%%f\"";
+    }
+    void execIsQuoted() {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QCOMPARE(platform::XdgAutostart::execValue(path), exec);
+    }
+
+    void tickingRegistersAndUntickingRemoves() {
+        Options o(config_.path("My Programs/replicanto"));
+        o.options->Check9->setChecked(true);
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QVERIFY(QFile::exists(o.entry()));
+        QCOMPARE(o.entry(), config_.path("autostart/replicanto.desktop"));
+        const QByteArray entry = TempDir::read(o.entry());
+        QVERIFY(entry.contains("Name=Replicanto\n"));
+        QVERIFY(
+            entry.contains("Exec=\"" + config_.path("My Programs/replicanto").toUtf8() + "\"\n"));
+        QCOMPARE(o.settings.values["Windows Startup"], "On");
+
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QVERIFY(!QFile::exists(o.entry()));
+        QVERIFY(!o.options->Check9->isChecked());
+        QVERIFY(o.options->Check9->isHidden());
+        QCOMPARE(o.settings.values["Minimized"], "Off");
+        QCOMPARE(o.settings.values["Windows Startup"], "Off");
+    }
+
+    void nothingHappensWhileLoading() {
+        Options o(config_.path("p/replicanto"));
+        o.loading = true;
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QVERIFY(!QFile::exists(o.entry()));
+        QVERIFY(o.settings.values.isEmpty());
+    }
+
+    void aFailedRegistrationIsSaidAndUndone() {
+        Options o(config_.path("p/replicanto"));
+        QDir(config_.path("autostart")).removeRecursively();
+        config_.write("autostart", "a file where the folder should be");
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QVERIFY(!o.options->Check2->isChecked());
+        QVERIFY(o.settings.values.isEmpty());
+        QCOMPARE(o.prompts.messages().size(), 1);
+        QVERIFY(o.prompts.messages()[0].startsWith(
+            "Replicanto could not be set to start with the desktop session"));
+        QFile::remove(config_.path("autostart"));
+    }
+
+    void startInTrayIsStored() {
+        Options o(config_.path("p/replicanto"));
+        QTest::mouseClick(o.options->Check9, Qt::LeftButton);
+        QCOMPARE(o.settings.values["Minimized"], "On");
+        o.settings.values = {{"Windows Startup", "on"}, {"Minimized", "On"}};
+        core::Trap trap({}, "Form1", "Form_Load");
+        o.options->restore(trap);
+        QVERIFY(!o.options->Check2->isChecked()); // only "On" exactly ticks it
+        QVERIFY(o.options->Check9->isChecked());
+        QVERIFY(!QFile::exists(o.entry()));
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
