@@ -42,8 +42,11 @@ QString generalDateTime(const QDateTime& when, const QLocale& locale) {
         locale.toString(when.date(), withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
     if (when.time() == QTime(0, 0))
         return date;
-    return date + u' ' +
-           locale.toString(when.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+    return date + u' ' + locale.toString(when.time(), longTimeFormat(locale));
+}
+
+QString longTimeFormat(const QLocale& locale) {
+    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
 }
 
 QString historyLogPath(const QString& baseName) {

@@ -11,6 +11,9 @@ namespace core {
 // (en_US: "9/1/2021 10:15:00 AM").
 QString generalDateTime(const QDateTime& when, const QLocale& locale = QLocale::system());
 
+// The locale's long time format without its time-zone field: how times of day are written.
+QString longTimeFormat(const QLocale& locale = QLocale::system());
+
 // Where the history log lives: <temp folder>/<baseName>.txt, the temp folder taken from TEMP,
 // then TMPDIR, then the system's temporary folder.
 QString historyLogPath(const QString& baseName = QStringLiteral("Replicanto"));

@@ -61,8 +61,11 @@ void AddingButtons::badPath(const QString& path) {
 }
 
 QString AddingButtons::browse() {
-    return w_.prompts.browseFolder(kSelectFolder,
-                                   w_.settings.ReadSetting(kSettingLastFolderDot, {}));
+    const QString folder =
+        w_.prompts.browseFolder(kSelectFolder, w_.settings.ReadSetting(kSettingLastFolderDot, {}));
+    if (folder.isEmpty())
+        w_.lists.CorrelateListviewsWrapper(); // cancelled: nothing added, the plan rebuilt
+    return folder;
 }
 
 void AddingButtons::PushButton1_Click() {
@@ -154,10 +157,8 @@ void AddingButtons::PushButton10_Click() {
 void AddingButtons::addFolder(const QString& procedure, PaneModel& pane, const QString& kind) {
     core::Trap trap = trapFor(w_.reportError, procedure);
     const QString folder = browse();
-    if (folder.isEmpty()) {
-        w_.lists.CorrelateListviewsWrapper();
+    if (folder.isEmpty())
         return;
-    }
     w_.busyBegin();
     pane.append({{core::NormalizePath(core::joinPath(folder, {})), kind}});
     w_.busyEnd();
@@ -167,10 +168,8 @@ void AddingButtons::addFolder(const QString& procedure, PaneModel& pane, const Q
 void AddingButtons::addFolderTree(const QString& procedure, PaneModel& pane, const QString& kind) {
     core::Trap trap = trapFor(w_.reportError, procedure);
     const QString folder = browse();
-    if (folder.isEmpty()) {
-        w_.lists.CorrelateListviewsWrapper();
+    if (folder.isEmpty())
         return;
-    }
     w_.busyBegin();
     trap.run(4, [&] {
         const QChar sep = core::separatorOf();

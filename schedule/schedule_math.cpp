@@ -1,5 +1,7 @@
 #include "schedule/schedule_math.h"
 
+#include "core/history_log.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -12,19 +14,6 @@ constexpr qint64 kLongestGapMs = 3000; // ticks further apart than this do not c
 
 QTime toSecond(const QTime& t) {
     return QTime(t.hour(), t.minute(), t.second());
-}
-
-QString withoutTimeZone(const QString& format) {
-    QString out;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        out += c;
-    }
-    return out.simplified();
 }
 
 } // namespace
@@ -65,15 +54,15 @@ std::int64_t SecondsUntilChosenTime(const QDateTime& now, const QTime& chosen) {
 }
 
 QString timeText(const QTime& time, const QLocale& locale) {
-    return locale.toString(time, withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+    return locale.toString(time, core::longTimeFormat(locale));
 }
 
 std::optional<QTime> parseTimeText(const QString& text, const QLocale& locale) {
     const QString t = text.trimmed();
     for (const QString& format :
-         {withoutTimeZone(locale.timeFormat(QLocale::LongFormat)),
-          locale.timeFormat(QLocale::ShortFormat), QStringLiteral("H:mm:ss"),
-          QStringLiteral("H:mm"), QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP")}) {
+         {core::longTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat),
+          QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"), QStringLiteral("h:mm:ss AP"),
+          QStringLiteral("h:mm AP")}) {
         const QTime parsed = locale.toTime(t, format);
         if (parsed.isValid())
             return parsed;
