@@ -29,6 +29,9 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    // While the window waits in the tray, closing some other window (a message box) must not end
+    // the program; only closing the main window does.
+    QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationName(QStringLiteral("Replicanto"));
     QApplication::setApplicationVersion(QStringLiteral(REPLICANTO_VERSION));

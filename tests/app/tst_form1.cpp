@@ -143,14 +143,17 @@ private Q_SLOTS:
     }
 
     void terminationSignalClosesAndSaves() {
+        // A logout while the window waits in the tray still saves the lists.
         FormFixture f;
         app::Form1& form = f.load();
         form.show();
+        form.hideToTray();
+        QVERIFY(!form.isVisible());
         form.lists().destinations().append({{"/b/", ""}});
         app::closeOnTerminationSignals(&form);
         ::raise(SIGTERM);
-        QTRY_VERIFY(!form.isVisible());
-        QCOMPARE(app::SettingsStore().ReadSetting("Listview2"), "/b/;");
+        QTRY_COMPARE(app::SettingsStore().ReadSetting("Listview2"), "/b/;");
+        QVERIFY(!f.tray.shown);
     }
 
     void homePageOnceInAHundredStarts() {
