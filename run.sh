@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 mapfile -t packages < tools/packages.txt
 tools/ensure-deps.sh "${packages[@]}"
-tools/build.sh build >&2
+tools/build.sh build -DREPLICANTO_TESTS=OFF >&2
 exec build/replicanto "$@"
