@@ -5,6 +5,7 @@
 #include "core/wildcard.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <atomic>
@@ -82,11 +83,17 @@ bool isAscii(const char* raw) {
 // the same bytes (they could never be opened again), names the pattern does not take, and
 // files that are exactly hidden + archive are left out.
 std::optional<QString> keptFile(int dirFd, const QString& dir, const char* raw,
-                                const FileFilter& filter) {
+                                const FileFilter& filter, QStringDecoder& decode) {
     if (raw[0] == '~')
         return std::nullopt;
-    const QString name = QFile::decodeName(raw);
-    if (!isAscii(raw) && QFile::encodeName(name) != raw)
+    // The path is decoded straight into place: one allocation per file kept.
+    const QByteArrayView bytes(raw);
+    QString path(dir.size() + bytes.size(), Qt::Uninitialized);
+    std::copy(dir.cbegin(), dir.cend(), path.data());
+    const QChar* end = decode.appendToBuffer(path.data() + dir.size(), bytes);
+    path.truncate(end - path.constData());
+    const QStringView name = QStringView(path).mid(dir.size());
+    if (!isAscii(raw) && QFile::encodeName(name.toString()) != raw)
         return std::nullopt;
     if (!filter.everything && !matchesWindowsPattern(name, filter.pattern))
         return std::nullopt;
@@ -94,10 +101,10 @@ std::optional<QString> keptFile(int dirFd, const QString& dir, const char* raw,
         // Only a hidden file can be exactly hidden + archive.
         struct stat st {};
         if (::fstatat(dirFd, raw, &st, 0) != 0 ||
-            windowsAttributes(name, st, false) == (kHidden | kArchive))
+            windowsAttributes(name.toString(), st, false) == (kHidden | kArchive))
             return std::nullopt;
     }
-    return dir + name;
+    return path;
 }
 
 // One read of a folder: its usable sub-folders and, with a filter, the files it keeps, each
@@ -119,8 +126,9 @@ std::optional<Listing> listFolder(const QString& path, dev_t device, int& error,
         if (std::strlen(name) < NAME_MAX && !HasBadNameChars(decoded))
             listing.folders.push_back({decoded, id, mode});
     };
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::Stateless);
     auto keepFile = [&](const char* name) {
-        if (auto kept = keptFile(fd, prefix, name, *filter))
+        if (auto kept = keptFile(fd, prefix, name, *filter, decode))
             listing.files.append(std::move(*kept));
     };
     auto dots = [](const char* name) {

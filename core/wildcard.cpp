@@ -32,11 +32,10 @@ bool globMatch(QStringView name, QStringView pattern) {
 
 } // namespace
 
-bool matchesWindowsPattern(const QString& name, const QString& pattern) {
+bool matchesWindowsPattern(QStringView name, QStringView pattern) {
     if (globMatch(name, pattern))
         return true;
-    return pattern.endsWith(QLatin1String(".*")) &&
-           globMatch(name, QStringView(pattern).chopped(2));
+    return pattern.endsWith(QLatin1String(".*")) && globMatch(name, pattern.chopped(2));
 }
 
 } // namespace core
