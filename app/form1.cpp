@@ -227,6 +227,7 @@ void Form1::Form_Load() {
     core::Trap trap([this](const core::AppError& e) { reportError(e); }, QStringLiteral("Form1"),
                     QStringLiteral("Form_Load"));
     formLoading_ = true;
+    store_.beginBatch();
     trap.run(2, [&] { ApplySkin(); });
     trap.run(3, [&] {
         setWindowTitle(kProductName);
@@ -270,6 +271,7 @@ void Form1::Form_Load() {
     schedule_->restorePeriod(trap);     // step 16
     // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
     trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });
+    trap.run(19, [&] { store_.endBatch(); });
     formLoading_ = false;
 }
 

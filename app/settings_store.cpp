@@ -99,8 +99,17 @@ void SettingsStore::writeSettings(const QList<std::pair<QString, QString>>& valu
         throw core::AppException(QStringLiteral("The settings store is open for reading only."));
     for (const auto& [key, text] : values)
         settings_->setValue(key, text);
+    if (batch_ > 0)
+        return;
     settings_->sync();
     check("written");
+}
+
+void SettingsStore::endBatch() {
+    if (batch_ > 0 && --batch_ == 0) {
+        settings_->sync();
+        check("written");
+    }
 }
 
 QString listValue(const core::Pane& pane, bool withKind) {

@@ -55,6 +55,12 @@ public:
     // Several values in one write of the file.
     void writeSettings(const QList<std::pair<QString, QString>>& values);
 
+    // Between these, values are kept and the file is written once at the end (start-up stores
+    // a dozen values back; with long lists each write of the file takes a while).
+    void beginBatch() { ++batch_; }
+    // Writes what the batch kept; throws core::AppException when that fails.
+    void endBatch();
+
     QString fileName() const;
 
     // A file the store could not make sense of is set aside under this name before anything
@@ -69,6 +75,7 @@ private:
 
     std::unique_ptr<QSettings> settings_;
     Mode mode_;
+    int batch_ = 0;
     QString setAside_;
     QString openProblem_;
 };

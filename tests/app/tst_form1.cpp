@@ -100,6 +100,11 @@ private Q_SLOTS:
         for (const char* pane : {"ListView1", "ListView5", "ListView2", "Text4"})
             QVERIFY2(f.child(pane), pane);
         QVERIFY(!f.child("ListView1")->toolTip().isEmpty());
+        // The defaults it started from are stored, all in one write at the end of start-up.
+        app::SettingsStore stored;
+        QCOMPARE(stored.ReadSetting("Text3"), "5");
+        QCOMPARE(stored.ReadSetting("Weekly"), "Monday");
+        QCOMPARE(stored.ReadSetting("Minimized"), "Off");
     }
 
     void restoresTheListsAndBuildsThePlan() {
