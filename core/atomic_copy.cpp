@@ -45,10 +45,6 @@ private:
     int fd_;
 };
 
-bool cancelled(const std::atomic<bool>* cancel) {
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 QString reasonFor(int error) {
     switch (error) {
     case ENOSPC:

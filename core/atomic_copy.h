@@ -45,6 +45,11 @@ struct FileRef {
 CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
                               const std::atomic<bool>* cancel = nullptr);
 
+// Whether a copy has been asked to stop.
+inline bool cancelled(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
 // A file-size limit must fail the write, not kill the program in the middle of a copy.
 void prepareProcessForCopying();
 

@@ -19,10 +19,6 @@ bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
-bool cancelled(const std::atomic<bool>* cancel) {
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 // A folder that a folder copy reads from or writes into, opened once so that each file is
 // found relative to it. Where it cannot be opened, whole paths let each file fail with its own
 // reason.

@@ -91,8 +91,7 @@ std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder
 
     // Listings come sorted by name, letter case ignored, as users know them from other systems.
     std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
-        const int c = a.key.compare(b.key, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.raw < b.raw;
+        return lessByName(a.key, b.key) || (a.key == b.key && a.raw < b.raw);
     });
     std::vector<QByteArray> names;
     names.reserve(found.size());
@@ -123,6 +122,11 @@ bool ForceDeleteFile(const QString& path) {
     if (path.isEmpty())
         return false;
     return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+bool lessByName(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
 }
 
 QString systemMessage(int error) {

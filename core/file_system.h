@@ -35,6 +35,9 @@ bool ForceDeleteFile(const QString& path);
 std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder,
                                                         int* error = nullptr);
 
+// The order of names in a listing: letter case ignored, then by exact text.
+bool lessByName(const QString& a, const QString& b);
+
 // The system's message for an errno value.
 QString systemMessage(int error);
 

@@ -67,11 +67,6 @@ struct Listing {
     QStringList files; // full paths, sorted by name
 };
 
-bool byName(const QString& a, const QString& b) {
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-}
-
 bool isAscii(const char* raw) {
     for (; *raw; ++raw)
         if (*raw & 0x80)
@@ -164,9 +159,9 @@ std::optional<Listing> listFolder(const QString& path, dev_t device, int& error,
         return std::nullopt;
     }
     std::sort(listing.folders.begin(), listing.folders.end(),
-              [](const SubFolder& a, const SubFolder& b) { return byName(a.name, b.name); });
+              [](const SubFolder& a, const SubFolder& b) { return lessByName(a.name, b.name); });
     // Paths in one folder share their start, so sorting them sorts their names.
-    std::sort(listing.files.begin(), listing.files.end(), byName);
+    std::sort(listing.files.begin(), listing.files.end(), lessByName);
     return listing;
 }
 
