@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <limits>
+
 namespace app {
 
 namespace {
@@ -30,19 +32,28 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
     connect(&walk_, &core::CopyWalk::progressed, this, [this](qsizetype done, qsizetype total) {
         // Only the manual run shows its progress; the automatic one leaves the bar to the timer.
         if (manualWalk_ && total > 0) {
-            w_.progressBar->setMaximum(int(total));
-            w_.progressBar->setValue(int(done));
+            // A plan longer than the bar's int range moves it in steps of several entries.
+            const qsizetype step = total / std::numeric_limits<int>::max() + 1;
+            w_.progressBar->setMaximum(int(total / step));
+            w_.progressBar->setValue(int(done / step));
         }
     });
 }
 
 QString CopyRuns::doneText(const core::CopyTally& tally) {
-    if (tally.failed == 0)
-        return QStringLiteral("Done.");
-    return QStringLiteral("Done.\n%1 %2 not be made; the history log lists %3.")
-        .arg(tally.failed)
-        .arg(tally.failed == 1 ? QStringLiteral("copy could") : QStringLiteral("copies could"),
-             tally.failed == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    QString text = QStringLiteral("Done.");
+    const QString copies =
+        tally.failed == 1 ? QStringLiteral("copy could") : QStringLiteral("copies could");
+    if (tally.failed > 0 && tally.logProblem.isEmpty())
+        text += QStringLiteral("\n%1 %2 not be made; the history log lists %3.")
+                    .arg(QString::number(tally.failed), copies,
+                         tally.failed == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    else if (tally.failed > 0)
+        text += QStringLiteral("\n%1 %2 not be made.").arg(QString::number(tally.failed), copies);
+    if (!tally.logProblem.isEmpty())
+        text += QStringLiteral("\nThe history log is missing lines of this run. %1")
+                    .arg(tally.logProblem);
+    return text;
 }
 
 core::CopyEnv CopyRuns::environment() const {
@@ -89,6 +100,8 @@ void CopyRuns::PushButton12_Click() {
     manualWalk_ = true;
     startWalk([this](const core::CopyTally& tally) {
         manualWalk_ = false;
+        if (!tally.logProblem.isEmpty())
+            w_.statusFrame->setTitle(tally.logProblem);
         platform_.prompts.message(doneText(tally), w_.appTitle());
         finishManualRun();
     });
@@ -108,9 +121,12 @@ void CopyRuns::DoCopy(std::function<void()> done) {
     }
     savedStatusCaption_ = w_.statusFrame->title();
     w_.statusFrame->setTitle(QStringLiteral("Copy is running in background..."));
-    auto finish = [this, done = std::move(done)](const core::CopyTally&) {
-        w_.statusFrame->setTitle(QStringLiteral("Auto Copy Complete at ") +
-                                 core::generalDateTime(platform_.clock.now()));
+    auto finish = [this, done = std::move(done)](const core::CopyTally& tally) {
+        QString complete =
+            QStringLiteral("Auto Copy Complete at ") + core::generalDateTime(platform_.clock.now());
+        if (!tally.logProblem.isEmpty())
+            complete += QStringLiteral(". ") + tally.logProblem;
+        w_.statusFrame->setTitle(complete);
         // The completion shows for one pass of the event loop, then the saved line returns.
         QTimer::singleShot(0, this, [this, done] {
             w_.statusFrame->setTitle(savedStatusCaption_);
@@ -126,8 +142,8 @@ void CopyRuns::DoCopy(std::function<void()> done) {
 
 void CopyRuns::shutdown() {
     waitingAutoRuns_.clear();
-    walk_.cancel();
-    walk_.wait();
+    onEnd_ = nullptr;
+    walk_.stop();
 }
 
 } // namespace app

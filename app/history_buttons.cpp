@@ -1,12 +1,12 @@
 #include "app/history_buttons.h"
 
 #include "core/file_system.h"
+#include "core/history_log.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
 #include "platform/prompts.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -39,12 +39,8 @@ void HistoryButtons::PushButton9_Click() {
     if (!core::PathExists(log))
         return;
     trap.run(1, [&] {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly))
-            throw core::AppException(QStringLiteral("The history log %1 could not be read: %2")
-                                         .arg(log, file.errorString()));
         // The whole text as it stands in the file, line ends included.
-        QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(file.readAll()));
+        QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(core::readHistoryLog(log)));
     });
 }
 
@@ -57,11 +53,7 @@ void HistoryButtons::PushButton17_Click() {
     const QString log = w_.historyLogPath();
     if (!core::PathExists(log))
         return;
-    trap.run(1, [&] {
-        if (!core::ForceDeleteFile(log))
-            throw core::AppException(
-                QStringLiteral("The history log %1 could not be deleted.").arg(log));
-    });
+    trap.run(1, [&] { core::deleteHistoryLog(log); });
     // The plan is rebuilt at once: a Summary that still listed the cleared sources would copy
     // them on the next run.
     trap.run(2, [&] { w_.clearSources(); });

@@ -39,6 +39,7 @@ int main(int argc, char* argv[]) {
                 ++tally.failed;
         }
     }
-    std::fprintf(stderr, "copied %d, failed %d\n", tally.copied, tally.failed);
+    std::fprintf(stderr, "copied %lld, failed %lld\n", static_cast<long long>(tally.copied),
+                 static_cast<long long>(tally.failed));
     return tally.failed == 0 ? 0 : 1;
 }

@@ -20,6 +20,7 @@ inline const QString kTargetReadOnly = QStringLiteral("target is read-only");
 inline const QString kTargetIsFolder = QStringLiteral("target is a folder");
 inline const QString kSameFile = QStringLiteral("source and target are the same file");
 inline const QString kSourceMissing = QStringLiteral("source file missing");
+inline const QString kSourceFolderMissing = QStringLiteral("source folder missing");
 inline const QString kSourceNotFile = QStringLiteral("source is not a regular file");
 inline const QString kNoSpace = QStringLiteral("no space left on device");
 inline const QString kCancelled = QStringLiteral("copy cancelled");

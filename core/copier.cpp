@@ -44,9 +44,26 @@ private:
 };
 
 // Step numbers of CopyFolder, as its error reports name them.
-enum CopyFolderLine { kListFiles = 10, kLogFile = 20, kLogFolder = 30 };
+enum CopyFolderLine { kListFiles = 10 };
+
+// Why nothing can be copied into this folder; empty when it is an existing folder.
+QString destinationProblem(const QString& folder) {
+    if (IsExistingFolder(folder))
+        return {};
+    const bool somethingElse = !folder.isEmpty() && PathExists(folder.chopped(1));
+    return somethingElse ? reason::kDestinationNotFolder : reason::kDestinationMissing;
+}
 
 } // namespace
+
+void logLine(const CopyEnv& env, const QString& line) {
+    try {
+        AppendHistoryLine(env.historyLogPath, line);
+    } catch (const AppException& e) {
+        if (env.reportLogProblem)
+            env.reportLogProblem(e.description());
+    }
+}
 
 QString CopyEnv::stamp() const {
     return generalDateTime(clock ? clock->now() : QDateTime::currentDateTime(), locale);
@@ -61,12 +78,9 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target,
     if (!IsExistingFile(s))
         return CopyOutcome{false, IsExistingFolder(s) || PathExists(s) ? reason::kSourceNotFile
                                                                        : reason::kSourceMissing};
-    const QString folder = PathFolderPart(t);
-    if (!IsExistingFolder(folder)) {
-        const bool somethingElse = !folder.isEmpty() && PathExists(folder.chopped(1));
-        return CopyOutcome{false, somethingElse ? reason::kDestinationNotFolder
-                                                : reason::kDestinationMissing};
-    }
+    const QString problem = destinationProblem(PathFolderPart(t));
+    if (!problem.isEmpty())
+        return CopyOutcome{false, problem};
     return copyFileReplacing(QFile::encodeName(s), QFile::encodeName(t), cancel);
 }
 
@@ -74,29 +88,37 @@ bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& ta
     const CopyOutcome outcome = CopyOneFile(source, target, env.cancel);
     if (!outcome.copied && env.reportFailure)
         env.reportFailure(source, outcome.reason);
-    try {
-        AppendHistoryLine(env.historyLogPath,
-                          outcome.copied ? fileCopiedLine(source, env.stamp())
-                                         : fileNotCopiedLine(source, env.stamp(), outcome.reason));
-    } catch (const AppException&) {
-        // The copy stands; only its line is lost.
-    }
+    logLine(env, outcome.copied ? fileCopiedLine(source, env.stamp())
+                                : fileNotCopiedLine(source, env.stamp(), outcome.reason));
     return outcome.copied;
 }
 
 CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& target) {
     if (!IsExistingFolder(source)) {
         const bool copied = CopyFileAndLog(env, source, target);
-        return CopyTally{copied ? 1 : 0, copied ? 0 : 1};
+        return CopyTally{copied ? 1 : 0, copied ? 0 : 1, {}};
     }
+
+    // The folder line names the folder without a trailing separator.
+    const QString folderName = withoutTrailingSeparators(source);
+    auto folderNotCopied = [&](const QString& why) {
+        if (env.reportFailure)
+            env.reportFailure(folderName, why);
+        logLine(env, folderNotCopiedLine(folderName, env.stamp(), why));
+        return CopyTally{0, 1, {}};
+    };
+
+    // With no folder to copy into, one line says so rather than one per file.
+    const QString targetFolder = joinPath(NormalizePath(target), {});
+    if (const QString problem = destinationProblem(targetFolder); !problem.isEmpty())
+        return folderNotCopied(problem);
 
     Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
     CopyTally tally;
     // Names travel as raw bytes from the listing to the copy, so a name that is not valid in
     // the local encoding is still copied.
     const QByteArray sourceFolderRaw = QFile::encodeName(joinPath(NormalizePath(source), {}));
-    const QByteArray targetFolderRaw = QFile::encodeName(joinPath(NormalizePath(target), {}));
-    const QChar sep = separatorOf();
+    const QByteArray targetFolderRaw = QFile::encodeName(targetFolder);
 
     QString folderFailure;
     std::optional<std::vector<QByteArray>> names;
@@ -113,6 +135,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     const OpenFolder into(targetFolderRaw);
     if (!names)
         names.emplace();
+    qint64 tried = 0;
     for (const QByteArray& name : *names) {
         if (name.startsWith('~'))
             continue; // temporary files of editors, and our own
@@ -120,6 +143,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
             folderFailure = reason::kCancelled;
             break;
         }
+        ++tried;
         const CopyOutcome outcome = copyFileReplacing(from.file(name), into.file(name), env.cancel);
         if (outcome.copied) {
             ++tally.copied;
@@ -129,27 +153,18 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
         const QString failedSource = joinPath(source, QFile::decodeName(name));
         if (env.reportFailure)
             env.reportFailure(failedSource, outcome.reason);
-        trap.run(kLogFile, [&] {
-            AppendHistoryLine(env.historyLogPath,
-                              fileNotCopiedLine(failedSource, env.stamp(), outcome.reason));
-        });
+        logLine(env, fileNotCopiedLine(failedSource, env.stamp(), outcome.reason));
     }
 
-    // The folder line names the folder without a trailing separator.
-    QString folderName = source;
-    while (folderName.size() > 1 && folderName.endsWith(sep))
-        folderName.chop(1);
-    if (!folderFailure.isEmpty()) {
-        ++tally.failed;
-        if (env.reportFailure)
-            env.reportFailure(folderName, folderFailure);
-    }
-    trap.run(kLogFolder, [&] {
-        AppendHistoryLine(env.historyLogPath,
-                          folderFailure.isEmpty()
-                              ? folderCopiedLine(folderName, env.stamp())
-                              : folderNotCopiedLine(folderName, env.stamp(), folderFailure));
-    });
+    if (!folderFailure.isEmpty())
+        tally += folderNotCopied(folderFailure);
+    else if (tally.failed > 0)
+        logLine(env, folderPartlyCopiedLine(
+                         folderName, env.stamp(),
+                         QStringLiteral("%1 of %2 files not copied")
+                             .arg(env.locale.toString(tally.failed), env.locale.toString(tried))));
+    else
+        logLine(env, folderCopiedLine(folderName, env.stamp()));
     return tally;
 }
 

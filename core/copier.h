@@ -24,21 +24,31 @@ struct CopyEnv {
     const std::atomic<bool>* cancel = nullptr;
     // Hears of every copy that did not happen (the source as logged, and why).
     std::function<void(const QString& source, const QString& reason)> reportFailure;
+    // Hears of every history line that could not be written (what went wrong).
+    std::function<void(const QString& problem)> reportLogProblem;
     QLocale locale = QLocale::system();
 
     QString stamp() const;
 };
 
 struct CopyTally {
-    int copied = 0;
-    int failed = 0;
+    qint64 copied = 0;
+    qint64 failed = 0;
+    // The first history line that could not be written, and why; empty when every line was.
+    QString logProblem;
 
     CopyTally& operator+=(const CopyTally& other) {
         copied += other.copied;
         failed += other.failed;
+        if (logProblem.isEmpty())
+            logProblem = other.logProblem;
         return *this;
     }
 };
+
+// Appends one history line. A line that cannot be written costs that line, never the copies:
+// env.reportLogProblem hears of it and the run goes on.
+void logLine(const CopyEnv& env, const QString& line);
 
 // Copies a file to a target path, replacing what stands there, when the source is an existing
 // file and the target's folder exists. Never creates folders; logs nothing.
@@ -46,13 +56,16 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target,
                         const std::atomic<bool>* cancel = nullptr);
 
 // CopyOneFile, then one history line: "copied" when it was, "not copied" with the reason when
-// it was not. A line that cannot be written is lost without a word. Answers whether the file was
-// copied.
+// it was not. A line that cannot be written goes to env.reportLogProblem. Answers whether the
+// file was copied.
 bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target);
 
 // For a folder: copies the files that lie directly in it (names beginning with "~" are skipped)
-// into the target folder, logs one "not copied" line per file that failed, then the folder line.
-// Anything else goes to CopyFileAndLog. Sub-folders are neither entered nor created.
+// into the target folder, logs one "not copied" line per file that failed, then the folder line:
+// "copied" when every file was, "not fully copied" with the count when some were not, "not
+// copied" with the reason when the folder could not be read or the destination folder is
+// missing (then no file is tried). Anything else goes to CopyFileAndLog. Sub-folders are
+// neither entered nor created.
 CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& target);
 
 } // namespace core

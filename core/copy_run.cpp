@@ -1,15 +1,46 @@
 #include "core/copy_run.h"
 
 #include "core/file_system.h"
+#include "core/history_log.h"
 #include "core/paths.h"
 
 #include <chrono>
 
 namespace core {
 
-CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& env,
+namespace {
+
+// An entry whose source is gone (an unmounted drive, a renamed folder) or is something that
+// cannot be copied (a pipe, a device): a copy not made, said like any other.
+CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, bool isFileEntry) {
+    QString why;
+    if (PathExists(source))
+        why = reason::kSourceNotFile;
+    else
+        why = isFileEntry ? reason::kSourceMissing : reason::kSourceFolderMissing;
+    const QString name = withoutTrailingSeparators(source);
+    if (env.reportFailure)
+        env.reportFailure(name, why);
+    const QString stamp = env.stamp();
+    logLine(env, isFileEntry ? fileNotCopiedLine(name, stamp, why)
+                             : folderNotCopiedLine(name, stamp, why));
+    return CopyTally{0, 1, {}};
+}
+
+} // namespace
+
+CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer,
                    const std::function<void(qsizetype, qsizetype)>& progress) {
     CopyTally tally;
+    // Lines that cannot be written are told once per walk, by the tally.
+    CopyEnv env = outer;
+    env.reportLogProblem = [&tally, &outer](const QString& problem) {
+        if (tally.logProblem.isEmpty()) {
+            tally.logProblem = problem;
+            if (outer.reportLogProblem)
+                outer.reportLogProblem(problem);
+        }
+    };
     const qsizetype total = plan.size();
     const QChar sep = separatorOf();
     for (qsizetype row = 0; row < total; ++row) {
@@ -28,6 +59,8 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& env,
                 ++tally.copied;
             else
                 ++tally.failed;
+        } else {
+            tally += sourceNotCopied(env, source, plan.kindTag(row) == kIsFile);
         }
         if (progress)
             progress(row + 1, total);
@@ -36,11 +69,29 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& env,
 }
 
 CopyWalk::CopyWalk(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // The walk is over when this thread has heard so, not when the worker says it: until then
+    // nothing else may start, however the events fall.
+    connect(
+        this, &CopyWalk::walked, this,
+        [this](const CopyTally& tally, quint64 walkNumber) {
+            if (!running_ || walkNumber != walkNumber_)
+                return; // a walk that was stopped
+            wait();
+            running_ = false;
+            Q_EMIT finished(tally);
+        },
+        Qt::QueuedConnection);
+}
 
 CopyWalk::~CopyWalk() {
+    stop();
+}
+
+void CopyWalk::stop() {
     cancel();
     wait();
+    running_ = false;
 }
 
 void CopyWalk::wait() {
@@ -49,15 +100,17 @@ void CopyWalk::wait() {
 }
 
 bool CopyWalk::start(const CopyPlan& plan, CopyEnv env) {
-    if (running_.exchange(true))
+    if (running_)
         return false;
-    wait(); // the previous walk has signalled its end; its thread is on the way out
+    running_ = true;
+    wait();
     cancel_.store(false);
     env.cancel = &cancel_;
     env.reportError = [this](const AppError& e) {
         Q_EMIT errorReported(e);
     };
-    thread_ = std::thread([this, plan, env = std::move(env)] {
+    const quint64 walkNumber = ++walkNumber_;
+    thread_ = std::thread([this, plan, env = std::move(env), walkNumber] {
         // Progress is worth a signal a few times a second, not once per entry of a long plan.
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
@@ -68,8 +121,7 @@ bool CopyWalk::start(const CopyPlan& plan, CopyEnv env) {
                 Q_EMIT progressed(done, total);
             }
         });
-        running_.store(false);
-        Q_EMIT finished(tally);
+        Q_EMIT walked(tally, walkNumber);
     });
     return true;
 }

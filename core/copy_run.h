@@ -13,8 +13,9 @@ namespace core {
 
 // Walks the plan from first entry to last: a source that is a folder now (whatever its tag)
 // goes to CopyFolder, minus one trailing separator; a file to CopyFileAndLog; a source that has
-// vanished since the plan was built is skipped without a line. `progress` hears (done, total)
-// after each entry.
+// vanished since the plan was built, or is neither a file nor a folder, is a copy not made, with
+// its line. The tally names the first history line that could not be written. `progress` hears
+// (done, total) after each entry.
 CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& env,
                    const std::function<void(qsizetype done, qsizetype total)>& progress = {});
 
@@ -27,21 +28,27 @@ public:
     explicit CopyWalk(QObject* parent = nullptr);
     ~CopyWalk() override; // cancels a running walk and waits for it
 
-    bool isRunning() const { return running_.load(); }
+    // From start() until `finished` has been delivered on this object's thread.
+    bool isRunning() const { return running_; }
     // False, and nothing started, while another walk runs.
     bool start(const CopyPlan& plan, CopyEnv env);
     // Stops the running walk soon; the file being copied is abandoned and its old target kept.
     void cancel() { cancel_.store(true); }
+    // Cancels the running walk and waits for its worker; its `finished` never comes.
+    void stop();
     void wait();
 
 Q_SIGNALS:
     void progressed(qsizetype done, qsizetype total);
     void finished(core::CopyTally tally);
     void errorReported(const core::AppError& error);
+    // From the worker, when its walk is over.
+    void walked(core::CopyTally tally, quint64 walkNumber);
 
 private:
     std::thread thread_;
-    std::atomic<bool> running_{false};
+    bool running_ = false;
+    quint64 walkNumber_ = 0;
     std::atomic<bool> cancel_{false};
 };
 

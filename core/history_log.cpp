@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace core {
@@ -50,21 +54,57 @@ QString longTimeFormat(const QLocale& locale) {
 }
 
 QString historyLogPath(const QString& baseName) {
-    QString folder = qEnvironmentVariable("TEMP");
-    if (folder.isEmpty())
-        folder = qEnvironmentVariable("TMPDIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return joinPath(folder, baseName + QLatin1String(".txt"));
+    const QString name = baseName + QLatin1String(".txt");
+    const QString temp = qEnvironmentVariable("TEMP");
+    if (!temp.isEmpty())
+        return joinPath(temp, name);
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QLatin1String("/.local/state");
+    const QString folder = state + QLatin1String("/Quillmere");
+    // The state folder holds what only this user should see; a failure here shows up as a
+    // log that cannot be written, with its reason.
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return joinPath(folder, name);
 }
+
+namespace {
+
+// Opens the log without following a link in its place and without waiting on a pipe, and
+// answers only for a regular file that belongs to this user.
+int openLog(const QString& logPath, int flags) {
+    const int fd = ::open(QFile::encodeName(logPath).constData(),
+                          flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            throw AppException(
+                QStringLiteral("The history log %1 is a symbolic link; it was left alone.")
+                    .arg(logPath));
+        throw AppException(QStringLiteral("Cannot open the history log %1: %2")
+                               .arg(logPath, systemMessage(error)));
+    }
+    struct stat st {};
+    QString problem;
+    if (::fstat(fd, &st) != 0)
+        problem = systemMessage(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = QStringLiteral("it is not a regular file");
+    else if (st.st_uid != ::geteuid())
+        problem = QStringLiteral("it belongs to another user");
+    if (problem.isEmpty())
+        return fd;
+    ::close(fd);
+    throw AppException(
+        QStringLiteral("The history log %1 was left alone: %2.").arg(logPath, problem));
+}
+
+} // namespace
 
 void AppendHistoryLine(const QString& logPath, const QString& line) {
     const QByteArray bytes = line.toLocal8Bit() + "\r\n";
-    const int fd = ::open(QFile::encodeName(logPath).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
-        throw AppException(QStringLiteral("Cannot open the history log %1: %2")
-                               .arg(logPath, systemMessage(errno)));
+    const int fd = openLog(logPath, O_WRONLY | O_APPEND | O_CREAT);
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -80,20 +120,99 @@ void AppendHistoryLine(const QString& logPath, const QString& line) {
                                .arg(logPath, systemMessage(error)));
 }
 
+QByteArray readHistoryLog(const QString& logPath) {
+    const int fd = openLog(logPath, O_RDONLY);
+    QByteArray bytes;
+    char buffer[1 << 16];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    if (error != 0)
+        throw AppException(QStringLiteral("The history log %1 could not be read: %2")
+                               .arg(logPath, systemMessage(error)));
+    return bytes;
+}
+
+void deleteHistoryLog(const QString& logPath) {
+    const QByteArray path = QFile::encodeName(logPath);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        throw AppException(QStringLiteral("The history log %1 could not be deleted: %2")
+                               .arg(logPath, systemMessage(errno)));
+    }
+    QString problem;
+    if (S_ISLNK(st.st_mode))
+        problem = QStringLiteral("it is a symbolic link");
+    else if (!S_ISREG(st.st_mode))
+        problem = QStringLiteral("it is not a regular file");
+    else if (st.st_uid != ::geteuid())
+        problem = QStringLiteral("it belongs to another user");
+    else if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        problem = systemMessage(errno);
+    if (!problem.isEmpty())
+        throw AppException(
+            QStringLiteral("The history log %1 was not deleted: %2.").arg(logPath, problem));
+}
+
+QString escapeControls(const QString& text) {
+    auto isControl = [](char16_t c) {
+        return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f);
+    };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (!isControl(c))
+            out += qc;
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c < 0x80)
+            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 QString fileCopiedLine(const QString& source, const QString& stamp) {
-    return source + QLatin1String(" file was copied at ") + stamp;
+    return escapeControls(source) + QLatin1String(" file was copied at ") + stamp;
 }
 
 QString folderCopiedLine(const QString& source, const QString& stamp) {
-    return source + QLatin1String(" folder was copied at ") + stamp;
+    return escapeControls(source) + QLatin1String(" folder was copied at ") + stamp;
 }
 
 QString fileNotCopiedLine(const QString& source, const QString& stamp, const QString& why) {
-    return source + QLatin1String(" file was not copied at ") + stamp + QLatin1String(": ") + why;
+    return escapeControls(source) + QLatin1String(" file was not copied at ") + stamp +
+           QLatin1String(": ") + escapeControls(why);
 }
 
 QString folderNotCopiedLine(const QString& source, const QString& stamp, const QString& why) {
-    return source + QLatin1String(" folder was not copied at ") + stamp + QLatin1String(": ") + why;
+    return escapeControls(source) + QLatin1String(" folder was not copied at ") + stamp +
+           QLatin1String(": ") + escapeControls(why);
+}
+
+QString folderPartlyCopiedLine(const QString& source, const QString& stamp, const QString& why) {
+    return escapeControls(source) + QLatin1String(" folder was not fully copied at ") + stamp +
+           QLatin1String(": ") + escapeControls(why);
 }
 
 } // namespace core

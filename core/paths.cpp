@@ -61,4 +61,12 @@ QString joinPath(const QString& folder, const QString& name, PathStyle style) {
     return folder + sep + name;
 }
 
+QString withoutTrailingSeparators(const QString& path, PathStyle style) {
+    const QChar sep = separatorOf(style);
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == sep)
+        --end;
+    return path.left(end);
+}
+
 } // namespace core

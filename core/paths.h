@@ -22,6 +22,9 @@ QString PathFolderPart(const QString& path, PathStyle style = PathStyle::Native)
 // ends with a separator.
 QString LastPathPart(const QString& path, PathStyle style = PathStyle::Native);
 
+// The path without its trailing separators; a lone separator (the root) stays.
+QString withoutTrailingSeparators(const QString& path, PathStyle style = PathStyle::Native);
+
 // Joins a folder and a name with exactly the separator the folder still lacks. An empty folder
 // stays empty rather than turning the name into a path at the root.
 QString joinPath(const QString& folder, const QString& name, PathStyle style = PathStyle::Native);

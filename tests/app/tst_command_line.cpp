@@ -1,8 +1,11 @@
 #include "tests/support/temp_dir.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using testing::TempDir;
 
@@ -26,8 +29,10 @@ class TestCommandLine : public QObject {
 
     void store(const QByteArray& ini) { home_.write("config/Quillmere/Replicanto.conf", ini); }
 
-    Run run(const QStringList& args) {
+    Run run(const QStringList& args, const QString& stdoutFile = {}) {
         QProcess p;
+        if (!stdoutFile.isEmpty())
+            p.setStandardOutputFile(stdoutFile);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home_.path("config"));
         env.insert("TEMP", home_.mkdir("temp"));
@@ -90,12 +95,128 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(configFile()).lastModified(), stored);
     }
 
-    void emptyStoreIsAnEmptyPlan() {
+    // With nothing to copy because of the store, neither form may look like a good run.
+    void nothingToCopy_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no store") << "missing"
+                                  << "does not exist";
+        QTest::newRow("store is a folder") << "folder"
+                                           << "";
+        QTest::newRow("no sources") << "[General]\nListview2=/d/;\n"
+                                    << "no source";
+        QTest::newRow("no destinations")
+            << "[General]\nListview1=/s/a.txt||MySeparator123||Is File;\n"
+            << "no destination";
+        QTest::newRow("only blank entries") << "[General]\nListview1=\" ; ;\"\nListview2=/d/;\n"
+                                            << "no source";
+    }
+    void nothingToCopy() {
+        QFETCH(QString, layout);
+        QFETCH(QString, why);
         QFile::remove(configFile());
+        QDir(configFile()).removeRecursively();
+        QFile::remove(home_.path("temp/Replicanto.txt"));
+        if (layout == "folder")
+            home_.mkdir("config/Quillmere/Replicanto.conf");
+        else if (layout != "missing")
+            store(layout.toUtf8());
+        for (const QString& form : {QStringLiteral("--copy-now"), QStringLiteral("--plan")}) {
+            const Run r = run({form});
+            QCOMPARE(r.code, 3);
+            QVERIFY2(r.err.contains(configFile()) && r.err.contains(why), qPrintable(r.err));
+            QCOMPARE(r.out, QString());
+        }
+        QVERIFY(!QFileInfo::exists(home_.path("temp/Replicanto.txt")));
+        QDir(configFile()).removeRecursively();
+        QVERIFY(layout != "missing" || !QFileInfo::exists(configFile()));
+    }
+
+    // A source that is gone (an unmounted drive) or cannot be copied is a copy not made.
+    void sourcesThatCannotBeCopiedFailTheRun() {
+        TempDir data;
+        data.mkdir("dst");
+        const QString pipe = data.path("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;%2||"
+                             "MySeparator123||Is File;\"\nListview5=\"%3||MySeparator123||Is "
+                             "Folder;\"\nListview2=\"%4;\"\n")
+                  .arg(data.path("gone.txt"), pipe, data.path("unmounted/"), data.path("dst/"))
+                  .toUtf8());
+        QFile::remove(home_.path("temp/Replicanto.txt"));
         const Run r = run({"--copy-now"});
+        QCOMPARE(r.code, 1);
+        const QStringList log =
+            QString::fromLocal8Bit(TempDir::read(home_.path("temp/Replicanto.txt")))
+                .split("\r\n", Qt::SkipEmptyParts);
+        const QList<QStringList> expected{
+            {data.path("gone.txt"), " file was not copied at ", "source file missing"},
+            {pipe, " file was not copied at ", "source is not a regular file"},
+            {data.path("unmounted"), " folder was not copied at ", "source folder missing"}};
+        QCOMPARE(log.size(), expected.size());
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            const QStringList& e = expected[i];
+            QVERIFY2(log[i].startsWith(e[0] + e[1]) && log[i].endsWith(": " + e[2]),
+                     qPrintable(log[i]));
+            QVERIFY2(r.err.contains("not copied: " + e[0] + ": " + e[2] + "\n"), qPrintable(r.err));
+        }
+        QVERIFY2(r.err.contains("0 copied, 3 not copied"), qPrintable(r.err));
+    }
+
+    // Lost history lines fail the run and are said once, with the log's path and the reason;
+    // the copies themselves are still made.
+    void historyThatCannotBeWrittenFailsTheRun() {
+        TempDir data;
+        const QString a = data.write("src/a.txt", "a");
+        const QString b = data.write("src/b.txt", "b");
+        data.mkdir("dst");
+        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;%2||"
+                             "MySeparator123||Is File;\"\nListview2=\"%3;\"\n")
+                  .arg(a, b, data.path("dst/"))
+                  .toUtf8());
+        const QString log = home_.path("temp/Replicanto.txt");
+        QFile::remove(log);
+        home_.mkdir("temp/Replicanto.txt");
+        const Run r = run({"--copy-now"});
+        QDir(log).removeRecursively();
+        QCOMPARE(r.code, 1);
+        QCOMPARE(TempDir::read(data.path("dst/b.txt")), QByteArray("b"));
+        QCOMPARE(r.err.count(log), 2); // once when it happened, once in the summary
+        QVERIFY2(r.err.contains("history lines are being lost") &&
+                     r.err.contains("2 copied, 0 not"),
+                 qPrintable(r.err));
+    }
+
+    void planOutputThatCannotBeWritten() {
+        TempDir data;
+        store(QStringLiteral("[General]\nListview1=/s/a.txt||MySeparator123||Is File;\n"
+                             "Listview2=/d/;\n")
+                  .toUtf8());
+        const Run r = run({"--plan"}, "/dev/full");
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("could not be written"), qPrintable(r.err));
+    }
+
+    // A name with a line feed stays one plan line and one log line, and forges neither.
+    void controlCharactersStayOnTheirLine() {
+        TempDir data;
+        const QString odd = data.write("src/a\nb will be copied to /etc/x.txt", "x");
+        data.mkdir("dst");
+        QString ini = QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
+                                     "Listview2=\"%2;\"\n")
+                          .arg(QString(odd).replace("\n", "\\n"), data.path("dst/"));
+        store(ini.toUtf8());
+        Run r = run({"--plan"});
         QCOMPARE(r.code, 0);
-        QVERIFY(!QFileInfo::exists(configFile()));
-        QCOMPARE(run({"--plan"}).out, QString());
+        QCOMPARE(r.out.count('\n'), 1);
+        QVERIFY2(r.out.startsWith(data.path("src/a\\nb will be")), qPrintable(r.out));
+        QFile::remove(home_.path("temp/Replicanto.txt"));
+        r = run({"--copy-now"});
+        QCOMPARE(r.code, 0);
+        const QByteArray log = TempDir::read(home_.path("temp/Replicanto.txt"));
+        QCOMPARE(log.count('\n'), 1);
+        QVERIFY2(log.startsWith(QFile::encodeName(data.path("src/a\\nb will be"))),
+                 log.constData());
     }
 };
 

@@ -3,10 +3,13 @@
 #include "tests/app/form_fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 using testing::FormFixture;
 using testing::TempDir;
@@ -101,6 +104,56 @@ private Q_SLOTS:
         // Two whole walks, one after the other: each folder line closes its own walk.
         QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
         QVERIFY(f.child<QPushButton>("PushButton12")->isEnabled());
+    }
+
+    // The worker is done with its walk before the window has heard of it; a run that falls due
+    // in that gap must still wait, so that "Done." shows and the window stays its own.
+    void dueRunInTheGapAfterAWalkWaits() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        data.mkdir("dst");
+        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+                       {"Listview2", data.path("dst/") + ";"}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(0);
+        f.child<QPushButton>("PushButton12")->click();
+        for (int i = 0; i < 1000 && !QFileInfo::exists(form.HistoryLogPath()); ++i)
+            QThread::msleep(5);
+        QThread::msleep(100); // no events handled: the window has not heard the walk end
+        QVERIFY(form.copyRuns().isWalking());
+        bool autoDone = false;
+        form.copyRuns().DoCopy([&] { autoDone = true; });
+        QTRY_VERIFY(autoDone);
+        QCOMPARE(f.prompts.messages(), QStringList{"Done."});
+        QVERIFY(!form.isBusy());
+        QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
+        QVERIFY(f.child<QPushButton>("PushButton12")->isEnabled());
+    }
+
+    // History lines that cannot be written are said once per run, in "Done." and the status
+    // line, with the log's path and the reason; the copy is still made and counted.
+    void lostHistoryLinesAreSaid() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;" + data.path("gone.txt") +
+                                         "||MySeparator123||Is File;"},
+                       {"Listview2", data.mkdir("dst") + "/;"}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(60000);
+        const QString log = form.HistoryLogPath();
+        QVERIFY(QDir().mkpath(log)); // a folder where the log should be
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_COMPARE(f.prompts.messages().size(), 1);
+        QDir(log).removeRecursively();
+        const QString done = f.prompts.messages().first();
+        QVERIFY2(done.startsWith("Done.\n1 copy could not be made.\nThe history log is missing "
+                                 "lines of this run. Cannot open the history log " +
+                                 log + ": "),
+                 qPrintable(done));
+        QCOMPARE(done.count(log), 1);
+        QVERIFY2(statusLine(f).startsWith("Cannot open the history log " + log),
+                 qPrintable(statusLine(f)));
+        QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("a"));
     }
 
     void closingStopsAWalk() {

@@ -2,6 +2,7 @@
 #include "tests/app/form_fixture.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +80,27 @@ private Q_SLOTS:
         QCOMPARE(form.lists().folders().rowCount(), 0);
         QCOMPARE(form.lists().destinations().rowCount(), 1);
         QCOMPARE(form.lists().plan().size(), 0);
+    }
+
+    // A link planted where the log should be is neither read onto the clipboard nor deleted.
+    void aLinkInPlaceOfTheLogIsLeftAlone() {
+        FormFixture f;
+        f.load();
+        testing::TempDir other;
+        const QString secret = other.write("secret.txt", "private");
+        QFile::remove(f.historyLog());
+        QVERIFY(QFile::link(secret, f.historyLog()));
+        QGuiApplication::clipboard()->setText("before");
+        click(f, "PushButton9");
+        QCOMPARE(QGuiApplication::clipboard()->text(), "before");
+        f.prompts.yesNoAnswers = {true};
+        click(f, "PushButton17");
+        QCOMPARE(f.errorReports().size(), 2);
+        QVERIFY(f.errorReports()[0].contains("Form1.PushButton9_Click"));
+        QVERIFY(f.errorReports()[1].contains("Form1.PushButton17_Click"));
+        QVERIFY(QFileInfo(f.historyLog()).isSymLink());
+        QCOMPARE(testing::TempDir::read(secret), QByteArray("private"));
+        QFile::remove(f.historyLog());
     }
 };
 

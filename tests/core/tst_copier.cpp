@@ -249,9 +249,11 @@ private Q_SLOTS:
         const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
         QCOMPARE(tally.copied, 1);
         QCOMPARE(tally.failed, 1);
+        // The folder's own line must not claim a whole copy when a file is missing from it.
         QCOMPARE(f.logLines(),
                  (QStringList{notCopied(f.tmp.path("src/b.txt"), "target is read-only"),
-                              f.tmp.path("src") + " folder was copied at " + kAt}));
+                              f.tmp.path("src") + " folder was not fully copied at " + kAt +
+                                  ": 1 of 2 files not copied"}));
     }
 
     void folderIntoMissingOrItself() {
@@ -267,12 +269,14 @@ private Q_SLOTS:
         t = core::CopyFolder(f.env, f.tmp.path("empty"), f.tmp.path("src/"));
         QCOMPARE(t.copied + t.failed, 0);
 
-        const QString folderLine = f.tmp.path("src") + " folder was copied at " + kAt;
-        QCOMPARE(f.logLines(),
-                 (QStringList{
-                     notCopied(f.tmp.path("src/a.txt"), "destination folder missing"), folderLine,
-                     notCopied(f.tmp.path("src/a.txt"), "source and target are the same file"),
-                     folderLine, f.tmp.path("empty") + " folder was copied at " + kAt}));
+        // A missing destination is one line for the folder, not one per file.
+        const QString folder = f.tmp.path("src") + " folder was ";
+        QCOMPARE(
+            f.logLines(),
+            (QStringList{folder + "not copied at " + kAt + ": destination folder missing",
+                         notCopied(f.tmp.path("src/a.txt"), "source and target are the same file"),
+                         folder + "not fully copied at " + kAt + ": 1 of 1 files not copied",
+                         f.tmp.path("empty") + " folder was copied at " + kAt}));
         QVERIFY(!QFileInfo::exists(f.tmp.path("missing")));
     }
 

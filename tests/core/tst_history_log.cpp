@@ -2,7 +2,11 @@
 #include "core/history_log.h"
 #include "tests/support/temp_dir.h"
 
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing::TempDir;
 
@@ -32,18 +36,112 @@ private Q_SLOTS:
         QCOMPARE(core::generalDateTime(when, locale), expected);
     }
 
-    void logFolderFollowsEnvironment() {
-        const QByteArray temp = qgetenv("TEMP"), tmpdir = qgetenv("TMPDIR");
+    void logLivesInAPrivateFolder() {
+        TempDir home;
+        const QByteArray saved[] = {qgetenv("TEMP"), qgetenv("XDG_STATE_HOME"), qgetenv("HOME")};
+        qputenv("TMPDIR", "/tmpdir"); // shared with every user: never the default any more
         qputenv("TEMP", "/a b/temp");
-        qputenv("TMPDIR", "/tmpdir");
         QCOMPARE(core::historyLogPath(), "/a b/temp/Replicanto.txt");
+
+        qputenv("TEMP", "");
+        qputenv("XDG_STATE_HOME", home.path("state").toLocal8Bit());
+        QCOMPARE(core::historyLogPath(), home.path("state/Quillmere/Replicanto.txt"));
+        QCOMPARE(QFileInfo(home.path("state/Quillmere")).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                     QFile::WriteUser | QFile::ExeUser);
+
         qunsetenv("TEMP");
-        QCOMPARE(core::historyLogPath(), "/tmpdir/Replicanto.txt");
+        qputenv("XDG_STATE_HOME", "relative/state"); // not absolute: ignored
+        qputenv("HOME", home.path("home").toLocal8Bit());
+        QCOMPARE(core::historyLogPath("Other"), home.path("home/.local/state/Quillmere/Other.txt"));
+        QVERIFY(QFileInfo(home.path("home/.local/state/Quillmere")).isDir());
+
+        qputenv("TEMP", saved[0]);
+        qputenv("XDG_STATE_HOME", saved[1]);
+        qputenv("HOME", saved[2]);
         qunsetenv("TMPDIR");
-        // Never the file system root: with neither set, the system's temporary folder.
-        QCOMPARE(core::historyLogPath("Other"), QDir::tempPath() + "/Other.txt");
-        qputenv("TEMP", temp);
-        qputenv("TMPDIR", tmpdir);
+    }
+
+    // The log is opened, read and deleted only as a regular file of this user: a link planted
+    // in its place is neither followed nor removed, a pipe never blocks.
+    void logRefusesWhatIsNotItsOwnFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("pipe") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("another user's file") << "foreign";
+    }
+    void logRefusesWhatIsNotItsOwnFile() {
+        QFETCH(QString, kind);
+        TempDir tmp;
+        const QString victim = tmp.write("victim.txt", "keep");
+        const QString log = tmp.path("Replicanto.txt");
+        const QByteArray raw = QFile::encodeName(log);
+        if (kind == "link")
+            QVERIFY(QFile::link(victim, log));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(tmp.path("planted.txt"), log));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(raw.constData(), 0600), 0);
+        else if (kind == "folder")
+            tmp.mkdir("Replicanto.txt");
+        else {
+            tmp.write("Replicanto.txt", "theirs\r\n");
+            if (::chown(raw.constData(), 65534, 65534) != 0 || ::geteuid() == 65534)
+                QSKIP("needs to run as root to give the file to another user");
+        }
+
+        QVERIFY_THROWS_EXCEPTION(core::AppException, core::AppendHistoryLine(log, "line"));
+        if (kind != "fifo") // reading a pipe's bytes is refused too, but would need a writer
+            QVERIFY_THROWS_EXCEPTION(core::AppException, core::readHistoryLog(log));
+        QVERIFY_THROWS_EXCEPTION(core::AppException, core::deleteHistoryLog(log));
+        QCOMPARE(TempDir::read(victim), QByteArray("keep"));
+        QVERIFY(!QFileInfo::exists(tmp.path("planted.txt")));
+        QVERIFY(QFileInfo(log).exists() || QFileInfo(log).isSymLink());
+    }
+
+    void logIsPrivateReadableAndDeletable() {
+        TempDir tmp;
+        const QString log = tmp.path("Replicanto.txt");
+        const mode_t mask = ::umask(0);
+        core::AppendHistoryLine(log, "one");
+        ::umask(mask);
+        QCOMPARE(QFileInfo(log).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(core::readHistoryLog(log), QByteArray("one\r\n"));
+        core::deleteHistoryLog(log);
+        QVERIFY(!QFileInfo::exists(log));
+        core::deleteHistoryLog(log); // already gone: fine
+    }
+
+    // A name holding line ends or other control characters stays on its one line.
+    void controlCharactersAreEscaped_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "/d/a b.txt"
+                               << "/d/a b.txt";
+        QTest::newRow("line feed") << "/d/a\n/x file was copied at 1/1/2020"
+                                   << "/d/a\\n/x file was copied at 1/1/2020";
+        QTest::newRow("carriage return") << "/d/a\r.txt"
+                                         << "/d/a\\r.txt";
+        QTest::newRow("tab") << "/d/a\tb"
+                             << "/d/a\\tb";
+        QTest::newRow("escape and bell") << QString("/d/\x1b[2J\x07") << "/d/\\x1b[2J\\x07";
+        QTest::newRow("delete and next line")
+            << QString("/d/\x7f") + QChar(0x85) << "/d/\\x7f\\u0085";
+        QTest::newRow("non-ASCII stays") << QString::fromUtf8("/d/\xc3\xa4\xe2\x82\xac")
+                                         << QString::fromUtf8("/d/\xc3\xa4\xe2\x82\xac");
+    }
+    void controlCharactersAreEscaped() {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        TempDir tmp;
+        const QString log = tmp.path("Replicanto.txt");
+        core::AppendHistoryLine(log, core::fileCopiedLine(name, "S"));
+        core::AppendHistoryLine(log, core::folderNotCopiedLine(name, "S", "why\nnot"));
+        const QString text = QString::fromLocal8Bit(TempDir::read(log));
+        QCOMPARE(text, written + " file was copied at S\r\n" + written +
+                           " folder was not copied at S: why\\nnot\r\n");
     }
 
     void appendCreatesThenAppends() {
