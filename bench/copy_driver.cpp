@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
 
     platform::SystemClock clock;
     core::CopyEnv env;
+    env.swept = std::make_shared<std::set<QByteArray>>();
     env.historyLogPath = QDir::temp().filePath(QStringLiteral("copy_driver.log"));
     env.clock = &clock;
     core::CopyTally tally;

@@ -2,13 +2,14 @@
 
 #include "core/deferred_unlink.h"
 #include "core/file_system.h"
+#include "core/temp_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
-#include <random>
 #include <set>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
@@ -22,6 +23,7 @@ namespace {
 constexpr size_t kChunk = 16u << 20; // between two looks at the cancel flag
 constexpr size_t kBuffer = 256u << 10;
 constexpr off_t kLargeFile = 8 << 20; // worth freeing in the background when replaced
+constexpr int kSourceChanged = -2;    // an outcome of our own beside the errno values
 
 class Fd {
 public:
@@ -34,12 +36,6 @@ public:
             ::close(fd_);
     }
     int get() const { return fd_; }
-    // Closes now and says whether the close itself reported a failed write.
-    int closeChecked() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 ? 0 : errno;
-    }
 
 private:
     int fd_;
@@ -80,15 +76,105 @@ ReflinkRefusals& reflinkRefusals() {
     return refusals;
 }
 
+std::atomic<void (*)()> chunkHook{nullptr};
+
+// Before every chunk of data: stops a cancelled copy, and gives a hook its turn.
+bool goOn(const std::atomic<bool>* cancel) {
+    if (auto hook = chunkHook.load(std::memory_order_relaxed))
+        hook();
+    return !cancelled(cancel);
+}
+
+// Copies `length` bytes at `from` in the source to the same place in the target, in the kernel
+// where it can. Returns 0 or an errno value.
+int copyRange(int in, int out, off_t from, off_t length, const std::atomic<bool>* cancel) {
+    off_t inAt = from;
+    off_t outAt = from;
+    bool kernelCopy = true;
+    while (length > 0) {
+        if (!goOn(cancel))
+            return ECANCELED;
+        const size_t want = size_t(std::min<off_t>(length, off_t(kChunk)));
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            static thread_local char buffer[kBuffer];
+            n = ::pread(in, buffer, std::min(want, sizeof buffer), inAt);
+            for (ssize_t written = 0; n > 0 && written < n;) {
+                const ssize_t w =
+                    ::pwrite(out, buffer + written, size_t(n - written), outAt + written);
+                if (w < 0 && errno != EINTR)
+                    return errno;
+                written += std::max<ssize_t>(w, 0);
+            }
+            if (n > 0) {
+                inAt += n;
+                outAt += n;
+            }
+        }
+        if (n == 0)
+            return 0; // the source shrank: the change check sees it
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        length -= n;
+    }
+    return 0;
+}
+
+// A file whose blocks cover much less than its size has holes: copy only its data and leave
+// the holes as holes, as cp does. Returns 0, an errno value, or -1 where the file system cannot
+// say where the data lies.
+int copySparse(int in, int out, off_t size, const std::atomic<bool>* cancel) {
+    for (off_t at = 0; at < size;) {
+        const off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // a hole to the end
+        if (data < 0)
+            return at == 0 ? -1 : errno;
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > size)
+            hole = size;
+        if (data >= size)
+            break;
+        if (const int error = copyRange(in, out, data, hole - data, cancel))
+            return error;
+        at = hole;
+    }
+    return ::ftruncate(out, size) == 0 ? 0 : errno;
+}
+
+bool isSparse(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_size > 0 && off_t(st.st_blocks) * 512 < st.st_size;
+}
+
 // Moves the data in the kernel where possible: a reflink, then copy_file_range, then sendfile,
-// then plain reads and writes. Stops at the size the source had when opened (a file that grows
-// meanwhile is copied as it was). Returns 0 or an errno value.
+// then plain reads and writes; a file with holes keeps them. Stops at the size the source had
+// when opened. Returns 0 or an errno value.
 int copyData(int in, int out, const struct stat& src, const std::atomic<bool>* cancel) {
+    if (!goOn(cancel))
+        return ECANCELED;
     if (!reflinkRefusals().contains(src.st_dev)) {
         if (::ioctl(out, FICLONE, in) == 0)
             return 0;
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL)
             reflinkRefusals().add(src.st_dev);
+    }
+    if (isSparse(src)) {
+        const int error = copySparse(in, out, src.st_size, cancel);
+        if (error >= 0)
+            return error;
+        // No data map here: copy it whole.
+        if (::ftruncate(out, 0) != 0 || ::lseek(in, 0, SEEK_SET) != 0)
+            return errno;
     }
 
     // Files that report no size (some kernel files) are read to their end.
@@ -100,8 +186,8 @@ int copyData(int in, int out, const struct stat& src, const std::atomic<bool>* c
     };
     bool kernelCopy = true;
     bool useSendfile = true;
-    for (;;) {
-        if (cancelled(cancel))
+    for (bool first = true;; first = false) {
+        if (!first && !goOn(cancel))
             return ECANCELED;
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
@@ -169,34 +255,31 @@ CopyOutcome failed(QString why) {
     return CopyOutcome{false, std::move(why)};
 }
 
-// Creates "~replicanto-" and a random tail next to the target; answers the open descriptor and
-// its path (relative to the target's folder descriptor), or -1 with errno set.
-int createTemp(const FileRef& target, const QByteArray& folder, QByteArray& temp,
-               const char* stem = "~replicanto-", bool create = true) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    const QByteArray prefix =
-        folder.isEmpty() ? QByteArray() : folder + (folder.endsWith('/') ? "" : "/");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = prefix + stem;
-        for (int i = 0; i < 10; ++i)
-            temp += kLetters[random() % (sizeof kLetters - 1)];
-        if (!create) {
-            // A name for a hard link to the old target.
-            if (::linkat(target.folder, target.name.constData(), target.folder, temp.constData(),
-                         0) == 0)
-                return 0;
-            if (errno != EEXIST)
-                return -1;
-            continue;
-        }
-        const int fd = ::openat(target.folder, temp.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+bool sameState(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Copies the data and checks that the source did not change meanwhile (size, modification and
+// change time); a source that did is copied once more, and one that changes again is left for
+// the next run rather than copied torn. *src is updated to what was copied.
+int copyStableData(int in, int out, struct stat* src, const std::atomic<bool>* cancel) {
+    for (int attempt = 0;; ++attempt) {
+        if (const int error = copyData(in, out, *src, cancel))
+            return error;
+        struct stat now {};
+        if (::fstat(in, &now) != 0)
+            return errno;
+        if (sameState(now, *src))
+            return 0;
+        if (attempt == 1)
+            return kSourceChanged;
+        *src = now;
+        if (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0 ||
+            ::lseek(in, 0, SEEK_SET) != 0)
+            return errno;
     }
-    return -1;
 }
 
 } // namespace
@@ -249,45 +332,52 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
         return failed(reasonFor(errno));
     }
 
-    QByteArray temp;
-    Fd out(createTemp(target, folder, temp));
-    if (out.get() < 0)
-        return failed(errno == ENOENT ? reason::kDestinationMissing : reasonFor(errno));
+    LockedTemp out(target.folder, folder);
+    if (out.fd() < 0)
+        return failed(out.error() == ENOENT ? reason::kDestinationMissing : reasonFor(out.error()));
 
-    int error = copyData(in.get(), out.get(), src, cancel);
+    int error = copyStableData(in.get(), out.fd(), &src, cancel);
     if (error == 0) {
         // Permissions and times are best effort: some file systems refuse them, and the data
         // matters more.
-        (void)::fchmod(out.get(), src.st_mode & 07777);
+        (void)::fchmod(out.fd(), src.st_mode & 07777);
         const struct timespec times[2] = {src.st_atim, src.st_mtim};
-        (void)::futimens(out.get(), times);
+        (void)::futimens(out.fd(), times);
     }
-    const int closeError = out.closeChecked();
+    const int closeError = out.closeData();
     if (error == 0)
         error = closeError;
     if (error == 0 && cancelled(cancel))
         error = ECANCELED;
+    if (error == 0)
+        error = out.giveName();
     // Replacing a large file frees its blocks inside the rename, which takes the kernel a while.
     // A second name keeps the old file alive through the rename; it goes on a background thread.
     QByteArray oldName;
+    int oldLock = -1;
     const bool replacesLarge = targetExists && S_ISREG(old.st_mode) && old.st_size >= kLargeFile;
-    if (error == 0 && replacesLarge &&
-        createTemp(target, folder, oldName, "~replicanto-old-", false) != 0)
-        oldName.clear();
-    if (error == 0 &&
-        ::renameat(target.folder, temp.constData(), target.folder, target.name.constData()) != 0)
+    if (error == 0 && replacesLarge)
+        oldName = linkOldTarget(target.folder, folder, target.name, &oldLock);
+    if (error == 0 && ::renameat(target.folder, out.name().constData(), target.folder,
+                                 target.name.constData()) != 0)
         error = errno;
+    if (error == 0)
+        out.forgetName(); // it is the target now
     if (!oldName.isEmpty()) {
-        if (error == 0)
-            unlinkLater(target.folder, oldName);
-        else
+        if (error == 0) {
+            unlinkLater(target.folder, oldName, oldLock);
+        } else {
             ::unlinkat(target.folder, oldName.constData(), 0);
+            ::close(oldLock);
+        }
     }
-    if (error != 0) {
-        ::unlinkat(target.folder, temp.constData(), 0);
-        return failed(reasonFor(error));
-    }
+    if (error != 0)
+        return failed(error == kSourceChanged ? reason::kSourceChanged : reasonFor(error));
     return CopyOutcome{true, {}};
+}
+
+void setChunkHook(void (*hook)()) {
+    chunkHook.store(hook);
 }
 
 void prepareProcessForCopying() {

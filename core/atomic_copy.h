@@ -24,13 +24,16 @@ inline const QString kSourceFolderMissing = QStringLiteral("source folder missin
 inline const QString kSourceNotFile = QStringLiteral("source is not a regular file");
 inline const QString kNoSpace = QStringLiteral("no space left on device");
 inline const QString kCancelled = QStringLiteral("copy cancelled");
+inline const QString kSourceChanged = QStringLiteral("source changed during the copy");
 inline const QString kEmptyPath = QStringLiteral("no source or target given");
 } // namespace reason
 
 // Copies one regular file over the target path without ever leaving a half-written target:
-// the data goes into a "~" temporary file in the target's folder, which then replaces the
-// target in one rename. Permissions and modification time come along. The old target stays
-// untouched when anything fails, and no temporary file is left behind. A target that is the
+// the data goes into a locked "~" temporary file in the target's folder, which then replaces
+// the target in one rename. Permissions and modification time come along, and holes of a
+// sparse file stay holes. A source that changes while it is copied is copied again once, then
+// given up ("source changed during the copy"). The old target stays untouched when anything
+// fails, and no temporary file is left behind. A target that is the
 // source itself, a folder, or lacks its owner-write bit is not replaced. Folders are never
 // created. Paths are raw file-system bytes.
 CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
@@ -50,6 +53,10 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
 inline bool cancelled(const std::atomic<bool>* cancel) {
     return cancel && cancel->load(std::memory_order_relaxed);
 }
+
+// Called before every chunk of data that a copy moves (at least once per file), on the copying
+// thread. Lets a benchmark or a check slow copies down or change a source while it is copied.
+void setChunkHook(void (*hook)());
 
 // A file-size limit must fail the write, not kill the program in the middle of a copy.
 void prepareProcessForCopying();

@@ -3,6 +3,7 @@
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "core/paths.h"
+#include "core/temp_names.h"
 #include "platform/clock.h"
 
 #include <QFile>
@@ -54,6 +55,12 @@ QString destinationProblem(const QString& folder) {
     return somethingElse ? reason::kDestinationNotFolder : reason::kDestinationMissing;
 }
 
+// Leftovers of killed runs go the first time a run copies into their folder.
+void sweepOnce(const CopyEnv& env, const QByteArray& folder) {
+    if (!folder.isEmpty() && (!env.swept || env.swept->insert(folder).second))
+        sweepLeftovers(folder);
+}
+
 } // namespace
 
 void logLine(const CopyEnv& env, const QString& line) {
@@ -85,6 +92,7 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target,
 }
 
 bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
+    sweepOnce(env, QFile::encodeName(PathFolderPart(NormalizePath(target))));
     const CopyOutcome outcome = CopyOneFile(source, target, env.cancel);
     if (!outcome.copied && env.reportFailure)
         env.reportFailure(source, outcome.reason);
@@ -133,6 +141,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     });
     const OpenFolder from(sourceFolderRaw);
     const OpenFolder into(targetFolderRaw);
+    sweepOnce(env, targetFolderRaw);
     if (!names)
         names.emplace();
     qint64 tried = 0;

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <set>
 
 namespace platform {
 class Clock;
@@ -27,6 +29,9 @@ struct CopyEnv {
     // Hears of every history line that could not be written (what went wrong).
     std::function<void(const QString& problem)> reportLogProblem;
     QLocale locale = QLocale::system();
+    // The destination folders this run has already swept of what killed runs left there; each
+    // is swept once per run. Without it, every copy sweeps its folder.
+    std::shared_ptr<std::set<QByteArray>> swept;
 
     QString stamp() const;
 };

@@ -34,6 +34,8 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer,
     CopyTally tally;
     // Lines that cannot be written are told once per walk, by the tally.
     CopyEnv env = outer;
+    if (!env.swept)
+        env.swept = std::make_shared<std::set<QByteArray>>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {
         if (tally.logProblem.isEmpty()) {
             tally.logProblem = problem;

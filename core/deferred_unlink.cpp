@@ -23,14 +23,16 @@ public:
             thread_.join();
     }
 
-    void add(int folder, const QByteArray& name) {
+    void add(int folder, const QByteArray& name, int held) {
         const int own = folder == AT_FDCWD ? AT_FDCWD : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
         if (own == -1) {
             ::unlinkat(folder, name.constData(), 0); // no spare descriptor: do it now
+            if (held >= 0)
+                ::close(held);
             return;
         }
         std::lock_guard lock(mutex_);
-        queue_.push_back({own, name});
+        queue_.push_back({own, name, held});
         if (!thread_.joinable())
             thread_ = std::thread([this] { run(); });
         wake_.notify_all();
@@ -45,6 +47,7 @@ private:
     struct Item {
         int folder;
         QByteArray name;
+        int held;
     };
 
     void run() {
@@ -60,6 +63,8 @@ private:
             ::unlinkat(item.folder, item.name.constData(), 0);
             if (item.folder != AT_FDCWD)
                 ::close(item.folder);
+            if (item.held >= 0)
+                ::close(item.held);
             lock.lock();
             busy_ = false;
             if (queue_.empty())
@@ -83,8 +88,8 @@ Unlinker& unlinker() {
 
 } // namespace
 
-void unlinkLater(int folder, const QByteArray& name) {
-    unlinker().add(folder, name);
+void unlinkLater(int folder, const QByteArray& name, int held) {
+    unlinker().add(folder, name, held);
 }
 
 void flushDeferredUnlinks() {

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace core {
+
+// The names a copy gives its files in a destination folder while it works: "~replicanto-" and
+// ten letters or digits for the new data, "~replicanto-old-" and ten for a second name of a
+// replaced target that is freed in the background. Folder copies skip "~" names, so none of
+// them is ever copied on.
+bool isOurTempName(const QByteArray& name);
+
+// A locked file for the new data, in `folder` (a descriptor, or AT_FDCWD with `prefix` naming
+// the folder). Where the file system offers unnamed files the data is written before any name
+// exists, so a run killed while copying leaves nothing behind; giveName() then links it under a
+// temporary name. Elsewhere the file is created under its temporary name at once. Either way the
+// name is held under an advisory lock (flock) for as long as the object lives, so a sweep by
+// another run never takes a file that is still in use.
+class LockedTemp {
+public:
+    LockedTemp(int folder, const QByteArray& prefix);
+    ~LockedTemp();
+    LockedTemp(const LockedTemp&) = delete;
+    LockedTemp& operator=(const LockedTemp&) = delete;
+
+    // The descriptor to write to, or -1 with error() telling why.
+    int fd() const { return fd_; }
+    int error() const { return error_; }
+    // Closes the data descriptor (the lock stays) and answers the errno of a failed close, or 0.
+    int closeData();
+    // Gives the file its temporary name, if it has none yet; 0 or an errno value.
+    int giveName();
+    // The temporary name (relative to the folder descriptor); empty while the file has none.
+    const QByteArray& name() const { return name_; }
+    // Removes the name, if any; the next rename has taken it over otherwise.
+    void removeName();
+    // After a rename the name no longer exists; only the lock is left to drop.
+    void forgetName() { name_.clear(); }
+
+private:
+    int folder_;
+    QByteArray prefix_;
+    QByteArray name_;
+    int fd_ = -1;
+    int lock_ = -1;
+    int error_ = 0;
+};
+
+// Gives a target that is about to be replaced a second, locked "~replicanto-old-" name. Answers
+// the name, or an empty one when that did not work; *lock is the descriptor that holds the lock
+// until the name is removed.
+QByteArray linkOldTarget(int folder, const QByteArray& prefix, const QByteArray& target, int* lock);
+
+// Removes what killed or crashed runs left in a folder: only names of exactly our pattern,
+// only regular files, and only those whose lock can be taken (no live run holds them).
+// Answers how many were removed.
+int sweepLeftovers(const QByteArray& folder);
+
+} // namespace core

@@ -1,0 +1,276 @@
+#include "core/atomic_copy.h"
+#include "core/copier.h"
+#include "core/deferred_unlink.h"
+#include "core/temp_names.h"
+#include "platform/fake_clock.h"
+#include "tests/support/temp_dir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing::TempDir;
+
+namespace {
+
+// What the chunk hook does to the source, and how many more times.
+QByteArray hookSource;
+QString hookChange;
+int hookChangesLeft = 0;
+int hookPipe = -1;
+int hookPauseMs = 0;
+
+void changeSource() {
+    if (hookPipe >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(hookPipe, &byte, 1);
+        hookPipe = -1;
+    }
+    if (hookPauseMs > 0)
+        ::usleep(useconds_t(hookPauseMs) * 1000);
+    if (hookChangesLeft <= 0)
+        return;
+    --hookChangesLeft;
+    QFile f(QFile::decodeName(hookSource));
+    if (hookChange == "grow") {
+        (void)f.open(QIODevice::Append);
+        f.write("more");
+    } else if (hookChange == "truncate") {
+        (void)f.open(QIODevice::ReadWrite);
+        f.resize(f.size() / 2);
+    } else { // same size, other bytes
+        (void)f.open(QIODevice::ReadWrite);
+        f.write(QByteArray(f.size(), 'Z'));
+    }
+}
+
+struct HookGuard {
+    HookGuard() { core::setChunkHook(changeSource); }
+    ~HookGuard() {
+        core::setChunkHook(nullptr);
+        hookChangesLeft = 0;
+        hookPauseMs = 0;
+        hookPipe = -1;
+    }
+};
+
+core::CopyEnv quietEnv(const TempDir& tmp, platform::FakeClock& clock) {
+    core::CopyEnv env;
+    env.historyLogPath = tmp.path("log.txt");
+    env.clock = &clock;
+    return env;
+}
+
+QStringList tempsIn(const QString& folder) {
+    return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
+}
+
+// A child process that runs `work` and ends with its answer as exit status.
+template <typename Work>
+pid_t child(Work work) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(work());
+    return pid;
+}
+
+int exitStatusOf(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+class TestCopyHazards : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A source rewritten while it is copied is copied again once; one that keeps changing is
+    // not copied torn: the old target stays and the line says why.
+    void sourceChangingDuringTheCopy_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<bool>("copied");
+        for (const char* change : {"grow", "truncate", "rewrite"}) {
+            QTest::addRow("%s once", change) << change << 1 << true;
+            QTest::addRow("%s all the time", change) << change << 1000 << false;
+        }
+    }
+    void sourceChangingDuringTheCopy() {
+        QFETCH(QString, change);
+        QFETCH(int, times);
+        QFETCH(bool, copied);
+        TempDir tmp;
+        const QString src = tmp.write("src/a.txt", "original content");
+        const QString dst = tmp.write("dst/a.txt", "old target");
+        HookGuard guard;
+        hookSource = QFile::encodeName(src);
+        hookChange = change;
+        hookChangesLeft = times;
+
+        const core::CopyOutcome outcome = core::CopyOneFile(src, dst);
+        QCOMPARE(outcome.copied, copied);
+        if (copied) {
+            QCOMPARE(TempDir::read(dst), TempDir::read(src));
+        } else {
+            QCOMPARE(outcome.reason, "source changed during the copy");
+            QCOMPARE(TempDir::read(dst), QByteArray("old target"));
+        }
+        QCOMPARE(tempsIn(tmp.path("dst")), QStringList{});
+    }
+
+    // A file with holes keeps them: a 2 GiB file holding 4 KiB copies as 4 KiB on disk.
+    void sparseFileKeepsItsHoles() {
+        TempDir tmp;
+        tmp.mkdir("dst");
+        const QByteArray src = QFile::encodeName(tmp.path("sparse.img"));
+        const int fd = ::open(src.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        const off_t size = off_t(2) << 30;
+        const QByteArray data(4096, 'D');
+        QVERIFY(::ftruncate(fd, size) == 0);
+        QCOMPARE(::pwrite(fd, data.constData(), size_t(data.size()), off_t(1) << 30),
+                 ssize_t(data.size()));
+        ::close(fd);
+        struct stat st {};
+        QVERIFY(::stat(src.constData(), &st) == 0);
+        if (off_t(st.st_blocks) * 512 >= size)
+            QSKIP("this file system keeps no holes");
+
+        const QString dst = tmp.path("dst/sparse.img");
+        QVERIFY(core::CopyOneFile(QFile::decodeName(src), dst).copied);
+        QVERIFY(::stat(QFile::encodeName(dst).constData(), &st) == 0);
+        QCOMPARE(st.st_size, size);
+        QVERIFY2(st.st_blocks * 512 <= 1 << 20, qPrintable(QString::number(st.st_blocks)));
+        QFile copy(dst);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.seek((qint64(1) << 30) - 4));
+        QCOMPARE(copy.read(4 + 4096 + 4), QByteArray(4, '\0') + data + QByteArray(4, '\0'));
+    }
+
+    // What killed runs left is swept: only our exact names, only files no live run holds.
+    void leftoversOfKilledRunsAreSwept() {
+        TempDir tmp;
+        platform::FakeClock clock;
+        tmp.write("src/a.txt", "a");
+        const QString victim = tmp.write("victim.txt", "keep");
+        const QStringList ours{"~replicanto-AbCdEfGh12", "~replicanto-old-0123456789"};
+        const QStringList notOurs{"~replicanto-notours.txt",
+                                  "~replicanto-AbCdEfGh1",
+                                  "~replicanto-AbCdEfGh123",
+                                  "~replicanto-old-",
+                                  "report.txt",
+                                  "~replicanto-LinkLinkLi"};
+        for (const QString& name : ours + notOurs.mid(0, 5))
+            tmp.write("dst/" + name, "x");
+        QVERIFY(QFile::link(victim, tmp.path("dst/~replicanto-LinkLinkLi")));
+        tmp.mkdir("dst/~replicanto-FolderFold");
+
+        // A live run's file, held by another process until it is killed.
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const QByteArray live = QFile::encodeName(tmp.path("dst/~replicanto-LiveLiveLi"));
+        const pid_t holder = child([&] {
+            const int fd = ::open(live.constData(), O_WRONLY | O_CREAT, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                return 1;
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+            ::pause();
+            return 0;
+        });
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+
+        core::CopyEnv env = quietEnv(tmp, clock);
+        QCOMPARE(core::CopyFolder(env, tmp.path("src"), tmp.path("dst")).copied, 1);
+        QStringList expected =
+            notOurs + QStringList{"a.txt", "~replicanto-FolderFold", "~replicanto-LiveLiveLi"};
+        expected.sort();
+        QCOMPARE(TempDir::entries(tmp.path("dst")), expected);
+        QCOMPARE(TempDir::read(victim), QByteArray("keep"));
+
+        ::kill(holder, SIGKILL);
+        QCOMPARE(exitStatusOf(holder), 128 + SIGKILL);
+        QVERIFY(core::CopyFileAndLog(env, tmp.path("src/a.txt"), tmp.path("dst/a.txt")));
+        expected.removeOne("~replicanto-LiveLiveLi");
+        QCOMPARE(TempDir::entries(tmp.path("dst")), expected);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+
+    // A run killed in the middle of a copy leaves the old target and nothing else.
+    void killedMidCopyLeavesNothing() {
+        TempDir tmp;
+        const QString src = tmp.write("src/big.bin", QByteArray(40 << 20, 'n'));
+        const QString dst = tmp.write("dst/big.bin", QByteArray(12 << 20, 'o'));
+        int started[2];
+        QVERIFY(::pipe(started) == 0);
+        const pid_t run = child([&] {
+            hookPipe = started[1];
+            hookPauseMs = 200;
+            core::setChunkHook(changeSource);
+            return core::CopyOneFile(src, dst).copied ? 0 : 1;
+        });
+        char byte = 0;
+        QCOMPARE(::read(started[0], &byte, 1), ssize_t(1));
+        ::kill(run, SIGKILL);
+        QCOMPARE(exitStatusOf(run), 128 + SIGKILL);
+        QCOMPARE(TempDir::entries(tmp.path("dst")), QStringList{"big.bin"});
+        QCOMPARE(QFileInfo(dst).size(), qint64(12 << 20));
+        ::close(started[0]);
+        ::close(started[1]);
+    }
+
+    // Two runs into one folder at once: both finish whole, neither loses a file or a target.
+    void twoRunsIntoOneFolder() {
+        TempDir tmp;
+        for (int i = 0; i < 300; ++i)
+            tmp.write(QStringLiteral("src/f%1.txt").arg(i), QByteArray::number(i));
+        tmp.write("src/large.bin", QByteArray(9 << 20, 'L')); // replaced through a second name
+        tmp.write("dst/large.bin", QByteArray(9 << 20, 'l'));
+        auto copyAll = [&] {
+            platform::FakeClock clock;
+            core::CopyEnv env = quietEnv(tmp, clock);
+            const core::CopyTally t = core::CopyFolder(env, tmp.path("src"), tmp.path("dst"));
+            core::flushDeferredUnlinks();
+            return t.failed == 0 && t.copied == 301 ? 0 : 1;
+        };
+        const pid_t first = child(copyAll);
+        const pid_t second = child(copyAll);
+        QCOMPARE(exitStatusOf(first), 0);
+        QCOMPARE(exitStatusOf(second), 0);
+        QCOMPARE(TempDir::entries(tmp.path("dst")).size(), 301);
+        QCOMPARE(TempDir::read(tmp.path("dst/f299.txt")), QByteArray("299"));
+        QCOMPARE(TempDir::read(tmp.path("dst/large.bin")), QByteArray(9 << 20, 'L'));
+    }
+
+    void ourNames_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("temp") << QByteArray("~replicanto-abcDEF0123") << true;
+        QTest::newRow("old") << QByteArray("~replicanto-old-abcDEF0123") << true;
+        QTest::newRow("short") << QByteArray("~replicanto-abcDEF012") << false;
+        QTest::newRow("long") << QByteArray("~replicanto-abcDEF01234") << false;
+        QTest::newRow("dot") << QByteArray("~replicanto-abcDEF012.") << false;
+        QTest::newRow("other tilde") << QByteArray("~report.docx") << false;
+        QTest::newRow("no tilde") << QByteArray("replicanto-abcDEF0123") << false;
+    }
+    void ourNames() {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, ours);
+        QCOMPARE(core::isOurTempName(name), ours);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCopyHazards)
+#include "tst_copy_hazards.moc"
