@@ -11,8 +11,11 @@
 #include <QByteArray>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace app {
 
@@ -38,6 +41,8 @@ const char* const kUsage =
     "  2  the arguments were not understood\n"
     "  3  nothing to copy: the settings store is missing, cannot be read, or holds no\n"
     "     source or no destination\n"
+    "  128+N  stopped by signal N (SIGINT, SIGTERM, SIGHUP): the file being written was\n"
+    "     removed and the run said so in the history log\n"
     "\n"
     "Files:\n"
     "  settings     $XDG_CONFIG_HOME/Quillmere/Replicanto.conf (default ~/.config)\n"
@@ -114,12 +119,36 @@ int printPlan() {
     return kNotAllDone;
 }
 
+// Set from a signal handler: only lock-free atomics and sig_atomic_t belong there.
+std::atomic<bool> stopRequested{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int sig) {
+    stopSignal = sig;
+    stopRequested.store(true);
+}
+
+// Interrupting a run (Ctrl+C, a shutdown, a closed terminal) stops it like a cancel: the file
+// being written goes, its line says "copy cancelled", nothing more starts. A second signal
+// while that happens changes nothing.
+void stopOnSignals() {
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no restart: a long system call ends early and the copy looks again
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+}
+
 int copyNow() {
     const core::CopyPlan plan = storedPlan();
+    stopOnSignals();
     platform::SystemClock clock;
     core::CopyEnv env;
     env.historyLogPath = core::historyLogPath(historyLogBaseName());
     env.clock = &clock;
+    env.cancel = &stopRequested;
     env.reportError = [](const core::AppError& e) {
         printErr(QStringLiteral("replicanto: ") + errorReportText(e));
     };
@@ -136,6 +165,11 @@ int copyNow() {
                  .arg(tally.copied)
                  .arg(tally.failed)
                  .arg(env.historyLogPath));
+    if (const int sig = stopSignal; sig != 0) {
+        printErr(QStringLiteral("replicanto: stopped by %1")
+                     .arg(QString::fromLocal8Bit(strsignal(sig))));
+        return 128 + sig; // as a shell reports a program ended by that signal
+    }
     return tally.failed == 0 && tally.logProblem.isEmpty() ? kAllDone : kNotAllDone;
 }
 
