@@ -44,7 +44,9 @@ QString withFourDigitYear(QString format) {
 QString generalDateTime(const QDateTime& when, const QLocale& locale) {
     const QString date =
         locale.toString(when.date(), withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
-    if (when.time() == QTime(0, 0))
+    // Midnight to the second: a clock read at 00:00:00.500 still shows the date alone.
+    const QTime t = when.time();
+    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0)
         return date;
     return date + u' ' + locale.toString(when.time(), longTimeFormat(locale));
 }
