@@ -142,6 +142,41 @@ private Q_SLOTS:
         QFile::remove(config_.path("autostart"));
     }
 
+    // The program path goes into a line of a text file that the desktop runs: what cannot
+    // stand in that line as it is refuses the box, whatever else the entry would say.
+    void pathsAnEntryCannotCarry_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("line feed") << "p\nExec=/tmp/evil/replicanto" << false;
+        QTest::newRow("carriage return") << "p\rx/replicanto" << false;
+        QTest::newRow("tab") << "p\tx/replicanto" << false;
+        QTest::newRow("delete") << "p\x7fx/replicanto" << false;
+        QTest::newRow("C1 control") << QString("p") + QChar(0x85) + "x/replicanto" << false;
+        QTest::newRow("not UTF-8") << QFile::decodeName("caf\xe9/replicanto") << false;
+        QTest::newRow("lone surrogate") << QString("p") + QChar(0xd800) + "/replicanto" << false;
+        QTest::newRow("accents and spaces")
+            << QString::fromUtf8("Caf\xc3\xa9 Apps/replicanto") << true;
+    }
+    void pathsAnEntryCannotCarry() {
+        QFETCH(QString, program);
+        QFETCH(bool, registered);
+        Options o(config_.path(program));
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QCOMPARE(QFile::exists(o.entry()), registered);
+        QCOMPARE(o.options->Check2->isChecked(), registered);
+        QCOMPARE(o.settings.values.value("Windows Startup"), registered ? "On" : QString());
+        if (registered) {
+            const QByteArray entry = TempDir::read(o.entry());
+            QCOMPARE(entry.count("\nExec="), 1);
+            QVERIFY(entry.contains("\nExec=\"" + config_.path(program).toUtf8() + "\"\n"));
+            QFile::remove(o.entry());
+        } else {
+            QCOMPARE(o.prompts.messages().size(), 1);
+            QVERIFY(o.prompts.messages()[0].startsWith(
+                "Replicanto could not be set to start with the desktop session:\n"));
+        }
+    }
+
     void startInTrayIsStored() {
         Options o(config_.path("p/replicanto"));
         QTest::mouseClick(o.options->Check9, Qt::LeftButton);
