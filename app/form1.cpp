@@ -77,16 +77,11 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
         this, [this] { return isBusy(); },
         cursorFromFile(QDir(platform_.programFolder).filePath(QStringLiteral("drag.ico")),
                        Qt::ClosedHandCursor));
-    schedule_ =
-        new schedule::SchedulePanel(this, {store_, platform_.prompts, platform_.clock, [this] {
-                                               return appTitle_;
-                                           }});
-    startup_ =
-        new desktop::StartupOptions(this, {store_, platform_.autostart, platform_.prompts,
-                                           platform_.programPath, [this] { return formLoading_; },
-                                           [this] {
-                                               return appTitle_;
-                                           }});
+    schedule_ = new schedule::SchedulePanel(
+        this, {store_, platform_.prompts, platform_.clock, [this] { return appTitle_; }, reporter});
+    startup_ = new desktop::StartupOptions(
+        this, {store_, platform_.autostart, platform_.prompts, platform_.programPath,
+               [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
     tray_ = new desktop::cSysTray(platform_.tray, this);
     // A release of either button over the icon brings the window back.
     connect(tray_, &desktop::cSysTray::MouseUp, this, &Form1::bringBack);

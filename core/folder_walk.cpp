@@ -31,6 +31,16 @@ constexpr int kReadOnly = 1;
 constexpr int kArchive = 32;
 constexpr int kReparsePoint = 1024;
 
+// NAME_MAX is the longest name in bytes; PATH_MAX also counts the NUL that ends a path, so a
+// usable path is shorter than it.
+bool nameFits(const char* name) {
+    return std::strlen(name) <= NAME_MAX;
+}
+
+bool pathFits(const QString& path) {
+    return QFile::encodeName(path).size() < PATH_MAX;
+}
+
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
@@ -118,7 +128,7 @@ std::optional<Listing> listFolder(const QString& path, dev_t device, int& error,
     Listing listing;
     auto keepFolder = [&](const char* name, FolderId id, mode_t mode) {
         const QString decoded = QFile::decodeName(name);
-        if (std::strlen(name) < NAME_MAX && !HasBadNameChars(decoded))
+        if (nameFits(name) && !HasBadNameChars(decoded))
             listing.folders.push_back({decoded, id, mode});
     };
     QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::Stateless);
@@ -187,8 +197,7 @@ std::vector<Read> readLevel(const std::vector<Found>& level, const std::function
     auto work = [&](bool caller) {
         for (size_t i; (i = next.fetch_add(1)) < level.size();) {
             const Found& folder = level[i];
-            if (QFile::encodeName(folder.path).size() >= PATH_MAX ||
-                isProtected(folder.path, folder.mode))
+            if (!pathFits(folder.path) || isProtected(folder.path, folder.mode))
                 continue;
             if (caller && yield)
                 yield();

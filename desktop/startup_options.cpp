@@ -38,29 +38,54 @@ StartupOptions::StartupOptions(QWidget* window, Wiring wiring)
 }
 
 void StartupOptions::Check9_Click() {
-    w_.settings.WriteSetting(kMinimized, onOff(Check9->isChecked()));
+    core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Check9_Click"));
+    trap.run(1, [&] { w_.settings.WriteSetting(kMinimized, onOff(Check9->isChecked())); });
+}
+
+bool StartupOptions::setRegistered(bool on) {
+    QString error;
+    if (on ? w_.autostart.enable(w_.programPath, &error)
+           : w_.autostart.disable(w_.programPath, &error))
+        return true;
+    w_.prompts.message(
+        (on ? QStringLiteral("Replicanto could not be set to start with the desktop "
+                             "session:\n%1")
+            : QStringLiteral("Replicanto could not be kept from starting with the desktop "
+                             "session:\n%1"))
+            .arg(error),
+        w_.appTitle());
+    return false;
 }
 
 void StartupOptions::Check2_Click() {
     // Restoring the box at start-up must not touch the registration.
     if (w_.formLoading && w_.formLoading())
         return;
+    core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Check2_Click"));
     const bool on = Check2->isChecked();
-    QString error;
-    const bool done = on ? w_.autostart.enable(w_.programPath, &error)
-                         : w_.autostart.disable(w_.programPath, &error);
-    if (!done) {
+    if (!setRegistered(on)) {
         // A box that says what is not so would be worse than no box: put it back, store nothing.
         Check2->setChecked(!on);
-        w_.prompts.message(
-            (on ? QStringLiteral("Replicanto could not be set to start with the desktop "
-                                 "session:\n%1")
-                : QStringLiteral("Replicanto could not be kept from starting with the desktop "
-                                 "session:\n%1"))
-                .arg(error),
-            w_.appTitle());
         return;
     }
+    // Stored before "Start in system tray" follows, so that a store that cannot be written
+    // leaves that box as it was too.
+    if (!trap.run(3, [&] { w_.settings.WriteSetting(kWindowsStartup, onOff(on)); }) &&
+        setRegistered(!on)) {
+        // The store keeps the old state, and the next start shows the box from it: go back to
+        // that state, registration and box alike ("Start in system tray" was not touched yet).
+        Check2->setChecked(!on);
+        // The failed write may still be pending in the store and go out with a later one that
+        // succeeds; put the old value in its place. While the store stays unwritable this fails
+        // as well, which has been reported already.
+        try {
+            w_.settings.WriteSetting(kWindowsStartup, onOff(!on));
+        } catch (const core::AppException&) {
+        }
+        return;
+    }
+    // Stored, or the registration could not be undone: then the box keeps showing what the
+    // desktop will do, and "Start in system tray" follows it as on any click.
     if (on) {
         Check9->show();
     } else {
@@ -68,7 +93,6 @@ void StartupOptions::Check2_Click() {
         Check9_Click();
         Check9->hide();
     }
-    w_.settings.WriteSetting(kWindowsStartup, onOff(on));
 }
 
 void StartupOptions::restore(core::Trap& trap) {

@@ -18,7 +18,9 @@ class Settings;
 
 namespace desktop {
 
-// The "Startup Options" frame: start with the desktop session, start in the tray.
+// The "Startup Options" frame: start with the desktop session, start in the tray. The box
+// "Load this software on Windows startup", the registration and the stored value agree after
+// every click: what could not be done on one side is undone on the other.
 class StartupOptions : public QObject {
     Q_OBJECT
 
@@ -30,6 +32,7 @@ public:
         QString programPath;
         std::function<bool()> formLoading;
         std::function<QString()> appTitle;
+        core::ErrorSink reportError;
     };
 
     StartupOptions(QWidget* window, Wiring wiring);
@@ -45,6 +48,8 @@ public:
     void restore(core::Trap& trap);
 
 private:
+    // Registers or unregisters the program; on failure says why (the box's own message).
+    bool setRegistered(bool on);
     Wiring w_;
 };
 

@@ -33,6 +33,13 @@ PaneModel* ListPane::paneModel() const {
     return qobject_cast<PaneModel*>(model());
 }
 
+std::optional<int> ListPane::draggedEntry() const {
+    // An index of a model the pane no longer shows is no entry of the pane.
+    if (!dragged_.isValid() || dragged_.model() != model())
+        return std::nullopt;
+    return dragged_.row();
+}
+
 int ListPane::selectedRow() const {
     const QModelIndexList rows =
         selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
@@ -45,10 +52,6 @@ bool ListPane::removeSelected(bool waitForBusy) {
     const int row = selectedRow();
     if (row < 0 || !model() || row >= model()->rowCount())
         return false;
-    if (dragged_ && *dragged_ == row)
-        dragged_.reset();
-    else if (dragged_ && *dragged_ > row)
-        --*dragged_;
     if (removeRow_)
         removeRow_(row);
     else if (PaneModel* m = paneModel())
@@ -87,7 +90,7 @@ void ListPane::mousePressEvent(QMouseEvent* event) {
     dragArmed_ = true;
     const QModelIndex hit = indexAt(event->position().toPoint());
     if (hit.isValid()) {
-        dragged_ = hit.row();
+        dragged_ = hit.sibling(hit.row(), 0);
         viewport()->setCursor(dragCursor_);
     }
 }
@@ -99,15 +102,16 @@ void ListPane::mouseMoveEvent(QMouseEvent* event) {
     }
     PaneModel* m = paneModel();
     const QModelIndex target = indexAt(event->position().toPoint());
-    if (!m || !dragged_ || !target.isValid() || target.row() == *dragged_)
+    const std::optional<int> dragged = draggedEntry();
+    if (!m || !dragged || !target.isValid() || target.row() == *dragged)
         return;
-    const int from = *dragged_;
+    const int from = *dragged;
     const int to = target.row();
     if (m->pane().entries[from].text == m->pane().entries[to].text)
         return;
     m->swapTexts(from, to);
     setCurrentIndex(m->index(to, 0));
-    dragged_ = to;
+    dragged_ = m->index(to, 0);
     // Near the top or bottom edge, bring the neighbour into view so the drag can go on.
     const int y = int(event->position().y());
     const int edge = sizeHintForRow(0) > 0 ? sizeHintForRow(0) : 16;

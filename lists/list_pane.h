@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 #include <functional>
@@ -40,7 +41,8 @@ public:
 
     int selectedRow() const;
     bool dragArmed() const { return dragArmed_; }
-    std::optional<int> draggedEntry() const { return dragged_; }
+    // The row of the entry being moved; none once that entry has left the pane.
+    std::optional<int> draggedEntry() const;
 
 Q_SIGNALS:
     // The plan should be rebuilt.
@@ -68,7 +70,9 @@ private:
     bool moving_ = false;
     QCursor dragCursor_;
     bool dragArmed_ = false;
-    std::optional<int> dragged_;
+    // Held by the model, not as a row number: the model moves it along when rows come and go
+    // and drops it when its entry leaves, whichever way (removal, clearing, a new pane).
+    QPersistentModelIndex dragged_;
 };
 
 } // namespace lists

@@ -35,6 +35,8 @@ void PaneModel::clear() {
 }
 
 void PaneModel::swapTexts(int a, int b) {
+    if (a < 0 || b < 0 || a >= pane_.size() || b >= pane_.size())
+        return;
     std::swap(pane_.entries[a].text, pane_.entries[b].text);
     Q_EMIT dataChanged(index(a, 0), index(a, 0));
     Q_EMIT dataChanged(index(b, 0), index(b, 0));

@@ -21,7 +21,8 @@ public:
     void append(const QList<core::PaneEntry>& entries);
     void removeAt(int row);
     void clear();
-    // Swaps the texts of two entries; their kind tags stay where they are.
+    // Swaps the texts of two entries; their kind tags stay where they are. Rows that are not
+    // there are left alone.
     void swapTexts(int a, int b);
 
     int rowCount(const QModelIndex& parent = {}) const override;

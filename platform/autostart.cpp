@@ -17,6 +17,24 @@ QString configHome() {
 
 } // namespace
 
+QString XdgAutostart::unwritablePath(const QString& programPath) {
+    // A line break would end the Exec= line and let the rest of the path stand as a line of
+    // its own, which the desktop reads as a key: another Exec= would be run in our place.
+    // Other control characters have no place in a desktop entry either.
+    for (const QChar c : programPath) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("The program's path holds a line break or another control "
+                                  "character, which a desktop entry cannot hold.");
+    }
+    // A desktop entry is UTF-8 text. A path that was not (its undecodable bytes came through as
+    // replacement characters) or that holds half a character would name another file.
+    if (programPath.contains(QChar::ReplacementCharacter) ||
+        QString::fromUtf8(programPath.toUtf8()) != programPath)
+        return QStringLiteral("The program's path is not valid UTF-8 text, which a desktop "
+                              "entry must be.");
+    return {};
+}
+
 QString XdgAutostart::entryPath(const QString& programPath) {
     return configHome() + QStringLiteral("/autostart/") + QFileInfo(programPath).fileName() +
            QStringLiteral(".desktop");
@@ -37,6 +55,11 @@ QString XdgAutostart::execValue(const QString& programPath) {
 }
 
 bool XdgAutostart::enable(const QString& programPath, QString* error) {
+    if (const QString problem = unwritablePath(programPath); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     const QString path = entryPath(programPath);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         if (error)

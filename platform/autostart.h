@@ -23,6 +23,8 @@ public:
     bool isEnabled(const QString& programPath) const override;
 
     static QString entryPath(const QString& programPath);
+    // Why the path cannot be written into an entry as it is; empty when it can.
+    static QString unwritablePath(const QString& programPath);
     // The Exec= value for a program path, quoted by the desktop-entry rules.
     static QString execValue(const QString& programPath);
 };

@@ -108,47 +108,64 @@ void SchedulePanel::refreshSpan() {
         ScheduleSpan = double(SecondsUntilChosenTime());
 }
 
-void SchedulePanel::storeOptions() {
-    w_.settings.WriteSetting(QStringLiteral("Option1"), truthText(Option1->isChecked()));
-    w_.settings.WriteSetting(QStringLiteral("Option2"), truthText(Option2->isChecked()));
-    w_.settings.WriteSetting(QStringLiteral("Option3"), truthText(Option3->isChecked()));
+core::Trap SchedulePanel::trapFor(const QString& procedure) const {
+    return core::Trap(w_.reportError, QStringLiteral("Form1"), procedure);
+}
+
+void SchedulePanel::storeOptions(core::Trap& trap, int firstLine) {
+    // Each choice on its own: one that cannot be stored does not keep the others from it.
+    int line = firstLine;
+    for (QRadioButton* option : {Option1, Option2, Option3}) {
+        trap.run(line++, [&] {
+            w_.settings.WriteSetting(option->objectName(), truthText(option->isChecked()));
+        });
+    }
 }
 
 void SchedulePanel::Option1_Click() {
+    core::Trap trap = trapFor(QStringLiteral("Option1_Click"));
     refreshSpan();
     dtpWeekly->setEnabled(true);
     cboWeekly->setEnabled(true);
-    storeOptions();
+    storeOptions(trap, 4);
 }
 
 void SchedulePanel::Option2_Click() {
+    core::Trap trap = trapFor(QStringLiteral("Option2_Click"));
     refreshSpan();
     dtpWeekly->setEnabled(true);
     cboWeekly->setEnabled(false);
-    storeOptions();
+    storeOptions(trap, 4);
 }
 
 void SchedulePanel::Option3_Click() {
+    core::Trap trap = trapFor(QStringLiteral("Option3_Click"));
     ElapsedSeconds = 0; // the countdown starts again from the full period
     dtpWeekly->setEnabled(false);
     cboWeekly->setEnabled(false);
-    storeOptions();
+    storeOptions(trap, 4);
 }
 
 void SchedulePanel::cboWeekly_Change() {
-    w_.settings.WriteSetting(QStringLiteral("Weekly"), cboWeekly->currentText());
+    core::Trap trap = trapFor(QStringLiteral("cboWeekly_Change"));
+    trap.run(1,
+             [&] { w_.settings.WriteSetting(QStringLiteral("Weekly"), cboWeekly->currentText()); });
 }
 
 void SchedulePanel::dtpWeekly_Change() {
+    core::Trap trap = trapFor(QStringLiteral("dtpWeekly_Change"));
     pickerHasTime_ = true;
-    w_.settings.WriteSetting(QStringLiteral("Weekly Time"), timeText(dtpWeekly->time()));
+    trap.run(2, [&] {
+        w_.settings.WriteSetting(QStringLiteral("Weekly Time"), timeText(dtpWeekly->time()));
+    });
     // In Weekly mode the span waits until Weekly is chosen again or auto copy is turned on.
     if (Option2->isChecked())
         refreshSpan();
 }
 
 void SchedulePanel::storeField(QLineEdit* field) {
-    w_.settings.WriteSetting(field->objectName(), field->text());
+    core::Trap trap = trapFor(field->objectName() + QStringLiteral("_Change"));
+    trap.run(1, [&] { w_.settings.WriteSetting(field->objectName(), field->text()); });
 }
 
 void SchedulePanel::setField(QLineEdit* field, const QString& text) {

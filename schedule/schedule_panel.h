@@ -26,7 +26,8 @@ class Settings;
 namespace schedule {
 
 // The "Copy Schedule" frame: when automatic copies happen. Every edit is stored at once; the
-// frame keeps ScheduleSpan and ElapsedSeconds as the auto-copy timer expects them.
+// frame keeps ScheduleSpan and ElapsedSeconds as the auto-copy timer expects them. A store that
+// cannot be written is reported by the handler concerned, and the edit stands.
 class SchedulePanel : public QObject {
     Q_OBJECT
 
@@ -36,6 +37,7 @@ public:
         platform::Prompts& prompts;
         const platform::Clock& clock;
         std::function<QString()> appTitle;
+        core::ErrorSink reportError;
     };
 
     SchedulePanel(QWidget* window, Wiring wiring);
@@ -84,7 +86,8 @@ protected:
 
 private:
     void refreshSpan();
-    void storeOptions();
+    void storeOptions(core::Trap& trap, int firstLine);
+    core::Trap trapFor(const QString& procedure) const;
     void storeField(QLineEdit* field);
     void checkNumeric(QLineEdit* field);
 

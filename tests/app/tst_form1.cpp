@@ -4,12 +4,15 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <csignal>
 
@@ -239,6 +242,79 @@ private Q_SLOTS:
             QCOMPARE(form.isMinimized(), !tray);
             QCOMPARE(f.tray.balloons.size(), tray ? 1 : 0);
         }
+    }
+
+    // Every control whose change is stored, on a store that refuses every write (as one on a
+    // read-only or full disk does): each handler says so under its own name and goes on, and
+    // the window keeps running.
+    void everyStoredChangeReportsAStoreThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("Option1") << "Option1"
+                                 << "Option1_Click" << 3;
+        QTest::newRow("Option2") << "Option2"
+                                 << "Option2_Click" << 3;
+        QTest::newRow("Option3") << "Option3"
+                                 << "Option3_Click" << 3;
+        QTest::newRow("cboWeekly") << "cboWeekly"
+                                   << "cboWeekly_Change" << 1;
+        QTest::newRow("dtpWeekly") << "dtpWeekly"
+                                   << "dtpWeekly_Change" << 1;
+        QTest::newRow("Text1") << "Text1"
+                               << "Text1_Change" << 1;
+        QTest::newRow("Text2") << "Text2"
+                               << "Text2_Change" << 1;
+        QTest::newRow("Text3") << "Text3"
+                               << "Text3_Change" << 1;
+        QTest::newRow("PushButton13") << "PushButton13"
+                                      << "PushButton13_Click" << 1;
+        QTest::newRow("Check9") << "Check9"
+                                << "Check9_Click" << 1;
+        QTest::newRow("Check2") << "Check2"
+                                << "Check2_Click" << 1;
+        QTest::newRow("PushButton4") << "PushButton4"
+                                     << "PushButton4_Click" << 2; // two keys
+        QTest::newRow("start-up") << ""
+                                  << "Form_Load" << 0; // the sample list
+    }
+    void everyStoredChangeReportsAStoreThatCannotBeWritten() {
+        QFETCH(QString, control);
+        QFETCH(QString, procedure);
+        QFETCH(int, reports);
+        FormFixture f;
+        f.store = std::make_unique<app::SettingsStore>(app::SettingsStore::Mode::ReadOnly);
+        f.programFolder.write("Samples/sample1/a.txt", "a");
+        f.load();
+        if (control.isEmpty()) {
+            QVERIFY(f.errorReports().filter("Form1.Form_Load at line 7").size() == 1);
+            return;
+        }
+        f.prompts.asked.clear();
+        QWidget* w = f.child(control);
+        QVERIFY2(w, qPrintable(control));
+        if (auto* box = qobject_cast<QComboBox*>(w))
+            box->setCurrentText("Friday");
+        else if (auto* time = qobject_cast<QTimeEdit*>(w))
+            time->setTime(QTime(9, 30));
+        else if (auto* field = qobject_cast<QLineEdit*>(w))
+            field->setText("7");
+        else {
+            f.prompts.inputAnswers = {QString("txt")};
+            f.prompts.folderAnswers = {f.programFolder.path("Samples")};
+            qobject_cast<QAbstractButton*>(w)->click();
+        }
+        const QStringList errors = f.errorReports();
+        QCOMPARE(errors.size(), reports);
+        for (const QString& e : errors) {
+            QVERIFY2(e.startsWith("The settings store is open for reading only.\n"), qPrintable(e));
+            QVERIFY2(e.contains("in Replicanto2021/08/31.Form1." + procedure + " at line "),
+                     qPrintable(e));
+        }
+        if (control == "Check2") // the registration went back with the box
+            QVERIFY(!f.autostart.isEnabled(f.platform.programPath));
+        if (control == "PushButton4") // and the files were added all the same
+            QCOMPARE(f.form->lists().files().rowCount(), 1);
     }
 
     void startUpLeavesTheRegistrationAlone() {

@@ -134,6 +134,34 @@ private Q_SLOTS:
                  (QStringList{"/root/a.txt", "/root/S/c.txt"}));
     }
 
+    // Names as long as the file system allows (NAME_MAX bytes), counted in bytes, not
+    // characters; a tree of such names is walked and its files are listed like any other.
+    void longestNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("254 bytes") << QString(254, 'f');
+        QTest::newRow("255 bytes") << QString(255, 'f');
+        QTest::newRow("255 bytes, 128 characters")
+            << QString(127, QChar(0xe9)) + "f"; // "é" is two bytes in UTF-8
+    }
+    void longestNames() {
+        QFETCH(QString, name);
+        QCOMPARE(QFile::encodeName(name).size() <= 255, true);
+        const QString other = name.chopped(1) + "x"; // a file name of the same length
+        TempDir t;
+        const QString folder = t.mkdir("root/" + name);
+        t.write("root/" + name + "/" + name + "/" + name, "deep");
+        const QString file = t.write("root/" + name + "/" + other, "x");
+        QStringList set{t.path("root/")};
+        core::GetSubDirectories2016(set, true);
+        QCOMPARE(relative(set, t.path()), (QStringList{"/root/", "/root/" + name + "/",
+                                                       "/root/" + name + "/" + name + "/"}));
+        QCOMPARE(relative(core::filesInTree(t.path("root"), "*.*"), t.path()),
+                 (QStringList{"/root/" + name + "/" + other,
+                              "/root/" + name + "/" + name + "/" + name}));
+        QCOMPARE(core::filesInFolders({folder + "/"}, "*x"), QStringList{file});
+        QCOMPARE(core::ListFilesInFolder(folder + "/" + name, "*.*"), QStringList{name});
+    }
+
     void badNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("bad");

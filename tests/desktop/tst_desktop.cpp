@@ -15,24 +15,45 @@ using testing::TempDir;
 
 namespace {
 
-// The start-up options of a window, registering under a temporary config folder.
+// Registrations held in memory: each call does what `outcomes` says in turn (done while it is
+// empty).
+struct FakeAutostart final : platform::Autostart {
+    bool registered = false;
+    QList<bool> outcomes;
+    bool enable(const QString&, QString* error) override { return apply(true, error); }
+    bool disable(const QString&, QString* error) override { return apply(false, error); }
+    bool isEnabled(const QString&) const override { return registered; }
+    bool apply(bool on, QString* error) {
+        if (!outcomes.isEmpty() && !outcomes.takeFirst()) {
+            *error = "refused";
+            return false;
+        }
+        registered = on;
+        return true;
+    }
+};
+
+// The start-up options of a window, registering under a temporary config folder (or with
+// the given registrations).
 struct Options {
     QWidget window;
     platform::FakeSettings settings;
     platform::FakePrompts prompts;
     platform::XdgAutostart autostart;
+    QList<core::AppError> errors;
     bool loading = false;
     QString program;
     std::unique_ptr<desktop::StartupOptions> options;
 
-    explicit Options(const QString& programPath)
+    explicit Options(const QString& programPath, platform::Autostart* registrations = nullptr)
         : program(programPath) {
         options = std::make_unique<desktop::StartupOptions>(
-            &window, desktop::StartupOptions::Wiring{settings, autostart, prompts, program,
-                                                     [this] { return loading; },
-                                                     [] {
-                                                         return QString("Replicanto");
-                                                     }});
+            &window, desktop::StartupOptions::Wiring{
+                         settings, registrations ? *registrations : autostart, prompts, program,
+                         [this] { return loading; }, [] { return QString("Replicanto"); },
+                         [this](const core::AppError& e) {
+                             errors << e;
+                         }});
     }
     QString entry() const { return platform::XdgAutostart::entryPath(program); }
 };
@@ -140,6 +161,95 @@ private Q_SLOTS:
         QVERIFY(o.prompts.messages()[0].startsWith(
             "Replicanto could not be set to start with the desktop session"));
         QFile::remove(config_.path("autostart"));
+    }
+
+    // The program path goes into a line of a text file that the desktop runs: what cannot
+    // stand in that line as it is refuses the box, whatever else the entry would say.
+    void pathsAnEntryCannotCarry_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("line feed") << "p\nExec=/tmp/evil/replicanto" << false;
+        QTest::newRow("carriage return") << "p\rx/replicanto" << false;
+        QTest::newRow("tab") << "p\tx/replicanto" << false;
+        QTest::newRow("delete") << "p\x7fx/replicanto" << false;
+        QTest::newRow("C1 control") << QString("p") + QChar(0x85) + "x/replicanto" << false;
+        QTest::newRow("not UTF-8") << QFile::decodeName("caf\xe9/replicanto") << false;
+        QTest::newRow("lone surrogate") << QString("p") + QChar(0xd800) + "/replicanto" << false;
+        QTest::newRow("accents and spaces")
+            << QString::fromUtf8("Caf\xc3\xa9 Apps/replicanto") << true;
+    }
+    void pathsAnEntryCannotCarry() {
+        QFETCH(QString, program);
+        QFETCH(bool, registered);
+        Options o(config_.path(program));
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QCOMPARE(QFile::exists(o.entry()), registered);
+        QCOMPARE(o.options->Check2->isChecked(), registered);
+        QCOMPARE(o.settings.values.value("Windows Startup"), registered ? "On" : QString());
+        if (registered) {
+            const QByteArray entry = TempDir::read(o.entry());
+            QCOMPARE(entry.count("\nExec="), 1);
+            QVERIFY(entry.contains("\nExec=\"" + config_.path(program).toUtf8() + "\"\n"));
+            QFile::remove(o.entry());
+        } else {
+            QCOMPARE(o.prompts.messages().size(), 1);
+            QVERIFY(o.prompts.messages()[0].startsWith(
+                "Replicanto could not be set to start with the desktop session:\n"));
+        }
+    }
+
+    // With a store that cannot be written, the box and the registration go back to what the
+    // store still says, so that the next start shows the box as things are.
+    void startWithTheSessionThatCannotBeStored_data() {
+        QTest::addColumn<bool>("wasOn");
+        QTest::addColumn<bool>("undoRefused");
+        QTest::addColumn<bool>("onAfter"); // box and registration alike
+        QTest::addColumn<bool>("startInTrayShown");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("ticking") << false << false << false << false << QStringList{};
+        QTest::newRow("unticking") << true << false << true << true << QStringList{};
+        // Then the box shows what the desktop will do, and says it could not be undone.
+        QTest::newRow("ticking, undoing refused")
+            << false << true << true << true
+            << QStringList{"Replicanto could not be kept from starting with the desktop "
+                           "session:\nrefused"};
+    }
+    void startWithTheSessionThatCannotBeStored() {
+        QFETCH(bool, wasOn);
+        QFETCH(bool, undoRefused);
+        QFETCH(bool, onAfter);
+        QFETCH(bool, startInTrayShown);
+        QFETCH(QStringList, messages);
+        FakeAutostart registrations;
+        Options o(config_.path("p/replicanto"), &registrations);
+        o.window.show();
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        if (wasOn)
+            QTest::mouseClick(o.options->Check9, Qt::LeftButton);
+        else
+            QTest::mouseClick(o.options->Check2, Qt::LeftButton); // "Start in system tray" hides
+        const QMap<QString, QString> stored = o.settings.values;
+        o.settings.failWrites = true;
+        registrations.outcomes = {true, !undoRefused};
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QCOMPARE(o.options->Check2->isChecked(), onAfter);
+        QCOMPARE(registrations.registered, onAfter);
+        QCOMPARE(o.errors.size(), 1);
+        QCOMPARE(o.errors[0].procedure, "Check2_Click");
+        QCOMPARE(o.prompts.messages(), messages);
+        QCOMPARE(o.options->Check9->isVisible(), startInTrayShown);
+        QCOMPARE(o.options->Check9->isChecked(), wasOn);
+        QCOMPARE(o.settings.values, stored);
+    }
+
+    void startInTrayThatCannotBeStoredIsReported() {
+        Options o(config_.path("p/replicanto"));
+        o.settings.failWrites = true;
+        QTest::mouseClick(o.options->Check9, Qt::LeftButton);
+        QVERIFY(o.options->Check9->isChecked());
+        QCOMPARE(o.errors.size(), 1);
+        QCOMPARE(o.errors[0].procedure, "Check9_Click");
+        QCOMPARE(o.errors[0].line, 1);
     }
 
     void startInTrayIsStored() {

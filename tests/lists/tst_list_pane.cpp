@@ -159,6 +159,60 @@ private Q_SLOTS:
         QCOMPARE(view->draggedEntry(), 0);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centerOf(view, 1));
     }
+
+    // However the dragged entry leaves the pane, a later move must not reach for it.
+    void aDraggedEntryThatLeavesIsForgotten_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("draggedAfter"); // -1: forgotten
+        QTest::addColumn<QStringList>("textsAfter");
+        QTest::newRow("clear list") << "clear list" << -1 << QStringList{"x", "y"};
+        QTest::newRow("sources cleared") << "sources cleared" << -1 << QStringList{"x", "y"};
+        QTest::newRow("pane replaced") << "pane replaced" << -1 << QStringList{"x", "y"};
+        QTest::newRow("its row removed")
+            << "its row removed" << -1 << QStringList{"A", "B", "C", "E"};
+        QTest::newRow("double-click on it")
+            << "double-click on it" << -1 << QStringList{"A", "B", "C", "E"};
+        // An entry above it leaves: the dragged one is still there, one row higher.
+        QTest::newRow("row above removed")
+            << "row above removed" << 2 << QStringList{"A", "C", "D", "E"};
+    }
+    void aDraggedEntryThatLeavesIsForgotten() {
+        QFETCH(QString, how);
+        QFETCH(int, draggedAfter);
+        QFETCH(QStringList, textsAfter);
+        Lists l;
+        l.area.files().setPane({});
+        l.area.files().append({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
+        lists::ListPane* view = l.pane("ListView1");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centerOf(view, 3));
+        QCOMPARE(view->draggedEntry(), 3);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centerOf(view, 3)); // armed
+        if (how == "clear list")
+            l.window.findChild<QPushButton*>("PushButton6")->click();
+        else if (how == "sources cleared")
+            l.area.clearSources(); // what clearing the history log does to the panes
+        else if (how == "pane replaced")
+            l.area.files().setPane({});
+        else if (how == "its row removed")
+            l.area.files().removeAt(3);
+        else if (how == "double-click on it")
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centerOf(view, 3));
+        else if (how == "row above removed")
+            l.area.files().removeAt(1);
+        if (l.area.files().rowCount() == 0)
+            l.area.files().append({{"x", ""}, {"y", ""}});
+        QCOMPARE(view->draggedEntry().value_or(-1), draggedAfter);
+        QVERIFY(view->dragArmed());
+        // A move over the shorter list, onto its first entry.
+        QTest::mouseMove(view->viewport(), centerOf(view, 0));
+        if (draggedAfter >= 0)
+            std::swap(textsAfter[draggedAfter], textsAfter[0]); // the drag goes on from there
+        QStringList texts;
+        for (const auto& e : l.area.files().pane().entries)
+            texts << e.text;
+        QCOMPARE(texts, textsAfter);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centerOf(view, 0));
+    }
 };
 
 QTEST_MAIN(TestListPane)

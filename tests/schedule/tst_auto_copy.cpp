@@ -29,9 +29,11 @@ struct Schedule {
     int copies = 0;
     bool holdCopy = false;
     std::function<void()> finishCopy;
-    schedule::SchedulePanel panel{&window, {settings, prompts, clock, [] {
-                                                return QString("Replicanto");
-                                            }}};
+    schedule::SchedulePanel panel{&window,
+                                  {settings, prompts, clock, [] { return QString("Replicanto"); },
+                                   [this](const core::AppError& e) {
+                                       errors << e;
+                                   }}};
     schedule::AutoCopy autoCopy{{panel,
                                  status,
                                  bar,
@@ -64,6 +66,89 @@ struct Schedule {
         panel.Option2->click();
     }
 };
+
+// One handler run against a store that cannot be written: what is set up while the store still
+// works, the change itself, and the handler's other steps, which must still have happened.
+struct UnstoredChange {
+    std::function<void(Schedule&)> before;
+    std::function<void(Schedule&)> change;
+    std::function<bool(Schedule&)> wentOn;
+};
+
+const QMap<QString, UnstoredChange>& unstoredChanges() {
+    static const QMap<QString, UnstoredChange> changes{
+        {"Weekly chosen",
+         {{},
+          [](Schedule& s) { s.panel.Option1->click(); },
+          [](Schedule& s) {
+              return s.panel.cboWeekly->isEnabled();
+          }}},
+        {"Daily chosen",
+         {{},
+          [](Schedule& s) { s.panel.Option2->click(); },
+          [](Schedule& s) {
+              return s.panel.dtpWeekly->isEnabled();
+          }}},
+        {"Copy every chosen again",
+         {[](Schedule& s) { s.panel.ElapsedSeconds = 7; },
+          [](Schedule& s) { s.panel.Option3->click(); },
+          [](Schedule& s) {
+              return s.panel.ElapsedSeconds == 0;
+          }}},
+        {"day chosen",
+         {[](Schedule& s) { s.panel.Option1->click(); },
+          [](Schedule& s) { s.panel.cboWeekly->setCurrentText("Friday"); },
+          [](Schedule& s) {
+              return s.panel.cboWeekly->currentText() == "Friday";
+          }}},
+        {"time chosen",
+         {[](Schedule& s) { s.panel.Option2->click(); },
+          [](Schedule& s) { s.panel.dtpWeekly->setTime(QTime(9, 30, 0)); },
+          [](Schedule& s) {
+              return s.panel.ScheduleSpan == 1800.0;
+          }}},
+        {"hours typed",
+         {{},
+          [](Schedule& s) { s.panel.Text1->setText("2"); },
+          [](Schedule& s) {
+              return s.panel.Text1->text() == "2";
+          }}},
+        {"minutes typed",
+         {{},
+          [](Schedule& s) { s.panel.Text2->setText("3"); },
+          [](Schedule& s) {
+              return s.panel.Text2->text() == "3";
+          }}},
+        {"seconds typed",
+         {{},
+          [](Schedule& s) { s.panel.Text3->setText("4"); },
+          [](Schedule& s) {
+              return s.panel.Text3->text() == "4";
+          }}},
+        {"auto copy on",
+         {{},
+          [](Schedule& s) { s.panel.PushButton13->click(); },
+          [](Schedule& s) {
+              return s.autoCopy.interval() == 1000;
+          }}},
+        {"auto copy off",
+         {[](Schedule& s) { s.panel.PushButton13->click(); },
+          [](Schedule& s) { s.panel.PushButton13->click(); },
+          [](Schedule& s) {
+              return s.autoCopy.interval() == 0;
+          }}},
+        {"tick puts a default back",
+         {[](Schedule& s) {
+              s.panel.PushButton13->click();
+              s.panel.Text3->setText("soon");
+          },
+          [](Schedule& s) { s.tick(); },
+          [](Schedule& s) {
+              return s.panel.Text3->text() == "5" && s.line().endsWith("00:00:04");
+          }}},
+    };
+    return changes;
+}
 
 } // namespace
 
@@ -264,6 +349,54 @@ private Q_SLOTS:
         QTRY_COMPARE(s.prompts.messages(), QStringList{"Must be a numeric entry."});
         QTRY_VERIFY(s.panel.Text2->hasFocus());
         QCOMPARE(s.panel.Text2->text(), "12x");
+    }
+
+    void aStoreThatCannotBeWrittenIsReported_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<int>("reports"); // one per value that could not be stored
+        QTest::newRow("Weekly chosen") << "Weekly chosen"
+                                       << "Option1_Click" << 3;
+        QTest::newRow("Daily chosen") << "Daily chosen"
+                                      << "Option2_Click" << 3;
+        QTest::newRow("Copy every chosen again") << "Copy every chosen again"
+                                                 << "Option3_Click" << 3;
+        QTest::newRow("day chosen") << "day chosen"
+                                    << "cboWeekly_Change" << 1;
+        QTest::newRow("time chosen") << "time chosen"
+                                     << "dtpWeekly_Change" << 1;
+        QTest::newRow("hours typed") << "hours typed"
+                                     << "Text1_Change" << 1;
+        QTest::newRow("minutes typed") << "minutes typed"
+                                       << "Text2_Change" << 1;
+        QTest::newRow("seconds typed") << "seconds typed"
+                                       << "Text3_Change" << 1;
+        QTest::newRow("auto copy on") << "auto copy on"
+                                      << "PushButton13_Click" << 1;
+        QTest::newRow("auto copy off") << "auto copy off"
+                                       << "PushButton13_Click" << 1;
+        QTest::newRow("tick puts a default back") << "tick puts a default back"
+                                                  << "Text3_Change" << 1;
+    }
+    void aStoreThatCannotBeWrittenIsReported() {
+        QFETCH(QString, change);
+        QFETCH(QString, procedure);
+        QFETCH(int, reports);
+        const UnstoredChange& c = unstoredChanges()[change];
+        Schedule s;
+        if (c.before)
+            c.before(s);
+        QVERIFY(s.errors.isEmpty());
+        s.settings.failWrites = true;
+        c.change(s);
+        QCOMPARE(s.settings.failedWrites, reports);
+        QCOMPARE(s.errors.size(), reports);
+        for (const core::AppError& e : s.errors) {
+            QCOMPARE(e.module, "Form1");
+            QCOMPARE(e.procedure, procedure);
+            QVERIFY(e.description.contains("could not be written"));
+        }
+        QVERIFY(c.wentOn(s));
     }
 
     void restoreFromTheStore() {
