@@ -1,28 +1,30 @@
 #pragma once
 
-#include "core/app_error.h"
 #include "platform/settings.h"
 
 #include <QMap>
 
+#include <functional>
+
 namespace platform {
 
-// Settings held in memory, for tests. With failWrites set it behaves like a store that cannot
-// be written (a read-only folder, a full disk): every write throws and nothing is kept.
+// Settings held in memory, for tests. With `refuse` set it plays a store that cannot be written
+// (a read-only folder, a full disk): every write calls it (a test makes it throw what such a
+// store throws) and nothing is kept.
 class FakeSettings final : public Settings {
 public:
     QMap<QString, QString> values;
-    bool failWrites = false;
+    std::function<void()> refuse;
     int failedWrites = 0;
 
     QString ReadSetting(const QString& key, const QString& defaultValue = {}) const override {
         return values.value(key, defaultValue);
     }
     void WriteSetting(const QString& key, const QString& text) override {
-        if (failWrites) {
+        if (refuse) {
             ++failedWrites;
-            throw core::AppException(
-                QStringLiteral("The settings store could not be written: no space left."));
+            refuse();
+            return;
         }
         values[key] = text;
     }

@@ -4,6 +4,7 @@
 #include "platform/fake_prompts.h"
 #include "platform/fake_settings.h"
 #include "platform/fake_tray_backend.h"
+#include "tests/support/failing_store.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCheckBox>
@@ -229,7 +230,7 @@ private Q_SLOTS:
         else
             QTest::mouseClick(o.options->Check2, Qt::LeftButton); // "Start in system tray" hides
         const QMap<QString, QString> stored = o.settings.values;
-        o.settings.failWrites = true;
+        testing::refuseWrites(o.settings);
         registrations.outcomes = {true, !undoRefused};
         QTest::mouseClick(o.options->Check2, Qt::LeftButton);
         QCOMPARE(o.options->Check2->isChecked(), onAfter);
@@ -244,7 +245,7 @@ private Q_SLOTS:
 
     void startInTrayThatCannotBeStoredIsReported() {
         Options o(config_.path("p/replicanto"));
-        o.settings.failWrites = true;
+        testing::refuseWrites(o.settings);
         QTest::mouseClick(o.options->Check9, Qt::LeftButton);
         QVERIFY(o.options->Check9->isChecked());
         QCOMPARE(o.errors.size(), 1);

@@ -4,6 +4,7 @@
 #include "platform/fake_settings.h"
 #include "schedule/auto_copy.h"
 #include "schedule/schedule_panel.h"
+#include "tests/support/failing_store.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -387,7 +388,7 @@ private Q_SLOTS:
         if (c.before)
             c.before(s);
         QVERIFY(s.errors.isEmpty());
-        s.settings.failWrites = true;
+        testing::refuseWrites(s.settings);
         c.change(s);
         QCOMPARE(s.settings.failedWrites, reports);
         QCOMPARE(s.errors.size(), reports);
