@@ -124,7 +124,7 @@ qsizetype CopyPlan::textSize() const {
 QString CopyPlan::toText(qsizetype maxChars) const {
     const qsizetype total = textSize();
     QString out;
-    out.reserve(std::min(total, maxChars));
+    out.reserve(std::clamp(maxChars, qsizetype(0), total));
     qsizetype row = 0;
     for (; row < size(); ++row) {
         const QString line = text(row);
