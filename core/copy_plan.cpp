@@ -2,21 +2,50 @@
 
 #include "core/paths.h"
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
 
 const QString kWillBeCopiedTo = QStringLiteral(" will be copied to ");
+const QLatin1String kLineEnd("\r\n");
+
+// Characters a source adds to each of its lines: itself, the wording, its last path part in the
+// target, the line end.
+qsizetype sourceShare(const QString& source, QChar sep) {
+    const qsizetype lastPart = source.size() - (source.lastIndexOf(sep) + 1);
+    return source.size() + kWillBeCopiedTo.size() + lastPart + kLineEnd.size();
+}
+
+// Characters a destination adds to each of its lines: itself and the separator joinPath puts
+// after it when it has none.
+qsizetype destinationShare(const QString& destination, QChar sep) {
+    return destination.size() + (destination.isEmpty() || destination.endsWith(sep) ? 0 : 1);
+}
+
+// How many of the ascending product rows `removed` come at or before `row` once those removed
+// are skipped, i.e. how far `row` has moved up.
+qsizetype shiftOf(const std::vector<qsizetype>& removed, qsizetype row) {
+    // removed[i] - i (the row it would have had) does not fall as i grows.
+    qsizetype lo = 0;
+    qsizetype hi = qsizetype(removed.size());
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (removed[size_t(mid)] - mid <= row)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
 
 } // namespace
 
-std::vector<Pairing> CorrelateListviews(const Pane& sources, const Pane& destinations) {
-    std::vector<Pairing> pairings;
-    pairings.reserve(size_t(sources.size()) * size_t(destinations.size()));
-    for (qsizetype s = 0; s < sources.size(); ++s)
-        for (qsizetype d = 0; d < destinations.size(); ++d)
-            pairings.push_back({std::uint32_t(s), std::uint32_t(d)});
-    return pairings;
+Pairings CorrelateListviews(const Pane& sources, const Pane& destinations) {
+    if (sources.isEmpty() || destinations.isEmpty())
+        return {};
+    return {sources.size(), destinations.size()};
 }
 
 void CorrelateListviewsWrapper(const Pane& files, const Pane& folders, const Pane& destinations,
@@ -24,47 +53,101 @@ void CorrelateListviewsWrapper(const Pane& files, const Pane& folders, const Pan
     summary.files_ = files.entries;
     summary.folders_ = folders.entries;
     summary.destinations_ = destinations.entries;
-    summary.rows_ = CorrelateListviews(files, destinations);
-    const auto offset = std::uint32_t(files.size());
-    const std::vector<Pairing> folderRows = CorrelateListviews(folders, destinations);
-    summary.rows_.reserve(summary.rows_.size() + folderRows.size());
-    for (const Pairing& p : folderRows)
-        summary.rows_.push_back({p.source + offset, p.destination});
+    summary.filePairs_ = CorrelateListviews(files, destinations);
+    summary.folderPairs_ = CorrelateListviews(folders, destinations);
+    summary.removed_.clear();
 }
 
-const PaneEntry& CopyPlan::sourceEntry(qsizetype row) const {
-    const std::uint32_t s = rows_[size_t(row)].source;
-    return s < files_.size() ? files_[s] : folders_[s - files_.size()];
+qsizetype CopyPlan::productRow(qsizetype row) const {
+    return row + shiftOf(removed_, row);
+}
+
+Pairing CopyPlan::pairingAt(qsizetype row) const {
+    return pairingOfProduct(productRow(row));
+}
+
+Pairing CopyPlan::pairingOfProduct(qsizetype product) const {
+    if (product < filePairs_.size())
+        return filePairs_.at(product);
+    const Pairing p = folderPairs_.at(product - filePairs_.size());
+    return {files_.size() + p.source, p.destination};
+}
+
+const PaneEntry& CopyPlan::sourceOf(Pairing p) const {
+    return p.source < files_.size() ? files_[p.source] : folders_[p.source - files_.size()];
 }
 
 QString CopyPlan::source(qsizetype row) const {
-    return sourceEntry(row).text;
+    return sourceOf(pairingAt(row)).text;
 }
 
 QString CopyPlan::target(qsizetype row) const {
-    return joinPath(destinations_[rows_[size_t(row)].destination].text,
-                    LastPathPart(sourceEntry(row).text));
+    const Pairing p = pairingAt(row);
+    return joinPath(destinations_[p.destination].text, LastPathPart(sourceOf(p).text));
 }
 
 QString CopyPlan::text(qsizetype row) const {
-    return source(row) + kWillBeCopiedTo + target(row);
+    const Pairing p = pairingAt(row);
+    const QString& source = sourceOf(p).text;
+    return source + kWillBeCopiedTo +
+           joinPath(destinations_[p.destination].text, LastPathPart(source));
 }
 
 QString CopyPlan::kindTag(qsizetype row) const {
-    return sourceEntry(row).kind == kIsFile ? kIsFile : kIsFolder;
+    return sourceOf(pairingAt(row)).kind == kIsFile ? kIsFile : kIsFolder;
 }
 
-QString CopyPlan::toText() const {
-    QString out;
-    for (qsizetype row = 0; row < size(); ++row) {
-        out += text(row);
-        out += QLatin1String("\r\n");
+qsizetype CopyPlan::textSize() const {
+    // Each line is a source's share plus a destination's share, so the sum over the product is
+    // worked out from the lists alone; the few removed lines are then taken off one by one.
+    const QChar sep = separatorOf();
+    qsizetype destinations = 0;
+    for (const PaneEntry& d : destinations_)
+        destinations += destinationShare(d.text, sep);
+    auto productSize = [&](const QList<PaneEntry>& sources, const Pairings& pairs) {
+        if (pairs.isEmpty())
+            return qsizetype(0);
+        qsizetype perSource = 0;
+        for (const PaneEntry& s : sources)
+            perSource += sourceShare(s.text, sep);
+        return perSource * pairs.destinations + destinations * pairs.sources;
+    };
+    qsizetype total = productSize(files_, filePairs_) + productSize(folders_, folderPairs_);
+    for (const qsizetype product : removed_) {
+        const Pairing p = pairingOfProduct(product);
+        total -= sourceShare(sourceOf(p).text, sep) +
+                 destinationShare(destinations_[p.destination].text, sep);
     }
+    return total;
+}
+
+QString CopyPlan::toText(qsizetype maxChars) const {
+    const qsizetype total = textSize();
+    QString out;
+    out.reserve(std::clamp(maxChars, qsizetype(0), total));
+    qsizetype row = 0;
+    for (; row < size(); ++row) {
+        const QString line = text(row);
+        if (out.size() + line.size() + kLineEnd.size() > maxChars)
+            break;
+        out += line;
+        out += kLineEnd;
+    }
+    if (row < size())
+        out += QStringLiteral("(%L1 more entries are left out: the whole text would be %L2 "
+                              "characters long)")
+                   .arg(size() - row)
+                   .arg(total) +
+               kLineEnd;
     return out;
 }
 
 void CopyPlan::removeAt(qsizetype row) {
-    rows_.erase(rows_.begin() + row);
+    if (row < 0 || row >= size())
+        return;
+    const qsizetype shift = shiftOf(removed_, row);
+    // Everything removed before it lies below row + shift and everything after it above.
+    removed_.insert(removed_.begin() + shift, row + shift);
 }
 
 } // namespace core

@@ -4,28 +4,47 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <vector>
 
 namespace core {
 
+// Plans reach 10^10 entries and more (100,000 sources x 100,000 destinations); their counts and
+// row numbers need 64 bits.
+static_assert(sizeof(qsizetype) == 8, "the copy plan needs 64-bit sizes");
+
 // One pairing of a source entry with a destination entry, by position in their panes.
 struct Pairing {
-    std::uint32_t source;
-    std::uint32_t destination;
+    qsizetype source;
+    qsizetype destination;
 };
 
-// Pairs every source with every destination, sources in the outer loop, so all pairings of the
-// first source come first. Empty when either pane is.
-std::vector<Pairing> CorrelateListviews(const Pane& sources, const Pane& destinations);
+// Every source paired with every destination, sources in the outer loop, so all pairings of the
+// first source come first. The pairings follow from their numbers, so they are described rather
+// than listed: the description costs the same for ten pairings as for ten billion.
+struct Pairings {
+    qsizetype sources = 0;
+    qsizetype destinations = 0;
+
+    qsizetype size() const { return sources * destinations; }
+    bool isEmpty() const { return size() == 0; }
+    // The pairing numbered `i`, 0 <= i < size().
+    Pairing at(qsizetype i) const { return {i / destinations, i % destinations}; }
+};
+
+// The pairings of `sources` with `destinations`; empty when either pane is.
+Pairings CorrelateListviews(const Pane& sources, const Pane& destinations);
 
 // The copy plan (the Summary): every source file, then every source folder, paired with every
-// destination. It keeps snapshots of the three lists and the pairings as index pairs; each
-// entry's text is made when asked for, so a plan of a million entries costs a few megabytes.
+// destination. It keeps snapshots of the three lists (shared, not copied) and works out each
+// entry from its row number, texts included, so its memory does not grow with its length; only
+// the entries removed one by one since the last rebuild are listed.
 class CopyPlan {
 public:
-    qsizetype size() const { return qsizetype(rows_.size()); }
-    bool isEmpty() const { return rows_.empty(); }
+    // toText() stops short of this many characters (256 MiB of text) and says what it left out.
+    static constexpr qsizetype kMaxTextChars = qsizetype(128) << 20;
+
+    qsizetype size() const { return filePairs_.size() + folderPairs_.size() - removed_.size(); }
+    bool isEmpty() const { return size() == 0; }
 
     // The source as its list holds it.
     QString source(qsizetype row) const;
@@ -37,21 +56,34 @@ public:
     // "Is File" when the source entry is tagged "Is File", otherwise "Is Folder".
     QString kindTag(qsizetype row) const;
 
-    // The text mirror: every entry's text followed by CR LF, in plan order.
-    QString toText() const;
+    // How many characters the whole text mirror has, worked out from the lists.
+    qsizetype textSize() const;
+    // The text mirror: every entry's text followed by CR LF, in plan order. A mirror longer than
+    // `maxChars` is cut after the last whole entry that fits, and a last line tells how many
+    // entries are left out, rather than asking for memory the machine does not have.
+    QString toText(qsizetype maxChars = kMaxTextChars) const;
 
+    // Takes one entry out until the next rebuild; rows after it move up by one.
     void removeAt(qsizetype row);
 
 private:
     friend void CorrelateListviewsWrapper(const Pane&, const Pane&, const Pane&, CopyPlan&);
 
-    const PaneEntry& sourceEntry(qsizetype row) const;
+    // The entry's number in the full product, counting the removed entries too.
+    qsizetype productRow(qsizetype row) const;
+    Pairing pairingAt(qsizetype row) const;
+    // Pairing::source counts through the files first, then the folders.
+    Pairing pairingOfProduct(qsizetype product) const;
+    const PaneEntry& sourceOf(Pairing p) const;
 
     QList<PaneEntry> files_;
     QList<PaneEntry> folders_;
     QList<PaneEntry> destinations_;
-    // Pairing::source counts through the files first, then the folders.
-    std::vector<Pairing> rows_;
+    Pairings filePairs_;
+    // Pairing::source counts from the first folder.
+    Pairings folderPairs_;
+    // Product rows taken out by removeAt, ascending.
+    std::vector<qsizetype> removed_;
 };
 
 // Rebuilds the plan from scratch for the current lists.

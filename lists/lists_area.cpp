@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -73,7 +74,21 @@ ListsArea::ListsArea(QWidget* window, std::function<bool()> busy, const QCursor&
     Text4->setUniformItemSizes(true);
     Text4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Text4->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    (new QVBoxLayout(Frame4))->addWidget(Text4);
+    Label4 = new QLabel(Frame4);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->hide();
+    auto* summaryLayout = new QVBoxLayout(Frame4);
+    summaryLayout->addWidget(Text4);
+    summaryLayout->addWidget(Label4);
+    // The views take the first million entries of a longer plan; the line under them says how
+    // many there are, so nobody mistakes the list's end for the plan's.
+    auto showCount = [this] {
+        Label4->setText(plan_.shownNote());
+        Label4->setVisible(plan_.isCut());
+    };
+    connect(&plan_, &QAbstractItemModel::modelReset, this, showCount);
+    connect(&plan_, &QAbstractItemModel::rowsRemoved, this, showCount);
+    connect(&plan_, &QAbstractItemModel::rowsInserted, this, showCount);
 
     auto* clearFiles = button(window, "PushButton6", QStringLiteral("Clear List"));
     auto* clearDestinations = button(window, "PushButton7", QStringLiteral("Clear List"));

@@ -7,6 +7,7 @@
 #include <QObject>
 
 class QGroupBox;
+class QLabel;
 class QListView;
 class QPushButton;
 class QWidget;
@@ -32,6 +33,7 @@ public:
     ListPane* ListView3 = nullptr; // Summary, kept out of sight
     QGroupBox* Frame4 = nullptr;   // "Summary"
     QListView* Text4 = nullptr;    // the plan as text
+    QLabel* Label4 = nullptr;      // under Text4, only while it shows part of a very long plan
 
     // The panes with their buttons, for the window's layout.
     QWidget* sourceFilesBox = nullptr;
@@ -42,7 +44,8 @@ public:
     void CorrelateListviewsWrapper();
     // Empties both source lists and rebuilds the plan.
     void clearSources();
-    // The whole Summary text, one line per entry.
+    // The whole Summary text, one line per entry (cut short, with a last line saying so, when
+    // it would run to hundreds of megabytes).
     QString summaryText() const { return plan_.plan().toText(); }
 
     void PushButton6_Click(); // Clear List under Source File(s)

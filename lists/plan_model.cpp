@@ -2,26 +2,41 @@
 
 namespace lists {
 
-PlanModel::PlanModel(QObject* parent)
-    : QAbstractTableModel(parent) {}
+PlanModel::PlanModel(QObject* parent, int maxShownRows)
+    : QAbstractTableModel(parent)
+    , maxShown_(std::max(maxShownRows, 0)) {}
 
 void PlanModel::rebuild(const core::Pane& files, const core::Pane& folders,
                         const core::Pane& destinations) {
     beginResetModel();
     core::CorrelateListviewsWrapper(files, folders, destinations, plan_);
+    shown_ = rowsFor(plan_.size());
     endResetModel();
 }
 
 void PlanModel::removeAt(int row) {
-    if (row < 0 || row >= plan_.size())
+    if (row < 0 || row >= shown_)
         return;
     beginRemoveRows({}, row, row);
     plan_.removeAt(row);
+    --shown_;
     endRemoveRows();
+    const int rows = rowsFor(plan_.size());
+    if (rows > shown_) {
+        beginInsertRows({}, shown_, rows - 1);
+        shown_ = rows;
+        endInsertRows();
+    }
+}
+
+QString PlanModel::shownNote() const {
+    if (!isCut())
+        return {};
+    return QStringLiteral("Showing the first %L1 of %L2 entries.").arg(shown_).arg(plan_.size());
 }
 
 int PlanModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(plan_.size());
+    return parent.isValid() ? 0 : shown_;
 }
 
 int PlanModel::columnCount(const QModelIndex& parent) const {
@@ -29,7 +44,8 @@ int PlanModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant PlanModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid() || index.row() >= shown_ ||
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     return index.column() == 0 ? plan_.text(index.row()) : plan_.kindTag(index.row());
 }
