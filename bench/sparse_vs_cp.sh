@@ -24,7 +24,7 @@ t_cp=()
 for ((r = 0; r < rounds; r++)); do
     for who in ours cp; do
         [[ $((r % 2)) -eq 1 ]] && who=$([[ $who == ours ]] && echo cp || echo ours)
-        rm -f ours/sparse.img theirs/sparse.img
+        if [[ $who == ours ]]; then rm -f ours/sparse.img; else rm -f theirs/sparse.img; fi
         sync
         start=$(now)
         if [[ $who == ours ]]; then
