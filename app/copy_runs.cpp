@@ -11,13 +11,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <limits>
-
 namespace app {
 
 namespace {
 
 const QString kProgressBarText = QStringLiteral("Progress Bar");
+constexpr int kBarSteps = 10000; // fine enough to move within one large file
 
 } // namespace
 
@@ -29,14 +28,14 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
     connect(&walk_, &core::CopyWalk::finished, this, &CopyRuns::walkEnded);
     connect(&walk_, &core::CopyWalk::errorReported, this,
             [this](const core::AppError& e) { w_.reportError(e); });
-    connect(&walk_, &core::CopyWalk::progressed, this, [this](qsizetype done, qsizetype total) {
+    connect(&walk_, &core::CopyWalk::progressed, this, [this](const core::CopyProgress& at) {
         // Only the manual run shows its progress; the automatic one leaves the bar to the timer.
-        if (manualWalk_ && total > 0) {
-            // A plan longer than the bar's int range moves it in steps of several entries.
-            const qsizetype step = total / std::numeric_limits<int>::max() + 1;
-            w_.progressBar->setMaximum(int(total / step));
-            w_.progressBar->setValue(int(done / step));
-        }
+        if (!manualWalk_)
+            return;
+        w_.progressBar->setMaximum(kBarSteps);
+        w_.progressBar->setValue(int(at.fraction() * kBarSteps));
+        if (at.entry < at.entries)
+            w_.statusFrame->setTitle(at.text());
     });
 }
 

@@ -79,20 +79,26 @@ ReflinkRefusals& reflinkRefusals() {
 std::atomic<void (*)()> chunkHook{nullptr};
 
 // Before every chunk of data: stops a cancelled copy, and gives a hook its turn.
-bool goOn(const std::atomic<bool>* cancel) {
+bool goOn(const CopyControl& ctl) {
     if (auto hook = chunkHook.load(std::memory_order_relaxed))
         hook();
-    return !cancelled(cancel);
+    return !cancelled(ctl.cancel);
+}
+
+// After every chunk: how far into the file the copy has come.
+void moved(const CopyControl& ctl, off_t upTo, off_t size) {
+    if (ctl.progressed)
+        ctl.progressed(qint64(upTo), qint64(size));
 }
 
 // Copies `length` bytes at `from` in the source to the same place in the target, in the kernel
 // where it can. Returns 0 or an errno value.
-int copyRange(int in, int out, off_t from, off_t length, const std::atomic<bool>* cancel) {
+int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyControl& ctl) {
     off_t inAt = from;
     off_t outAt = from;
     bool kernelCopy = true;
     while (length > 0) {
-        if (!goOn(cancel))
+        if (!goOn(ctl))
             return ECANCELED;
         const size_t want = size_t(std::min<off_t>(length, off_t(kChunk)));
         ssize_t n = -1;
@@ -126,6 +132,7 @@ int copyRange(int in, int out, off_t from, off_t length, const std::atomic<bool>
             return errno;
         }
         length -= n;
+        moved(ctl, inAt, size);
     }
     return 0;
 }
@@ -133,7 +140,7 @@ int copyRange(int in, int out, off_t from, off_t length, const std::atomic<bool>
 // A file whose blocks cover much less than its size has holes: copy only its data and leave
 // the holes as holes, as cp does. Returns 0, an errno value, or -1 where the file system cannot
 // say where the data lies.
-int copySparse(int in, int out, off_t size, const std::atomic<bool>* cancel) {
+int copySparse(int in, int out, off_t size, const CopyControl& ctl) {
     for (off_t at = 0; at < size;) {
         const off_t data = ::lseek(in, at, SEEK_DATA);
         if (data < 0 && errno == ENXIO)
@@ -145,7 +152,7 @@ int copySparse(int in, int out, off_t size, const std::atomic<bool>* cancel) {
             hole = size;
         if (data >= size)
             break;
-        if (const int error = copyRange(in, out, data, hole - data, cancel))
+        if (const int error = copyRange(in, out, data, hole - data, size, ctl))
             return error;
         at = hole;
     }
@@ -159,17 +166,19 @@ bool isSparse(const struct stat& st) {
 // Moves the data in the kernel where possible: a reflink, then copy_file_range, then sendfile,
 // then plain reads and writes; a file with holes keeps them. Stops at the size the source had
 // when opened. Returns 0 or an errno value.
-int copyData(int in, int out, const struct stat& src, const std::atomic<bool>* cancel) {
-    if (!goOn(cancel))
+int copyData(int in, int out, const struct stat& src, const CopyControl& ctl) {
+    if (!goOn(ctl))
         return ECANCELED;
     if (!reflinkRefusals().contains(src.st_dev)) {
-        if (::ioctl(out, FICLONE, in) == 0)
+        if (::ioctl(out, FICLONE, in) == 0) {
+            moved(ctl, src.st_size, src.st_size);
             return 0;
+        }
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL)
             reflinkRefusals().add(src.st_dev);
     }
     if (isSparse(src)) {
-        const int error = copySparse(in, out, src.st_size, cancel);
+        const int error = copySparse(in, out, src.st_size, ctl);
         if (error >= 0)
             return error;
         // No data map here: copy it whole.
@@ -182,12 +191,13 @@ int copyData(int in, int out, const struct stat& src, const std::atomic<bool>* c
     off_t copied = 0;
     auto done = [&](ssize_t n) {
         copied += n;
+        moved(ctl, copied, size);
         return size > 0 && copied >= size;
     };
     bool kernelCopy = true;
     bool useSendfile = true;
     for (bool first = true;; first = false) {
-        if (!first && !goOn(cancel))
+        if (!first && !goOn(ctl))
             return ECANCELED;
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
@@ -264,9 +274,9 @@ bool sameState(const struct stat& a, const struct stat& b) {
 // Copies the data and checks that the source did not change meanwhile (size, modification and
 // change time); a source that did is copied once more, and one that changes again is left for
 // the next run rather than copied torn. *src is updated to what was copied.
-int copyStableData(int in, int out, struct stat* src, const std::atomic<bool>* cancel) {
+int copyStableData(int in, int out, struct stat* src, const CopyControl& ctl) {
     for (int attempt = 0;; ++attempt) {
-        if (const int error = copyData(in, out, *src, cancel))
+        if (const int error = copyData(in, out, *src, ctl))
             return error;
         struct stat now {};
         if (::fstat(in, &now) != 0)
@@ -285,12 +295,12 @@ int copyStableData(int in, int out, struct stat* src, const std::atomic<bool>* c
 } // namespace
 
 CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
-                              const std::atomic<bool>* cancel) {
-    return copyFileReplacing(FileRef{AT_FDCWD, source}, FileRef{AT_FDCWD, target}, cancel);
+                              const CopyControl& ctl) {
+    return copyFileReplacing(FileRef{AT_FDCWD, source}, FileRef{AT_FDCWD, target}, ctl);
 }
 
 CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
-                              const std::atomic<bool>* cancel) {
+                              const CopyControl& ctl) {
     if (source.name.isEmpty() || target.name.isEmpty())
         return failed(reason::kEmptyPath);
 
@@ -336,7 +346,7 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
     if (out.fd() < 0)
         return failed(out.error() == ENOENT ? reason::kDestinationMissing : reasonFor(out.error()));
 
-    int error = copyStableData(in.get(), out.fd(), &src, cancel);
+    int error = copyStableData(in.get(), out.fd(), &src, ctl);
     if (error == 0) {
         // Permissions and times are best effort: some file systems refuse them, and the data
         // matters more.
@@ -347,7 +357,7 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
     const int closeError = out.closeData();
     if (error == 0)
         error = closeError;
-    if (error == 0 && cancelled(cancel))
+    if (error == 0 && cancelled(ctl.cancel))
         error = ECANCELED;
     if (error == 0)
         error = out.giveName();

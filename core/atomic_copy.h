@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace core {
 
@@ -36,8 +37,15 @@ inline const QString kEmptyPath = QStringLiteral("no source or target given");
 // fails, and no temporary file is left behind. A target that is the
 // source itself, a folder, or lacks its owner-write bit is not replaced. Folders are never
 // created. Paths are raw file-system bytes.
+// What a copy checks between chunks of data: whether to stop, and whom to tell how far into the
+// file it has come (called after every chunk, on the copying thread).
+struct CopyControl {
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(qint64 bytesDone, qint64 size)> progressed;
+};
+
 CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
-                              const std::atomic<bool>* cancel = nullptr);
+                              const CopyControl& control = {});
 
 // A file named relative to an open folder (or to the working folder with AT_FDCWD), so that a
 // folder copy resolves each folder once rather than once per file.
@@ -47,7 +55,7 @@ struct FileRef {
 };
 
 CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
-                              const std::atomic<bool>* cancel = nullptr);
+                              const CopyControl& control = {});
 
 // Whether a copy has been asked to stop.
 inline bool cancelled(const std::atomic<bool>* cancel) {

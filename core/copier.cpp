@@ -61,6 +61,18 @@ void sweepOnce(const CopyEnv& env, const QByteArray& folder) {
         sweepLeftovers(folder);
 }
 
+// The cancel flag, and the bytes of each chunk for whoever watches the run.
+CopyControl controlFor(const CopyEnv& env) {
+    CopyControl control{env.cancel, {}};
+    if (ProgressReport* report = env.progress.get())
+        control.progressed = [report](qint64 done, qint64 size) {
+            report->state.bytesDone = done;
+            report->state.bytes = size;
+            report->changed();
+        };
+    return control;
+}
+
 } // namespace
 
 void logLine(const CopyEnv& env, const QString& line) {
@@ -76,8 +88,7 @@ QString CopyEnv::stamp() const {
     return generalDateTime(clock ? clock->now() : QDateTime::currentDateTime(), locale);
 }
 
-CopyOutcome CopyOneFile(const QString& source, const QString& target,
-                        const std::atomic<bool>* cancel) {
+CopyOutcome CopyOneFile(const QString& source, const QString& target, const CopyControl& control) {
     if (isBlank(source) || isBlank(target))
         return CopyOutcome{false, reason::kEmptyPath};
     const QString s = NormalizePath(source);
@@ -88,12 +99,12 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target,
     const QString problem = destinationProblem(PathFolderPart(t));
     if (!problem.isEmpty())
         return CopyOutcome{false, problem};
-    return copyFileReplacing(QFile::encodeName(s), QFile::encodeName(t), cancel);
+    return copyFileReplacing(QFile::encodeName(s), QFile::encodeName(t), control);
 }
 
 bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
     sweepOnce(env, QFile::encodeName(PathFolderPart(NormalizePath(target))));
-    const CopyOutcome outcome = CopyOneFile(source, target, env.cancel);
+    const CopyOutcome outcome = CopyOneFile(source, target, controlFor(env));
     if (!outcome.copied && env.reportFailure)
         env.reportFailure(source, outcome.reason);
     logLine(env, outcome.copied ? fileCopiedLine(source, env.stamp())
@@ -145,6 +156,9 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     if (!names)
         names.emplace();
     qint64 tried = 0;
+    const CopyControl control = controlFor(env);
+    if (env.progress)
+        env.progress->state.files = qint64(names->size());
     for (const QByteArray& name : *names) {
         if (name.startsWith('~'))
             continue; // temporary files of editors, and our own
@@ -153,7 +167,13 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
             break;
         }
         ++tried;
-        const CopyOutcome outcome = copyFileReplacing(from.file(name), into.file(name), env.cancel);
+        if (env.progress) {
+            env.progress->state.file = tried - 1;
+            env.progress->state.bytesDone = env.progress->state.bytes = 0;
+            env.progress->state.name = name;
+            env.progress->changed();
+        }
+        const CopyOutcome outcome = copyFileReplacing(from.file(name), into.file(name), control);
         if (outcome.copied) {
             ++tally.copied;
             continue;

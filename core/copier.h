@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/atomic_copy.h"
+#include "core/copy_progress.h"
 
 #include <QLocale>
 #include <QString>
@@ -32,6 +33,8 @@ struct CopyEnv {
     // The destination folders this run has already swept of what killed runs left there; each
     // is swept once per run. Without it, every copy sweeps its folder.
     std::shared_ptr<std::set<QByteArray>> swept;
+    // Where the run stands, told on a few times a second; none when nobody watches.
+    std::shared_ptr<ProgressReport> progress;
 
     QString stamp() const;
 };
@@ -58,7 +61,7 @@ void logLine(const CopyEnv& env, const QString& line);
 // Copies a file to a target path, replacing what stands there, when the source is an existing
 // file and the target's folder exists. Never creates folders; logs nothing.
 CopyOutcome CopyOneFile(const QString& source, const QString& target,
-                        const std::atomic<bool>* cancel = nullptr);
+                        const CopyControl& control = {});
 
 // CopyOneFile, then one history line: "copied" when it was, "not copied" with the reason when
 // it was not. A line that cannot be written goes to env.reportLogProblem. Answers whether the

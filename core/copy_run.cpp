@@ -4,6 +4,8 @@
 #include "core/history_log.h"
 #include "core/paths.h"
 
+#include <QFile>
+
 #include <chrono>
 
 namespace core {
@@ -29,8 +31,7 @@ CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, bool isFile
 
 } // namespace
 
-CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer,
-                   const std::function<void(qsizetype, qsizetype)>& progress) {
+CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     CopyTally tally;
     // Lines that cannot be written are told once per walk, by the tally.
     CopyEnv env = outer;
@@ -52,7 +53,17 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer,
         // a path that happens to contain " will be copied to " goes where it should.
         QString source = plan.source(row);
         const QString target = plan.target(row);
-        if (IsExistingFolder(source)) {
+        const bool isFolder = IsExistingFolder(source);
+        if (ProgressReport* report = env.progress.get()) {
+            report->state = CopyProgress{};
+            report->state.entry = row;
+            report->state.entries = total;
+            report->state.inFolder = isFolder;
+            if (!isFolder)
+                report->state.name = QFile::encodeName(LastPathPart(source));
+            report->changed(row == 0);
+        }
+        if (isFolder) {
             if (source.size() > 1 && source.endsWith(sep))
                 source.chop(1);
             tally += CopyFolder(env, source, target);
@@ -64,8 +75,10 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer,
         } else {
             tally += sourceNotCopied(env, source, plan.kindTag(row) == kIsFile);
         }
-        if (progress)
-            progress(row + 1, total);
+    }
+    if (ProgressReport* report = env.progress.get()) {
+        report->state.entry = report->state.entries;
+        report->changed(true);
     }
     return tally;
 }
@@ -113,16 +126,12 @@ bool CopyWalk::start(const CopyPlan& plan, CopyEnv env) {
     };
     const quint64 walkNumber = ++walkNumber_;
     thread_ = std::thread([this, plan, env = std::move(env), walkNumber] {
-        // Progress is worth a signal a few times a second, not once per entry of a long plan.
-        using Clock = std::chrono::steady_clock;
-        auto last = Clock::now();
-        const CopyTally tally = walkPlan(plan, env, [&](qsizetype done, qsizetype total) {
-            const auto now = Clock::now();
-            if (done == total || now - last >= std::chrono::milliseconds(100)) {
-                last = now;
-                Q_EMIT progressed(done, total);
-            }
-        });
+        // Progress is worth a signal a few times a second, not once per file of a long run.
+        CopyEnv walkEnv = env;
+        walkEnv.progress = std::make_shared<ProgressReport>(
+            [this](const CopyProgress& at) { Q_EMIT progressed(at); },
+            std::chrono::milliseconds(100));
+        const CopyTally tally = walkPlan(plan, walkEnv);
         Q_EMIT walked(tally, walkNumber);
     });
     return true;

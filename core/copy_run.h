@@ -14,10 +14,9 @@ namespace core {
 // Walks the plan from first entry to last: a source that is a folder now (whatever its tag)
 // goes to CopyFolder, minus one trailing separator; a file to CopyFileAndLog; a source that has
 // vanished since the plan was built, or is neither a file nor a folder, is a copy not made, with
-// its line. The tally names the first history line that could not be written. `progress` hears
-// (done, total) after each entry.
-CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& env,
-                   const std::function<void(qsizetype done, qsizetype total)>& progress = {});
+// its line. The tally names the first history line that could not be written. env.progress, when
+// set, hears where the run stands.
+CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& env);
 
 // Runs one walk at a time on a worker thread over a snapshot of the plan, so the window keeps
 // working while files are copied. Signals arrive on the thread that owns this object.
@@ -39,7 +38,7 @@ public:
     void wait();
 
 Q_SIGNALS:
-    void progressed(qsizetype done, qsizetype total);
+    void progressed(const core::CopyProgress& at);
     void finished(core::CopyTally tally);
     void errorReported(const core::AppError& error);
     // From the worker, when its walk is over.

@@ -51,17 +51,43 @@ private Q_SLOTS:
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
-        QTest::newRow("help") << QStringList{"--help"} << 0;
-        QTest::newRow("version") << QStringList{"--version"} << 0;
-        QTest::newRow("unknown") << QStringList{"--bogus"} << 2;
-        QTest::newRow("two at once") << QStringList{"--plan", "--copy-now"} << 2;
+        QTest::addColumn<QString>("said");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Exit codes:";
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << "--copy-now";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "Replicanto 1.0.0\n";
+        QTest::newRow("-v") << QStringList{"-v"} << 0 << "Replicanto 1.0.0\n";
+        QTest::newRow("unknown") << QStringList{"--bogus"} << 2 << "bogus";
+        QTest::newRow("two at once") << QStringList{"--plan", "--copy-now"} << 2 << "one of";
+        QTest::newRow("stray argument") << QStringList{"--plan", "extra"} << 2 << "extra";
+        QTest::newRow("progress alone") << QStringList{"--progress"} << 2 << "--copy-now";
+        QTest::newRow("progress with plan")
+            << QStringList{"--plan", "--progress"} << 2 << "--progress";
     }
     void usage() {
         QFETCH(QStringList, args);
         QFETCH(int, code);
+        QFETCH(QString, said);
         const Run r = run(args);
         QCOMPARE(r.code, code);
-        QVERIFY(!(r.out + r.err).isEmpty());
+        QVERIFY2((code == 0 ? r.out : r.err).contains(said), qPrintable(r.out + r.err));
+    }
+
+    // --progress follows a run on stderr, and only when asked.
+    void progressLine() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        data.mkdir("dst");
+        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
+                             "Listview2=\"%2;\"\n")
+                  .arg(src, data.path("dst/"))
+                  .toUtf8());
+        Run r = run({"--copy-now", "--progress"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("Copying 1 of 1: a.txt") && r.err.contains("[100%]"),
+                 qPrintable(r.err));
+        r = run({"--copy-now"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(!r.err.contains("Copying"), qPrintable(r.err));
     }
 
     void planAndCopyNowWithoutAWindow() {
@@ -79,6 +105,7 @@ private Q_SLOTS:
         QCOMPARE(r.out, src + " will be copied to " + data.path("dst/a.txt") + "\n" + src +
                             " will be copied to " + data.path("missing/a.txt") + "\n");
 
+        QFile::remove(home_.path("temp/Replicanto.txt"));
         r = run({"--copy-now"});
         QCOMPARE(r.code, 1);
         QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("a"));

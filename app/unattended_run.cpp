@@ -1,0 +1,194 @@
+#include "app/unattended_run.h"
+
+#include "app/app_identity.h"
+#include "app/error_report.h"
+#include "app/settings_store.h"
+#include "core/copy_run.h"
+#include "core/file_system.h"
+#include "core/history_log.h"
+#include "platform/clock.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+void printErr(const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+// The stored lists as a plan. Reading never writes to the store. A store that is missing or
+// unreadable, or that lacks sources or destinations, is nothing to do: an unattended run must
+// not look like a good one because the lists it should copy were never read.
+core::CopyPlan storedPlan() {
+    SettingsStore store(SettingsStore::Mode::ReadOnly);
+    const QString file = store.fileName();
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        throw NothingToDo{QStringLiteral("the settings store %1 does not exist").arg(file)};
+    if (!store.openProblem().isEmpty())
+        throw NothingToDo{store.openProblem()};
+    if (!info.isFile())
+        throw NothingToDo{QStringLiteral("the settings store %1 is not a file").arg(file)};
+    auto badPiece = [](const QString& piece) {
+        printErr(QStringLiteral("replicanto: stored entry without its kind: %1")
+                     .arg(core::escapeControls(piece)));
+    };
+    const core::Pane files =
+        paneFromListValue(store.ReadSetting(key::kSourceFiles), true, badPiece);
+    const core::Pane folders =
+        paneFromListValue(store.ReadSetting(key::kSourceFolders), true, badPiece);
+    const core::Pane destinations = paneFromListValue(store.ReadSetting(key::kDestinations), false);
+    if (files.isEmpty() && folders.isEmpty())
+        throw NothingToDo{
+            QStringLiteral("the settings store %1 holds no source files or folders").arg(file)};
+    if (destinations.isEmpty())
+        throw NothingToDo{
+            QStringLiteral("the settings store %1 holds no destination folders").arg(file)};
+    core::CopyPlan plan;
+    core::CorrelateListviewsWrapper(files, folders, destinations, plan);
+    return plan;
+}
+
+} // namespace
+
+int printPlan() {
+    const core::CopyPlan plan = storedPlan();
+    QByteArray chunk;
+    bool written = true;
+    auto flush = [&] {
+        written =
+            std::fwrite(chunk.constData(), 1, size_t(chunk.size()), stdout) == size_t(chunk.size());
+        chunk.clear();
+    };
+    // One entry per line, whatever characters its names hold.
+    for (qsizetype row = 0; row < plan.size() && written; ++row) {
+        chunk += core::escapeControls(plan.text(row)).toUtf8();
+        chunk += '\n';
+        if (chunk.size() > (1 << 16))
+            flush();
+    }
+    if (written)
+        flush();
+    if (written && std::fflush(stdout) == 0)
+        return kAllDone;
+    printErr(QStringLiteral("replicanto: the plan could not be written: %1")
+                 .arg(core::systemMessage(errno)));
+    return kNotAllDone;
+}
+
+namespace {
+
+// Set from a signal handler: only lock-free atomics and sig_atomic_t belong there.
+std::atomic<bool> stopRequested{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int sig) {
+    stopSignal = sig;
+    stopRequested.store(true);
+}
+
+// Interrupting a run (Ctrl+C, a shutdown, a closed terminal) stops it like a cancel: the file
+// being written goes, its line says "copy cancelled", nothing more starts. A second signal
+// while that happens changes nothing.
+void stopOnSignals() {
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no restart: a long system call ends early and the copy looks again
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+}
+
+// One line on stderr that follows the run: rewritten in place on a terminal, a line at a time
+// (at most once a second) anywhere else.
+class ProgressLine {
+public:
+    ProgressLine()
+        : terminal_(::isatty(STDERR_FILENO) == 1) {}
+
+    std::shared_ptr<core::ProgressReport> report() {
+        using namespace std::chrono_literals;
+        return std::make_shared<core::ProgressReport>(
+            [this](const core::CopyProgress& at) { show(at); }, terminal_ ? 250ms : 1000ms);
+    }
+    // Before any other line goes to stderr.
+    void clear() {
+        if (terminal_ && shown_)
+            std::fputs("\r\x1b[K", stderr);
+        shown_ = false;
+    }
+
+private:
+    void show(const core::CopyProgress& at) {
+        const QString line = at.entry < at.entries ? QStringLiteral("[%1%] %2")
+                                                         .arg(int(at.fraction() * 100), 3)
+                                                         .arg(core::escapeControls(at.text()))
+                                                   : QStringLiteral("[100%] done");
+        const QByteArray bytes = line.toLocal8Bit();
+        if (terminal_)
+            std::fprintf(stderr, "\r\x1b[K%s", bytes.constData());
+        else
+            std::fprintf(stderr, "%s\n", bytes.constData());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    bool terminal_;
+    bool shown_ = false;
+};
+
+} // namespace
+
+int copyNow(const CopyNowOptions& options) {
+    const core::CopyPlan plan = storedPlan();
+    stopOnSignals();
+    platform::SystemClock clock;
+    core::CopyEnv env;
+    env.historyLogPath = core::historyLogPath(historyLogBaseName());
+    env.clock = &clock;
+    env.cancel = &stopRequested;
+    env.reportError = [](const core::AppError& e) {
+        printErr(QStringLiteral("replicanto: ") + errorReportText(e));
+    };
+    ProgressLine progressLine;
+    if (options.progress)
+        env.progress = progressLine.report();
+    env.reportFailure = [&progressLine](const QString& source, const QString& why) {
+        progressLine.clear();
+        printErr(QStringLiteral("not copied: %1: %2")
+                     .arg(core::escapeControls(source), core::escapeControls(why)));
+    };
+    // Said once, as soon as it happens: the lines that follow may be lost as well.
+    env.reportLogProblem = [&progressLine](const QString& problem) {
+        progressLine.clear();
+        printErr(QStringLiteral("replicanto: history lines are being lost: %1").arg(problem));
+    };
+    const core::CopyTally tally = core::walkPlan(plan, env);
+    progressLine.clear();
+    printErr(QStringLiteral("replicanto: %1 copied, %2 not copied; history log: %3")
+                 .arg(tally.copied)
+                 .arg(tally.failed)
+                 .arg(env.historyLogPath));
+    if (const int sig = stopSignal; sig != 0) {
+        printErr(QStringLiteral("replicanto: stopped by %1")
+                     .arg(QString::fromLocal8Bit(strsignal(sig))));
+        return 128 + sig; // as a shell reports a program ended by that signal
+    }
+    return tally.failed == 0 && tally.logProblem.isEmpty() ? kAllDone : kNotAllDone;
+}
+
+} // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+// Exit codes of the command line.
+enum ExitCode { kAllDone = 0, kNotAllDone = 1, kUsageError = 2, kNothingToDo = 3 };
+
+// The stored lists gave nothing to copy (missing or unreadable store, no source, no
+// destination), with the reason to print.
+struct NothingToDo {
+    QString why;
+};
+
+// Prints the plan of the stored lists, one entry per line. Throws NothingToDo.
+int printPlan();
+
+struct CopyNowOptions {
+    bool progress = false; // one line on stderr that follows the run
+};
+
+// One copy run over the stored lists, without a window. Throws NothingToDo.
+int copyNow(const CopyNowOptions& options);
+
+} // namespace app
