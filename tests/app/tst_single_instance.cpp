@@ -2,6 +2,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -93,6 +94,13 @@ private Q_SLOTS:
             for (;;)
                 ::pause();
         }
+        bool alive = true;
+        auto reap = qScopeGuard([&] {
+            if (alive) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+        });
         char mine = 0;
         QCOMPARE(::read(ready[0], &mine, 1), ssize_t(1));
         ::close(ready[0]);
@@ -111,6 +119,7 @@ private Q_SLOTS:
 
         QCOMPARE(::kill(child, SIGKILL), 0);
         QCOMPARE(::waitpid(child, nullptr, 0), child);
+        alive = false;
         QVERIFY(QFileInfo::exists(next.lockFileName()));
         QVERIFY(QFileInfo::exists(next.serverName()));
 
