@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "app/single_instance.h"
 #include "app/termination.h"
 #include "core/atomic_copy.h"
 #include "desktop/c_sys_tray.h"
@@ -14,6 +15,16 @@
 
 #include <QApplication>
 #include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+void note(const QString& text) {
+    std::fputs(qPrintable(QStringLiteral("replicanto: ") + text + QLatin1Char('\n')), stderr);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     core::prepareProcessForCopying();
@@ -35,6 +46,23 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationName(QStringLiteral("Replicanto"));
     QApplication::setApplicationVersion(QStringLiteral(REPLICANTO_VERSION));
+
+    // One window per user and settings file: a second start brings the open one forward.
+    app::SingleInstance instance(app::SettingsStore(app::SettingsStore::Mode::ReadOnly).fileName(),
+                                 app::SingleInstance::runtimeFolder());
+    switch (instance.claim()) {
+    case app::SingleInstance::Claim::Mine:
+        break;
+    case app::SingleInstance::Claim::Raised:
+        return 0;
+    case app::SingleInstance::Claim::Unanswered:
+        note(QStringLiteral("a Replicanto window (process %1) is already open for these settings "
+                            "but did not answer; not opening another.")
+                 .arg(instance.holderPid()));
+        return 0;
+    }
+    if (!instance.problem().isEmpty())
+        note(instance.problem());
 
     platform::DialogPrompts prompts;
     platform::SystemClock clock;
@@ -60,6 +88,7 @@ int main(int argc, char* argv[]) {
     prompts.setParent(&form);
     form.Form_Load();
     form.showAtStart();
+    QObject::connect(&instance, &app::SingleInstance::showRequested, &form, &app::Form1::bringBack);
     app::closeOnTerminationSignals(&form);
     return app.exec();
 }

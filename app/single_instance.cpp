@@ -1,0 +1,141 @@
+#include "app/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+#include <limits>
+
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+const QByteArray kShow = QByteArrayLiteral("show\n");
+const QByteArray kShown = QByteArrayLiteral("shown\n");
+constexpr qint64 kLongestLine = 64;
+
+// Differs for each user and settings file, so two users, or two test stores, never meet.
+QString instanceName(const QString& storeFile) {
+    const QByteArray who =
+        QByteArray::number(::getuid()) + '\0' +
+        QFile::encodeName(QDir::cleanPath(QFileInfo(storeFile).absoluteFilePath()));
+    return QStringLiteral("replicanto-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(who, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QString socketPath(const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".socket"));
+    // A socket's path has a small fixed limit; past it, Qt's own temporary folder holds it
+    // (the name carries the user, and the socket is open to its owner only).
+    if (QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+        return path;
+    return name;
+}
+
+int msecsLeft(const QDeadlineTimer& deadline) {
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& storeFile, const QString& folder, QObject* parent)
+    : QObject(parent)
+    , lock_(QDir(folder).filePath(instanceName(storeFile) + QStringLiteral(".lock")))
+    , serverName_(socketPath(folder, instanceName(storeFile))) {
+    // The window holds the lock for as long as it runs: only a lock whose process is gone (or
+    // from before the last boot) is stale, never one that is merely old.
+    lock_.setStaleLockTime(0);
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::answer);
+}
+
+SingleInstance::~SingleInstance() {
+    // Stop answering before the lock goes, so a start that finds the lock free finds no
+    // socket of ours either.
+    server_.close();
+}
+
+QString SingleInstance::runtimeFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience) {
+    const QDeadlineTimer deadline(patience);
+    for (;;) {
+        if (lock_.tryLock(0)) {
+            listen();
+            return Claim::Mine;
+        }
+        if (lock_.error() != QLockFile::LockFailedError) {
+            // Refusing to open the window over this would be worse than a second window.
+            problem_ = QStringLiteral("the lock file %1 could not be made (%2); another start may "
+                                      "open a second window")
+                           .arg(lockFileName(), lock_.error() == QLockFile::PermissionError
+                                                    ? QStringLiteral("no permission")
+                                                    : QStringLiteral("an error"));
+            return Claim::Mine;
+        }
+        // The holder may be a window still starting up, not listening yet: try again for a
+        // while rather than open a second window.
+        if (askHolderToShow(deadline))
+            return Claim::Raised;
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(qMin(50, msecsLeft(deadline)));
+    }
+    if (!lock_.getLockInfo(&holderPid_, nullptr, nullptr))
+        holderPid_ = 0;
+    return Claim::Unanswered;
+}
+
+bool SingleInstance::askHolderToShow(const QDeadlineTimer& deadline) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName_);
+    if (!socket.waitForConnected(msecsLeft(deadline)))
+        return false;
+    socket.write(kShow);
+    socket.flush();
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(msecsLeft(deadline)))
+            return false;
+    return socket.readLine(kLongestLine) == kShown;
+}
+
+void SingleInstance::listen() {
+    // We hold the lock, so a socket already there was left by a window that crashed.
+    QLocalServer::removeServer(serverName_);
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_.listen(serverName_))
+        problem_ = QStringLiteral("later starts cannot reach this window through %1: %2")
+                       .arg(serverName_, server_.errorString());
+}
+
+void SingleInstance::answer() {
+    while (QLocalSocket* peer = server_.nextPendingConnection()) {
+        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        auto hear = [this, peer] {
+            if (!peer->canReadLine() && peer->bytesAvailable() < kLongestLine)
+                return;
+            const bool show = peer->readLine(kLongestLine) == kShow;
+            if (show) {
+                peer->write(kShown);
+                peer->flush();
+            }
+            peer->disconnectFromServer();
+            if (show)
+                Q_EMIT showRequested();
+        };
+        connect(peer, &QLocalSocket::readyRead, this, hear);
+        hear();
+    }
+}
+
+} // namespace app
