@@ -26,11 +26,10 @@ void HistoryButtons::PushButton2_Click() {
                                   w_.appTitle());
         return;
     }
-    trap.run(1, [&] {
-        if (!platform_.launcher.open(QUrl::fromLocalFile(log)))
-            throw core::AppException(
-                QStringLiteral("No program could be started to show the history log %1.").arg(log));
-    });
+    if (!platform_.launcher.open(QUrl::fromLocalFile(log)))
+        platform_.prompts.message(
+            platform::notOpenedText(QUrl::fromLocalFile(log), QStringLiteral("The history log")),
+            w_.appTitle());
 }
 
 void HistoryButtons::PushButton9_Click() {

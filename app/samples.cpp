@@ -81,8 +81,9 @@ void LoadSampleFiles(lists::PaneModel& pane, platform::Settings& settings,
                          appTitle)) {
         const QString samples = QDir(programFolder).filePath(QStringLiteral("Samples"));
         if (!launcher.open(QUrl::fromLocalFile(samples)))
-            throw core::AppException(
-                QStringLiteral("The samples folder %1 could not be opened.").arg(samples));
+            prompts.message(platform::notOpenedText(QUrl::fromLocalFile(samples),
+                                                    QStringLiteral("The samples folder")),
+                            appTitle);
     }
 }
 

@@ -26,7 +26,7 @@ StartupOptions::StartupOptions(QWidget* window, Wiring wiring)
     , w_(std::move(wiring)) {
     Frame1 = new QGroupBox(QStringLiteral("Startup Options"), window);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Check2 = new QCheckBox(QStringLiteral("Load this software on Windows startup"), Frame1);
+    Check2 = new QCheckBox(QStringLiteral("Load this software at login"), Frame1);
     Check2->setObjectName(QStringLiteral("Check2"));
     Check9 = new QCheckBox(QStringLiteral("Start in system tray"), Frame1);
     Check9->setObjectName(QStringLiteral("Check9"));

@@ -19,7 +19,7 @@ class Settings;
 namespace desktop {
 
 // The "Startup Options" frame: start with the desktop session, start in the tray. The box
-// "Load this software on Windows startup", the registration and the stored value agree after
+// "Load this software at login", the registration and the stored value agree after
 // every click: what could not be done on one side is undone on the other.
 class StartupOptions : public QObject {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     StartupOptions(QWidget* window, Wiring wiring);
 
     QGroupBox* Frame1 = nullptr;
-    QCheckBox* Check2 = nullptr; // "Load this software on Windows startup"
+    QCheckBox* Check2 = nullptr; // "Load this software at login"
     QCheckBox* Check9 = nullptr; // "Start in system tray"
 
     void Check2_Click();

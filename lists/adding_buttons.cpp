@@ -203,7 +203,6 @@ void AddingButtons::PushButton5_Click() {
 }
 
 void AddingButtons::PushButton18_Click() {
-    core::Trap trap = trapFor(w_.reportError, QStringLiteral("PushButton18_Click"));
     w_.prompts.message(
         QStringLiteral("The *contents* of your text files should look like this:\n\n"
                        "/home/user/test/peter.jpg\n/home/user/test/peter.avi\n"
@@ -216,13 +215,11 @@ void AddingButtons::PushButton18_Click() {
     if (!w_.prompts.askYesNo(QStringLiteral("Would you like to view a sample file?"),
                              w_.appTitle()))
         return;
-    trap.run(3, [&] {
-        const QString sample =
-            QDir(w_.programFolder).filePath(QStringLiteral("Question Mark Button/sample.txt"));
-        if (!w_.launcher.open(QUrl::fromLocalFile(sample)))
-            throw core::AppException(
-                QStringLiteral("The sample file %1 could not be opened.").arg(sample));
-    });
+    const QUrl sample = QUrl::fromLocalFile(
+        QDir(w_.programFolder).filePath(QStringLiteral("Question Mark Button/sample.txt")));
+    if (!w_.launcher.open(sample))
+        w_.prompts.message(platform::notOpenedText(sample, QStringLiteral("The example list")),
+                           w_.appTitle());
 }
 
 void AddingButtons::PushButton19_Click() {

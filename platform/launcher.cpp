@@ -1,8 +1,22 @@
 #include "platform/launcher.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace platform {
+
+QString notOpenedText(const QUrl& url, const QString& what) {
+    if (!url.isLocalFile())
+        return QStringLiteral("No program is set to open web pages. %1 is at %2.")
+            .arg(what, url.toString());
+    const QFileInfo info(url.toLocalFile());
+    const QString kind = info.isDir() ? QStringLiteral("folders")
+                         : info.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0
+                             ? QStringLiteral("text files")
+                             : QStringLiteral("files of this kind");
+    return QStringLiteral("No program is set to open %1. %2 is at %3.")
+        .arg(kind, what, info.filePath());
+}
 
 bool DesktopLauncher::open(const QUrl& url) {
     return QDesktopServices::openUrl(url);

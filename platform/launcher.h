@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace platform {
@@ -10,6 +11,11 @@ public:
     virtual ~Launcher() = default;
     virtual bool open(const QUrl& url) = 0;
 };
+
+// What to tell the user when no program opened a file, folder or web page: which kind of
+// program is missing, and where the thing is so that they can open it themselves. `what` names
+// it with a capital ("The history log"). Not an error to report: the desktop lacks a setting.
+QString notOpenedText(const QUrl& url, const QString& what);
 
 class DesktopLauncher final : public Launcher {
 public:

@@ -70,7 +70,7 @@ private Q_SLOTS:
             {"PushButton9", "Copy History To Clipboard"},
             {"PushButton17", "Clear History Log"},
             {"Frame1", "Startup Options"},
-            {"Check2", "Load this software on Windows startup"},
+            {"Check2", "Load this software at login"},
             {"Check9", "Start in system tray"},
             {"PushButton14", "Load Sample/Example Files"},
             {"PushButton11", "Help"},

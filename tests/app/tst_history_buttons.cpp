@@ -52,10 +52,12 @@ private Q_SLOTS:
         QCOMPARE(f.launcher.opened, QList<QUrl>{QUrl::fromLocalFile(log)});
         click(f, "PushButton9");
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(text));
+        // No program for text files is a missing setting of the desktop, not an error to report.
         f.launcher.succeed = false;
         click(f, "PushButton2");
-        QCOMPARE(f.errorReports().size(), 1);
-        QVERIFY(f.errorReports()[0].contains("Form1.PushButton2_Click"));
+        QCOMPARE(f.errorReports(), QStringList{});
+        QCOMPARE(f.prompts.messages().last(),
+                 "No program is set to open text files. The history log is at " + log + ".");
     }
 
     void clearAsksThenEmptiesSourcesAndRebuilds() {

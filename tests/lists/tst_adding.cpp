@@ -160,6 +160,14 @@ private Q_SLOTS:
             "The *contents* of your text files should look like this:"));
         QCOMPARE(a.launcher.opened,
                  QList<QUrl>{QUrl::fromLocalFile(a.data.path("Question Mark Button/sample.txt"))});
+
+        // A desktop with no program for text files: said plainly, with where the file is.
+        a.launcher.succeed = false;
+        a.prompts.yesNoAnswers = {true};
+        a.click("PushButton18");
+        QCOMPARE(a.prompts.messages().last(),
+                 "No program is set to open text files. The example list is at " +
+                     a.data.path("Question Mark Button/sample.txt") + ".");
     }
 
     void dropsTakeFileListsOnly() {
