@@ -34,10 +34,8 @@ int main(int argc, char* argv[]) {
             const QString folder = core::joinPath(destination, {});
             if (mode == QLatin1String("folder"))
                 tally += core::CopyFolder(env, source, folder);
-            else if (core::CopyFileAndLog(env, source, folder + core::LastPathPart(source)))
-                ++tally.copied;
             else
-                ++tally.failed;
+                tally += core::CopyFileAndLog(env, source, folder + core::LastPathPart(source));
         }
     }
     std::fprintf(stderr, "copied %lld, failed %lld\n", static_cast<long long>(tally.copied),

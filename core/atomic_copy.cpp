@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace core {
@@ -262,7 +263,7 @@ QByteArray folderOf(const QByteArray& path) {
 }
 
 CopyOutcome failed(QString why) {
-    return CopyOutcome{false, std::move(why)};
+    return CopyOutcome{false, std::move(why), false};
 }
 
 bool sameState(const struct stat& a, const struct stat& b) {
@@ -292,7 +293,35 @@ int copyStableData(int in, int out, struct stat* src, const CopyControl& ctl) {
     }
 }
 
+bool sameTime(const struct timespec& source, const struct timespec& target, qint64 slackNs) {
+    const qint64 diff = (qint64(source.tv_sec) - qint64(target.tv_sec)) * 1000000000 +
+                        (qint64(source.tv_nsec) - qint64(target.tv_nsec));
+    if (slackNs > 0)
+        return diff > -slackNs && diff < slackNs;
+    // A target without fractions on a file system that keeps whole seconds only.
+    return diff == 0 || (target.tv_nsec == 0 && source.tv_sec == target.tv_sec);
+}
+
+// The quick check of an update: a target that is a regular file of the source's size and
+// modification time already holds the source. A link or anything else in its place does not.
+bool targetMatches(const FileRef& source, const FileRef& target, qint64 slackNs) {
+    struct stat src {};
+    struct stat dst {};
+    return ::fstatat(source.folder, source.name.constData(), &src, 0) == 0 &&
+           S_ISREG(src.st_mode) &&
+           ::fstatat(target.folder, target.name.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(dst.st_mode) && src.st_size == dst.st_size &&
+           sameTime(src.st_mtim, dst.st_mtim, slackNs);
+}
+
 } // namespace
+
+qint64 modificationTimeSlack(int folder, const QByteArray& path) {
+    struct statfs fs {};
+    const int rc = folder >= 0 ? ::fstatfs(folder, &fs) : ::statfs(path.constData(), &fs);
+    constexpr long kFat = 0x4d44; // MSDOS_SUPER_MAGIC
+    return rc == 0 && long(fs.f_type) == kFat ? qint64(2) * 1000000000 : 0;
+}
 
 CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
                               const CopyControl& ctl) {
@@ -303,6 +332,8 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
                               const CopyControl& ctl) {
     if (source.name.isEmpty() || target.name.isEmpty())
         return failed(reason::kEmptyPath);
+    if (ctl.onlyChanged && targetMatches(source, target, ctl.timeSlackNs))
+        return CopyOutcome{false, {}, true};
 
     // O_NONBLOCK: a pipe swapped in after the caller's checks must not hang the copy. It has no
     // effect on regular files, so it can stay on.
@@ -383,7 +414,7 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
     }
     if (error != 0)
         return failed(error == kSourceChanged ? reason::kSourceChanged : reasonFor(error));
-    return CopyOutcome{true, {}};
+    return CopyOutcome{true, {}, false};
 }
 
 void setChunkHook(void (*hook)()) {

@@ -10,7 +10,8 @@ namespace core {
 
 struct CopyOutcome {
     bool copied = false;
-    QString reason; // short and human, set when nothing was copied
+    QString reason;         // short and human, set when a copy was needed but not made
+    bool unchanged = false; // the target already matched the source: no copy was needed
 };
 
 // Short reasons shared by every copy that did not happen.
@@ -42,7 +43,17 @@ inline const QString kEmptyPath = QStringLiteral("no source or target given");
 struct CopyControl {
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(qint64 bytesDone, qint64 size)> progressed;
+    // When set, a target that already matches its source (a regular file of the same size and
+    // modification time) is left as it is, at the cost of one stat of each and nothing more.
+    bool onlyChanged = false;
+    // How far apart the two modification times may be and still match: 0 for file systems
+    // that keep them exactly; FAT keeps them to 2 s. See modificationTimeSlack.
+    qint64 timeSlackNs = 0;
 };
+
+// How coarse the modification times of the file system holding this folder are, in
+// nanoseconds: 2 s on FAT, else 0. `folder` is an open descriptor, or -1 with `path` naming it.
+qint64 modificationTimeSlack(int folder, const QByteArray& path = {});
 
 CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
                               const CopyControl& control = {});

@@ -25,6 +25,8 @@ bool isBlank(const QString& text) {
 // reason.
 class OpenFolder {
 public:
+    int fd() const { return fd_; }
+
     explicit OpenFolder(QByteArray path)
         : path_(std::move(path))
         , fd_(path_.isEmpty() ? -1 : ::open(path_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
@@ -90,33 +92,39 @@ QString CopyEnv::stamp() const {
 
 CopyOutcome CopyOneFile(const QString& source, const QString& target, const CopyControl& control) {
     if (isBlank(source) || isBlank(target))
-        return CopyOutcome{false, reason::kEmptyPath};
+        return CopyOutcome{false, reason::kEmptyPath, false};
     const QString s = NormalizePath(source);
     const QString t = NormalizePath(target);
     if (!IsExistingFile(s))
-        return CopyOutcome{false, IsExistingFolder(s) || PathExists(s) ? reason::kSourceNotFile
-                                                                       : reason::kSourceMissing};
+        return CopyOutcome{false,
+                           IsExistingFolder(s) || PathExists(s) ? reason::kSourceNotFile
+                                                                : reason::kSourceMissing,
+                           false};
     const QString problem = destinationProblem(PathFolderPart(t));
     if (!problem.isEmpty())
-        return CopyOutcome{false, problem};
+        return CopyOutcome{false, problem, false};
     return copyFileReplacing(QFile::encodeName(s), QFile::encodeName(t), control);
 }
 
-bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
-    sweepOnce(env, QFile::encodeName(PathFolderPart(NormalizePath(target))));
-    const CopyOutcome outcome = CopyOneFile(source, target, controlFor(env));
+CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
+    const QByteArray folder = QFile::encodeName(PathFolderPart(NormalizePath(target)));
+    sweepOnce(env, folder);
+    CopyControl control = controlFor(env);
+    if (env.onlyChanged)
+        control.timeSlackNs = modificationTimeSlack(-1, folder);
+    const CopyOutcome outcome = CopyOneFile(source, target, control);
+    if (outcome.unchanged)
+        return CopyTally{0, 0, 1, {}};
     if (!outcome.copied && env.reportFailure)
         env.reportFailure(source, outcome.reason);
     logLine(env, outcome.copied ? fileCopiedLine(source, env.stamp())
                                 : fileNotCopiedLine(source, env.stamp(), outcome.reason));
-    return outcome.copied;
+    return outcome.copied ? CopyTally{1, 0, 0, {}} : CopyTally{0, 1, 0, {}};
 }
 
 CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& target) {
-    if (!IsExistingFolder(source)) {
-        const bool copied = CopyFileAndLog(env, source, target);
-        return CopyTally{copied ? 1 : 0, copied ? 0 : 1, {}};
-    }
+    if (!IsExistingFolder(source))
+        return CopyFileAndLog(env, source, target);
 
     // The folder line names the folder without a trailing separator.
     const QString folderName = withoutTrailingSeparators(source);
@@ -124,7 +132,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
         if (env.reportFailure)
             env.reportFailure(folderName, why);
         logLine(env, folderNotCopiedLine(folderName, env.stamp(), why));
-        return CopyTally{0, 1, {}};
+        return CopyTally{0, 1, 0, {}};
     };
 
     // With no folder to copy into, one line says so rather than one per file.
@@ -156,7 +164,9 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     if (!names)
         names.emplace();
     qint64 tried = 0;
-    const CopyControl control = controlFor(env);
+    CopyControl control = controlFor(env);
+    if (env.onlyChanged)
+        control.timeSlackNs = modificationTimeSlack(into.fd(), targetFolderRaw);
     if (env.progress)
         env.progress->state.files = qint64(names->size());
     for (const QByteArray& name : *names) {
@@ -174,8 +184,8 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
             env.progress->changed();
         }
         const CopyOutcome outcome = copyFileReplacing(from.file(name), into.file(name), control);
-        if (outcome.copied) {
-            ++tally.copied;
+        if (outcome.copied || outcome.unchanged) {
+            ++(outcome.copied ? tally.copied : tally.unchanged);
             continue;
         }
         ++tally.failed;
@@ -192,8 +202,12 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
                          folderName, env.stamp(),
                          QStringLiteral("%1 of %2 files not copied")
                              .arg(env.locale.toString(tally.failed), env.locale.toString(tried))));
-    else
+    else if (!env.onlyChanged)
         logLine(env, folderCopiedLine(folderName, env.stamp()));
+    else if (tally.copied > 0) // a folder where nothing changed gets no line
+        logLine(env, folderCopiedLine(folderName, env.stamp()) + QLatin1String(": ") +
+                         QStringLiteral("%1 of %2 files changed")
+                             .arg(env.locale.toString(tally.copied), env.locale.toString(tried)));
     return tally;
 }
 

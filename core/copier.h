@@ -33,6 +33,9 @@ struct CopyEnv {
     // The destination folders this run has already swept of what killed runs left there; each
     // is swept once per run. Without it, every copy sweeps its folder.
     std::shared_ptr<std::set<QByteArray>> swept;
+    // Copy only what changed: a target that matches its source (same size and modification
+    // time) is left alone and gets no line.
+    bool onlyChanged = false;
     // Where the run stands, told on a few times a second; none when nobody watches.
     std::shared_ptr<ProgressReport> progress;
 
@@ -42,12 +45,14 @@ struct CopyEnv {
 struct CopyTally {
     qint64 copied = 0;
     qint64 failed = 0;
+    qint64 unchanged = 0; // targets that already matched, with the only-changed choice
     // The first history line that could not be written, and why; empty when every line was.
     QString logProblem;
 
     CopyTally& operator+=(const CopyTally& other) {
         copied += other.copied;
         failed += other.failed;
+        unchanged += other.unchanged;
         if (logProblem.isEmpty())
             logProblem = other.logProblem;
         return *this;
@@ -64,9 +69,9 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target,
                         const CopyControl& control = {});
 
 // CopyOneFile, then one history line: "copied" when it was, "not copied" with the reason when
-// it was not. A line that cannot be written goes to env.reportLogProblem. Answers whether the
-// file was copied.
-bool CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target);
+// it was not; no line for a target left alone as unchanged. A line that cannot be written goes
+// to env.reportLogProblem.
+CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target);
 
 // For a folder: copies the files that lie directly in it (names beginning with "~" are skipped)
 // into the target folder, logs one "not copied" line per file that failed, then the folder line:

@@ -26,7 +26,7 @@ CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, bool isFile
     const QString stamp = env.stamp();
     logLine(env, isFileEntry ? fileNotCopiedLine(name, stamp, why)
                              : folderNotCopiedLine(name, stamp, why));
-    return CopyTally{0, 1, {}};
+    return CopyTally{0, 1, 0, {}};
 }
 
 } // namespace
@@ -68,10 +68,7 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
                 source.chop(1);
             tally += CopyFolder(env, source, target);
         } else if (IsExistingFile(source)) {
-            if (CopyFileAndLog(env, source, target))
-                ++tally.copied;
-            else
-                ++tally.failed;
+            tally += CopyFileAndLog(env, source, target);
         } else {
             tally += sourceNotCopied(env, source, plan.kindTag(row) == kIsFile);
         }

@@ -76,7 +76,7 @@ private Q_SLOTS:
         setMTime(src, srcTime);
         setMTime(dst, QDateTime::currentDateTime().addDays(1));
 
-        QVERIFY(core::CopyFileAndLog(f.env, src, dst));
+        QCOMPARE(core::CopyFileAndLog(f.env, src, dst).copied, 1);
         QCOMPARE(TempDir::read(dst), QByteArray("new content"));
         QCOMPARE(QFileInfo(dst).lastModified(), srcTime);
         QCOMPARE(QFileInfo(dst).permissions() & 0x0FFF, QFileInfo(src).permissions() & 0x0FFF);
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
         const QString src = f.tmp.path(source);
         const QString dst = target.trimmed().isEmpty() ? target : f.tmp.path(target);
-        QVERIFY(!core::CopyFileAndLog(f.env, src, dst));
+        QCOMPARE(core::CopyFileAndLog(f.env, src, dst).failed, 1);
 
         QCOMPARE(f.logLines(), QStringList{notCopied(src, reason)});
         QCOMPARE(TempDir::read(f.tmp.path("src/a.txt")), QByteArray("source data"));
@@ -152,8 +152,9 @@ private Q_SLOTS:
         f.tmp.mkdir("dst");
         QVERIFY(QFile::link(elsewhere, f.tmp.path("dst/link.txt")));
 
-        QVERIFY(
-            core::CopyFileAndLog(f.env, f.tmp.path("src/link.txt"), f.tmp.path("dst/link.txt")));
+        QCOMPARE(core::CopyFileAndLog(f.env, f.tmp.path("src/link.txt"), f.tmp.path("dst/link.txt"))
+                     .copied,
+                 1);
         // The target link is replaced by a real file; what it pointed at is left alone.
         QVERIFY(!QFileInfo(f.tmp.path("dst/link.txt")).isSymLink());
         QCOMPARE(TempDir::read(f.tmp.path("dst/link.txt")), QByteArray("data"));
@@ -171,7 +172,7 @@ private Q_SLOTS:
             core::prepareProcessForCopying();
             const rlimit limit{1 << 20, 1 << 20};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(core::CopyFileAndLog(f.env, src, dst) ? 1 : 0);
+            ::_exit(core::CopyFileAndLog(f.env, src, dst).copied == 1 ? 1 : 0);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
@@ -187,7 +188,7 @@ private Q_SLOTS:
         Fixture f;
         const QString src = f.tmp.write("src/big.bin", QByteArray(9 << 20, 'n'));
         const QString dst = f.tmp.write("dst/big.bin", QByteArray(10 << 20, 'o'));
-        QVERIFY(core::CopyFileAndLog(f.env, src, dst));
+        QCOMPARE(core::CopyFileAndLog(f.env, src, dst).copied, 1);
         core::flushDeferredUnlinks();
         QCOMPARE(TempDir::read(dst), QByteArray(9 << 20, 'n'));
         QCOMPARE(TempDir::entries(f.tmp.path("dst")), QStringList{"big.bin"});
@@ -199,7 +200,7 @@ private Q_SLOTS:
         f.env.cancel = &cancel;
         const QString src = f.tmp.write("src/a", "new");
         const QString dst = f.tmp.write("dst/a", "old");
-        QVERIFY(!core::CopyFileAndLog(f.env, src, dst));
+        QCOMPARE(core::CopyFileAndLog(f.env, src, dst).failed, 1);
         QCOMPARE(TempDir::read(dst), QByteArray("old"));
         QCOMPARE(f.logLines(), QStringList{notCopied(src, "copy cancelled")});
         QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});

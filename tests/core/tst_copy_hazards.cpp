@@ -201,7 +201,7 @@ private Q_SLOTS:
 
         ::kill(holder, SIGKILL);
         QCOMPARE(exitStatusOf(holder), 128 + SIGKILL);
-        QVERIFY(core::CopyFileAndLog(env, tmp.path("src/a.txt"), tmp.path("dst/a.txt")));
+        QCOMPARE(core::CopyFileAndLog(env, tmp.path("src/a.txt"), tmp.path("dst/a.txt")).copied, 1);
         expected.removeOne("~replicanto-LiveLiveLi");
         QCOMPARE(TempDir::entries(tmp.path("dst")), expected);
         ::close(ready[0]);

@@ -25,8 +25,8 @@ private Q_SLOTS:
         QTest::newRow("en_US pm") << us << QDateTime(day, QTime(22, 5, 9))
                                   << "9/1/2021 10:05:09 PM";
         QTest::newRow("en_US midnight") << us << QDateTime(day, QTime(0, 0, 0)) << "9/1/2021";
-        QTest::newRow("en_US midnight and a half") << us << QDateTime(day, QTime(0, 0, 0, 500))
-                                                   << "9/1/2021";
+        QTest::newRow("en_US midnight and a half")
+            << us << QDateTime(day, QTime(0, 0, 0, 500)) << "9/1/2021";
         QTest::newRow("en_US just after")
             << us << QDateTime(day, QTime(0, 0, 1)) << "9/1/2021 12:00:01 AM";
         QTest::newRow("de_DE") << de << QDateTime(day, QTime(10, 15, 0)) << "01.09.2021 10:15:00";
