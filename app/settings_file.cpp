@@ -303,7 +303,10 @@ bool isHexDigit(char16_t c) {
 // escaped (a hex digit right after a numeric escape is escaped too, or it would join it),
 // quotes around a text with ";", "," or "=" in it or a blank at either end.
 void appendText(const QString& stored, QByteArray& out) {
-    const QString text = stored.startsWith(u'@') ? u'@' + stored : stored;
+    // A text holding a NUL is wrapped in "@String(...)", as QSettings does.
+    const QString text = stored.contains(QChar::Null) ? QStringLiteral("@String(%1)").arg(stored)
+                         : stored.startsWith(u'@')    ? u'@' + stored
+                                                      : stored;
     const qsizetype start = out.size();
     bool quote = false;
     bool numericEscape = false;

@@ -59,6 +59,8 @@ struct SettingsStore::Found {
     QString unusable;
     // Why its content cannot be read as text; then it can be set aside.
     QString unreadable;
+    // Why it cannot be written even though it can be read.
+    QString lockedOut;
     SettingsText text;
 };
 
@@ -82,9 +84,11 @@ SettingsStore::SettingsStore(Mode mode)
         found.missing = true;
     else
         found.unusable = notAFile(info);
-    // Writing takes a lock file beside the store, which QSettings reads when it is in the way.
-    if (found.unusable.isEmpty() && mode_ == Mode::ReadWrite && lock.exists() && !lock.isFile())
-        found.unusable = QStringLiteral("its lock file %1 is in the way").arg(lock.filePath());
+    // Writing takes a lock file beside the store, and QSettings reads one in its way: a pipe
+    // there would block the first write.
+    if (mode_ == Mode::ReadWrite && lock.exists() && !lock.isFile())
+        found.lockedOut =
+            QStringLiteral("its lock file %1 is not a regular file").arg(lock.filePath());
     if (!found.missing && found.unusable.isEmpty()) {
         QFile file(path_);
         if (info.size() > kLargestStore)
@@ -119,6 +123,15 @@ void SettingsStore::open(const Found& found) {
         openProblem_ = cannotRead.arg(path_, why) +
                        QStringLiteral(" The settings start from their defaults, and they cannot "
                                       "be saved.");
+        return;
+    }
+    if (!found.lockedOut.isEmpty()) {
+        notWritable_ = found.lockedOut;
+        values_ = found.text.values;
+        openProblem_ = QStringLiteral("The settings store %1 cannot be saved: %2.")
+                           .arg(path_, found.lockedOut);
+        if (!found.unreadable.isEmpty())
+            openProblem_ += QStringLiteral(" Nor can all of it be read: %1.").arg(found.unreadable);
         return;
     }
     if (!found.unreadable.isEmpty()) {
