@@ -166,7 +166,8 @@ void SettingsStore::startAfresh(const Found& found) {
                        .arg(path_, found.unreadable, aside);
     settings_ = std::make_unique<QSettings>(path_, textSettingsFormat());
     for (auto it = found.text.values.cbegin(); it != found.text.values.cend(); ++it)
-        settings_->setValue(it.key(), it.value());
+        if (!it.key().isEmpty()) // QSettings has no place for a key without a name
+            settings_->setValue(it.key(), it.value());
     settings_->sync();
 }
 
