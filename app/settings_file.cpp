@@ -375,9 +375,11 @@ void appendText(const QString& stored, QByteArray& out) {
 }
 
 bool readDevice(QIODevice& device, QSettings::SettingsMap& map) {
-    SettingsText text = readSettingsText(device.readAll());
-    map = std::move(text.values);
-    return text.problem.isEmpty();
+    // The store reports a file it cannot read before QSettings sees it. Here QSettings merges what
+    // another program wrote in the meantime before it writes; a failure would have it write our
+    // values alone, so what can be read is kept and the rest dropped.
+    map = readSettingsText(device.readAll()).values;
+    return true;
 }
 
 bool writeDevice(QIODevice& device, const QSettings::SettingsMap& map) {
@@ -428,7 +430,7 @@ SettingsText readSettingsText(QByteArrayView data) {
         QString key = section + keyText(content.first(equals).trimmed());
         std::optional<QVariant> value = storedValue(valueText(content.sliced(equals + 1)));
         if (!value) {
-            fail(line.start, QStringLiteral("holds %1 as a typed value, not as text").arg(key));
+            fail(line.start, QStringLiteral("stores %1 as a typed value, not as text").arg(key));
             continue;
         }
         sections[section].append({std::move(key), std::move(*value)});

@@ -17,14 +17,15 @@ namespace {
 
 const QString kSeparator = QStringLiteral("||MySeparator123||");
 
-// Far beyond the longest lists anyone keeps; a file this large is not ours.
-constexpr qint64 kLargestStore = qint64(1) << 30;
-
 QString statusText(QSettings::Status status) {
     return status == QSettings::FormatError
                ? QStringLiteral("its content is not in a form it can read")
                : QStringLiteral("it cannot be read or written");
 }
+
+#ifndef Q_OS_WIN
+// Far beyond the longest lists anyone keeps; a file this large is not ours.
+constexpr qint64 kLargestStore = qint64(1) << 30;
 
 QString storePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -40,6 +41,7 @@ QString notAFile(const QFileInfo& info) {
         return QStringLiteral("it is not a regular file but a pipe, a socket or a device");
     return {};
 }
+#endif
 
 QString asideName(const QString& file) {
     const QString base = file + QStringLiteral(".unreadable-") +
