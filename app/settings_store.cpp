@@ -11,6 +11,13 @@
 #include <optional>
 #include <utility>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace app {
 
 namespace {
@@ -40,6 +47,28 @@ QString notAFile(const QFileInfo& info) {
     if (!info.isFile())
         return QStringLiteral("it is not a regular file but a pipe, a socket or a device");
     return {};
+}
+
+// Reads the whole of a regular file; gives why it could not. O_NONBLOCK: a pipe swapped in since
+// the checks must not block the open; a regular file reads the same with it.
+QString readRegularFile(const QString& path, QByteArray& bytes) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return qt_error_string(errno);
+    struct stat st {};
+    QString why;
+    if (::fstat(fd, &st) != 0)
+        why = qt_error_string(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("it is not a regular file");
+    QFile file;
+    if (!why.isEmpty() || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return why.isEmpty() ? file.errorString() : why;
+    }
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
 }
 #endif
 
@@ -92,14 +121,10 @@ SettingsStore::SettingsStore(Mode mode)
         found.lockedOut =
             QStringLiteral("its lock file %1 is not a regular file").arg(lock.filePath());
     if (!found.missing && found.unusable.isEmpty()) {
-        QFile file(path_);
+        QByteArray bytes;
         if (info.size() > kLargestStore)
             found.unreadable = QStringLiteral("it is larger than any settings file could be");
-        else if (!file.open(QIODevice::ReadOnly))
-            found.unusable = file.errorString();
-        else if (const QByteArray bytes = file.readAll(); file.error() != QFileDevice::NoError)
-            found.unusable = file.errorString();
-        else
+        else if (found.unusable = readRegularFile(path_, bytes); found.unusable.isEmpty())
             found.text = readSettingsText(bytes);
         if (found.unreadable.isEmpty())
             found.unreadable = found.text.problem;
