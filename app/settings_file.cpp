@@ -249,14 +249,22 @@ std::optional<QString> storedText(const QString& s) {
     if (!s.startsWith(u'@'))
         return s;
     if (s.endsWith(u')')) {
-        for (const char* typed :
-             {"@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("})
+        for (const char* typed : {"@ByteArray(", "@Variant(", "@DateTime("})
             if (s.startsWith(QLatin1String(typed)))
                 return std::nullopt;
         if (s == QLatin1String("@Invalid()"))
             return std::nullopt;
         if (s.startsWith(QLatin1String("@String(")))
             return s.sliced(8).chopped(1);
+        // A rectangle, size or point needs its count of numbers; with another count it is text.
+        const auto numbers = [&](qsizetype open) {
+            const QStringView args = QStringView(s).sliced(open + 1);
+            return args.count(u' ') + args.count(u')');
+        };
+        if ((s.startsWith(QLatin1String("@Rect(")) && numbers(5) == 4) ||
+            (s.startsWith(QLatin1String("@Size(")) && numbers(5) == 2) ||
+            (s.startsWith(QLatin1String("@Point(")) && numbers(6) == 2))
+            return std::nullopt;
     }
     return s.startsWith(QLatin1String("@@")) ? s.sliced(1) : s;
 }

@@ -45,7 +45,8 @@ inline const QString kLastFolderDot = QStringLiteral("LastFolderDot");
 // text. Opening never blocks or decodes anything on the way. Opened for reading only, such a store
 // reads as empty. Opened for reading and writing, a regular file is set aside (setAsideFile())
 // and a new one takes its place with every value that could be read of it; anything else is left
-// as it is, the store reads as empty, and writing to it fails.
+// as it is, the store reads as empty, and writing to it fails. Writing also fails, and says so in
+// openProblem(), when the lock file QSettings takes beside the store is not a regular file.
 class SettingsStore final : public platform::Settings {
 public:
     enum class Mode { ReadWrite, ReadOnly };
@@ -75,8 +76,8 @@ public:
     // A file that could not be read as text is set aside under this name before anything is
     // written in its place, so that nothing in it is lost. Empty when nothing was set aside.
     QString setAsideFile() const { return setAside_; }
-    // Why the store could not be read when it was opened, naming the file, for one report; empty
-    // when it read cleanly or does not exist.
+    // Why the store could not be read (or, opened for writing, cannot be saved) when it was
+    // opened, naming the file, for one report; empty when it read cleanly or does not exist.
     QString openProblem() const { return openProblem_; }
 
 private:

@@ -116,6 +116,34 @@ private Q_SLOTS:
         QCOMPARE(read.values, (QSettings::SettingsMap{{app::key::kWeeklyTime, text}}));
     }
 
+    // Values typed by hand read as QSettings reads them.
+    void handWrittenValues_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QVariant>("text");
+        QTest::newRow("quoted") << QByteArray(R"( "a, b" )") << QVariant("a, b");
+        QTest::newRow("list") << QByteArray(" a , \"b\" ,c")
+                              << QVariant(QStringList{"a", "b", "c"});
+        QTest::newRow("escapes") << QByteArray(R"(\x41\101\tz\q)") << QVariant("AA\tz");
+        QTest::newRow("comment after") << QByteArray("a ;b") << QVariant("a");
+        QTest::newRow("continued") << QByteArray("a\\\n b") << QVariant("a b");
+        QTest::newRow("@@") << QByteArray("@@x") << QVariant("@x");
+        QTest::newRow("@String") << QByteArray("@String(a b)") << QVariant("a b");
+        QTest::newRow("@ alone") << QByteArray("@foo") << QVariant("@foo");
+        QTest::newRow("a rectangle short of numbers")
+            << QByteArray("@Rect(1 2)") << QVariant("@Rect(1 2)");
+    }
+    void handWrittenValues() {
+        QFETCH(QByteArray, value);
+        QFETCH(QVariant, text);
+        const QByteArray file = "[General]\nText1=" + value + "\n";
+        TempDir dir;
+        const QSettings qt(dir.write("qt.conf", file), QSettings::IniFormat);
+        QCOMPARE(qt.value(app::key::kText1), text);
+        const app::SettingsText read = app::readSettingsText(file);
+        QCOMPARE(read.problem, QString());
+        QCOMPARE(read.values.value(app::key::kText1), text);
+    }
+
     void unreadableContentIsReported_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<qint64>("size"); // made that large, sparse

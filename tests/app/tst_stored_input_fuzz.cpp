@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
+
 // Stored input fed hand-made and mangled data: the settings file, the list values in it, and list
 // files. Every read must end, with values or with a reported problem, and never crash or hang.
 // Where QSettings can safely read the same file, both must read the same. Seeds and counts are
@@ -89,6 +91,17 @@ void verifyAllText(const QSettings::SettingsMap& values) {
         QVERIFY2(it.value().typeId() == QMetaType::QString ||
                      it.value().typeId() == QMetaType::QStringList,
                  qPrintable(it.key()));
+}
+
+// A value QSettings read as text: a string, or a list of them.
+bool isText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QStringList)
+        return true;
+    if (v.typeId() != QMetaType::QVariantList)
+        return false;
+    const QVariantList list = v.toList();
+    return std::all_of(list.begin(), list.end(),
+                       [](const QVariant& e) { return e.typeId() == QMetaType::QString; });
 }
 
 QString joined(const QVariant& v) {
@@ -285,6 +298,15 @@ private Q_SLOTS:
             if (ours.problem.isEmpty()) {
                 ++accepted;
                 sameAsQSettings(m, ours);
+            } else {
+                // No file is turned away that QSettings reads cleanly as text. (These files are
+                // small: whatever QSettings decodes from them cannot nest deep.)
+                const QSettings qt(scratchFile(m), QSettings::IniFormat);
+                const QStringList keys = qt.allKeys();
+                QVERIFY2(qt.status() == QSettings::FormatError ||
+                             std::any_of(keys.begin(), keys.end(),
+                                         [&](const QString& k) { return !isText(qt.value(k)); }),
+                         qPrintable(ours.problem + ": " + m.toPercentEncoding()));
             }
             if (round % 100 == 0)
                 throughTheStore(m);
