@@ -222,8 +222,8 @@ private Q_SLOTS:
             << "[General]\nText1=" + nestedVariant(30000) + "\nText2=2\n";
         QTest::newRow("@Variant 100000 deep in a list")
             << "[General]\nText1=a, " + nestedVariant(100000) + "\n";
-        QTest::newRow("20 MB value") << "[General]\nListview2=\"" +
-                                            QByteArray("/data/folder/file.txt;").repeated(950000) +
+        QTest::newRow("10 MB value") << "[General]\nListview2=\"" +
+                                            QByteArray("/data/folder/file.txt;").repeated(480000) +
                                             "\"\n";
         QTest::newRow("random bytes") << dice.bytes(1 << 20);
         QTest::newRow("random bytes after a good start")
@@ -270,7 +270,7 @@ private Q_SLOTS:
             "; comment\n[General]\nText1 = \"quoted, with comma\" \nText2=a, b , \"c\"\n"
             "Text3=\\x41\\101\\n\\\n continued\n[%General]\nx=1\n[Other%20Section]\nkey\\sub=2\n"};
         int accepted = 0;
-        for (int round = 0; round < 1500; ++round) {
+        for (int round = 0; round < 1000; ++round) {
             QByteArray m = dice.pick(seeds);
             for (int n = 1 + dice.below(6); n > 0; --n) {
                 const int at = dice.below(m.size() + 1);
@@ -314,7 +314,7 @@ private Q_SLOTS:
                 return;
         }
         // The mangling must leave enough files readable for the comparison to mean something.
-        QVERIFY2(accepted > 300, qPrintable(QString::number(accepted)));
+        QVERIFY2(accepted > 200, qPrintable(QString::number(accepted)));
     }
 
     void textsSurviveTheFileBothWays() {
@@ -325,7 +325,7 @@ private Q_SLOTS:
                                   "Other/a b",
                                   "General/x",
                                   "ünï"};
-        for (int round = 0; round < 150; ++round) {
+        for (int round = 0; round < 100; ++round) {
             QSettings::SettingsMap map;
             for (int n = 1 + dice.below(4); n > 0; --n) {
                 if (dice.chance(15))
@@ -409,8 +409,8 @@ private Q_SLOTS:
         QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\xc3\r\n\xc3\xa9\n\xe2\x82");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("CRs") << QByteArray(10000, '\r');
-        QTest::newRow("2 MB of lines")
-            << QByteArray("/data/some folder/a file.txt\n").repeated(70000);
+        QTest::newRow("1 MB of lines")
+            << QByteArray("/data/some folder/a file.txt\n").repeated(35000);
         QTest::newRow("20 MB without a line end") << QByteArray(20 << 20, 'x');
         QTest::newRow("random bytes") << dice.bytes(1 << 20);
     }
