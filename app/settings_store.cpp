@@ -1,11 +1,22 @@
 #include "app/settings_store.h"
 
+#include "app/settings_file.h"
 #include "core/app_error.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QStandardPaths>
+
+#include <optional>
+#include <utility>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace app {
 
@@ -19,69 +30,195 @@ QString statusText(QSettings::Status status) {
                : QStringLiteral("it cannot be read or written");
 }
 
-} // namespace
+#ifndef Q_OS_WIN
+// Far beyond the longest lists anyone keeps; a file this large is not ours.
+constexpr qint64 kLargestStore = qint64(1) << 30;
 
-namespace {
+QString storePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quillmere/Replicanto.conf");
+}
 
-std::unique_ptr<QSettings> openStore() {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QStringLiteral("Quillmere"), QStringLiteral("Replicanto"));
+// Why `info` is not a file we can open without blocking (a pipe would wait for a writer, a
+// device may never end); empty when it is a regular file.
+QString notAFile(const QFileInfo& info) {
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file but a pipe, a socket or a device");
+    return {};
+}
+
+// Reads the whole of a regular file; gives why it could not. O_NONBLOCK: a pipe swapped in since
+// the checks must not block the open; a regular file reads the same with it.
+QString readRegularFile(const QString& path, QByteArray& bytes) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return qt_error_string(errno);
+    struct stat st {};
+    QString why;
+    if (::fstat(fd, &st) != 0)
+        why = qt_error_string(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("it is not a regular file");
+    QFile file;
+    if (!why.isEmpty() || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return why.isEmpty() ? file.errorString() : why;
+    }
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+}
+#endif
+
+QString asideName(const QString& file) {
+    const QString base = file + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
 }
 
 } // namespace
+
+// What was found at the store's path when it was opened.
+struct SettingsStore::Found {
+    bool missing = false;
+    // Why the file cannot be used at all; then nothing is done to it.
+    QString unusable;
+    // Why its content cannot be read as text; then it can be set aside.
+    QString unreadable;
+    // Why it cannot be written even though it can be read.
+    QString lockedOut;
+    SettingsText text;
+};
 
 SettingsStore::SettingsStore(Mode mode)
-    : settings_(openStore())
-    , mode_(mode) {
-    if (settings_->status() == QSettings::AccessError)
-        openProblem_ = QStringLiteral("The settings store %1 could not be read; the settings "
-                                      "start from their defaults.")
-                           .arg(settings_->fileName());
-    if (mode_ == Mode::ReadWrite && settings_->status() == QSettings::FormatError)
-        startAfresh();
-    if (!setAside_.isEmpty())
-        openProblem_ = QStringLiteral("The settings file %1 could not be read. It was kept as %2, "
-                                      "and what could be read of it was carried over.")
-                           .arg(settings_->fileName(), setAside_);
+    : mode_(mode) {
+#ifdef Q_OS_WIN
+    // The registry holds one typed value per key and nothing in it is decoded from text.
+    settings_ =
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                    QStringLiteral("Quillmere"), QStringLiteral("Replicanto"));
+    path_ = settings_->fileName();
+    if (settings_->status() != QSettings::NoError)
+        openProblem_ = QStringLiteral("The settings store %1 cannot be read: %2.")
+                           .arg(path_, statusText(settings_->status()));
+#else
+    path_ = storePath();
+    Found found;
+    const QFileInfo info(path_);
+    const QFileInfo lock(path_ + QStringLiteral(".lock"));
+    if (!info.exists())
+        found.missing = true;
+    else
+        found.unusable = notAFile(info);
+    // Writing takes a lock file beside the store, and QSettings reads one in its way: a pipe
+    // there would block the first write.
+    if (mode_ == Mode::ReadWrite && lock.exists() && !lock.isFile())
+        found.lockedOut =
+            QStringLiteral("its lock file %1 is not a regular file").arg(lock.filePath());
+    if (!found.missing && found.unusable.isEmpty()) {
+        QByteArray bytes;
+        if (info.size() > kLargestStore)
+            found.unreadable = QStringLiteral("it is larger than any settings file could be");
+        else if (found.unusable = readRegularFile(path_, bytes); found.unusable.isEmpty())
+            found.text = readSettingsText(bytes);
+        if (found.unreadable.isEmpty())
+            found.unreadable = found.text.problem;
+    }
+    missing_ = found.missing;
+    open(found);
+#endif
 }
 
-void SettingsStore::startAfresh() {
-    // QSettings will not write over a file it could not read. Keep that file as it is, then
-    // carry over whatever could be read into a new one.
-    const QString file = settings_->fileName();
-    const QString aside = file + QStringLiteral(".unreadable-") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!QFile::copy(file, aside))
+void SettingsStore::open(const Found& found) {
+    const QString why = found.unusable.isEmpty() ? found.unreadable : found.unusable;
+    const QString cannotRead = QStringLiteral("The settings store %1 cannot be read: %2.");
+    if (mode_ == Mode::ReadOnly) {
+        // Read once, here: nothing later depends on what the file becomes.
+        if (why.isEmpty())
+            values_ = found.text.values;
+        else
+            openProblem_ = cannotRead.arg(path_, why);
         return;
+    }
+    if (!found.unusable.isEmpty()) {
+        notWritable_ = found.unusable;
+        openProblem_ = cannotRead.arg(path_, why) +
+                       QStringLiteral(" The settings start from their defaults, and they cannot "
+                                      "be saved.");
+        return;
+    }
+    if (!found.lockedOut.isEmpty()) {
+        notWritable_ = found.lockedOut;
+        values_ = found.text.values;
+        openProblem_ = QStringLiteral("The settings store %1 cannot be saved: %2.")
+                           .arg(path_, found.lockedOut);
+        if (!found.unreadable.isEmpty())
+            openProblem_ += QStringLiteral(" Nor can all of it be read: %1.").arg(found.unreadable);
+        return;
+    }
+    if (!found.unreadable.isEmpty()) {
+        startAfresh(found);
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(path_, textSettingsFormat());
+    if (settings_->status() != QSettings::NoError) {
+        // Changed since it was checked a moment ago; leave it alone.
+        notWritable_ = statusText(settings_->status());
+        openProblem_ = cannotRead.arg(path_, notWritable_);
+        settings_.reset();
+        values_ = found.text.values;
+    }
+}
+
+void SettingsStore::startAfresh(const Found& found) {
+    // Keep the file as it is, then carry over into a new one whatever could be read of it.
+    const QString aside = asideName(path_);
+    QFile file(path_);
+    if (!file.rename(aside)) {
+        notWritable_ = QStringLiteral("it could not be set aside: %1").arg(file.errorString());
+        openProblem_ = QStringLiteral("The settings store %1 cannot be read: %2. It could not be "
+                                      "set aside (%3), so the settings cannot be saved.")
+                           .arg(path_, found.unreadable, file.errorString());
+        values_ = found.text.values;
+        return;
+    }
     setAside_ = aside;
-    QList<std::pair<QString, QVariant>> readable;
-    for (const QString& k : settings_->allKeys())
-        readable.append({k, settings_->value(k)});
-    settings_.reset();
-    QFile::remove(file);
-    settings_ = openStore();
-    for (const auto& [k, v] : readable)
-        settings_->setValue(k, v);
+    openProblem_ = QStringLiteral("The settings store %1 cannot be read: %2. It was kept as %3, "
+                                  "and what could be read of it was carried over.")
+                       .arg(path_, found.unreadable, aside);
+    settings_ = std::make_unique<QSettings>(path_, textSettingsFormat());
+    for (auto it = found.text.values.cbegin(); it != found.text.values.cend(); ++it)
+        if (!it.key().isEmpty()) // QSettings has no place for a key without a name
+            settings_->setValue(it.key(), it.value());
     settings_->sync();
 }
 
 SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::fileName() const {
-    return settings_->fileName();
+    return path_;
 }
 
 void SettingsStore::check(const char* what) const {
     const QSettings::Status status = settings_->status();
     if (status == QSettings::NoError)
         return;
+    throw core::AppException(QStringLiteral("The settings store %1 could not be %2: %3.")
+                                 .arg(path_, QLatin1String(what), statusText(status)));
+}
+
+void SettingsStore::failNotWritable() const {
     throw core::AppException(
-        QStringLiteral("The settings store %1 could not be %2: %3.")
-            .arg(settings_->fileName(), QLatin1String(what), statusText(status)));
+        QStringLiteral("The settings store %1 could not be written: %2.").arg(path_, notWritable_));
 }
 
 QString SettingsStore::ReadSetting(const QString& key, const QString& defaultValue) const {
-    const QVariant value = settings_->value(key);
+    const QVariant value = settings_ ? settings_->value(key) : values_.value(key);
     if (!value.isValid())
         return defaultValue;
     // A hand-edited file may hold an unquoted list ("a, b"); it still reads as its text.
@@ -97,6 +234,16 @@ void SettingsStore::WriteSetting(const QString& key, const QString& text) {
 void SettingsStore::writeSettings(const QList<std::pair<QString, QString>>& values) {
     if (mode_ == Mode::ReadOnly)
         throw core::AppException(QStringLiteral("The settings store is open for reading only."));
+    if (!settings_) {
+        // The values still hold for this run.
+        for (const auto& [key, text] : values)
+            values_.insert(key, text);
+        pending_ = true;
+        if (batch_ > 0)
+            return;
+        pending_ = false;
+        failNotWritable();
+    }
     for (const auto& [key, text] : values)
         settings_->setValue(key, text);
     if (batch_ > 0)
@@ -106,11 +253,124 @@ void SettingsStore::writeSettings(const QList<std::pair<QString, QString>>& valu
 }
 
 void SettingsStore::endBatch() {
-    if (batch_ > 0 && --batch_ == 0) {
-        settings_->sync();
-        check("written");
+    if (batch_ == 0 || --batch_ > 0)
+        return;
+    if (!settings_) {
+        if (std::exchange(pending_, false))
+            failNotWritable();
+        return;
+    }
+    settings_->sync();
+    check("written");
+}
+
+// List values
+//
+// Entries are stored as plain text wherever that reads back as written, so the lists of almost
+// every user look as they always did. A text (or kind tag) that would not read back is stored
+// escaped, URL style: "%" first, then the text with "%" written as "%25", ";" as "%3B" and "|" as
+// "%7C". That is a text holding ";" (which ends an entry), one that would upset the split at
+// "||MySeparator123||" (a source text holding it, or ending in part of it), and a text that itself
+// has the escaped form described next, so that it is not taken for one.
+//
+// A piece is read as escaped only when it is exactly what escaping writes: it begins with "%",
+// holds no ";" or "|", has no "%" other than those three codes, and decodes to a text that needed
+// escaping. Anything else, "%APPDATA%" or "50%" or "%3B" included, reads as it is, so lists stored
+// before escaping existed read exactly as before. The one exception would be an old text that
+// begins with "%" and happens to have that exact form, such as "%%3B"; no path does.
+//
+// Blank destination entries are still not kept: a blank piece is skipped, as it always was.
+
+namespace {
+
+enum class Field { Destination, SourceText, Kind };
+
+// Whether `s`, stored as it is, splits back out of the list value unchanged.
+bool splitsCleanly(QStringView s, Field field) {
+    if (s.contains(u';'))
+        return false;
+    switch (field) {
+    case Field::Destination:
+        return true;
+    case Field::SourceText:
+        // The separator that follows must be the first one found.
+        return !s.contains(u'|') || (s.toString() + kSeparator).indexOf(kSeparator) == s.size();
+    case Field::Kind:
+        return !s.contains(kSeparator);
+    }
+    return true;
+}
+
+// The text behind an escaped piece (without its leading "%"), when it is exactly what
+// escaping writes.
+std::optional<QString> unescaped(QStringView s) {
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u';' || c == u'|')
+            return std::nullopt;
+        if (c != u'%') {
+            out += c;
+            continue;
+        }
+        const QStringView code = s.mid(i + 1, 2);
+        if (code == u"25")
+            out += u'%';
+        else if (code == u"3B")
+            out += u';';
+        else if (code == u"7C")
+            out += u'|';
+        else
+            return std::nullopt;
+        i += 2;
+    }
+    return out;
+}
+
+bool needsEscape(QStringView s, Field field) {
+    QString decoded;
+    while (splitsCleanly(s, field)) {
+        if (!s.startsWith(u'%'))
+            return false;
+        std::optional<QString> inner = unescaped(s.sliced(1));
+        if (!inner)
+            return false;
+        // Stored plain, `s` would be read as this; it is fine only if that is not escaped.
+        decoded = std::move(*inner);
+        s = decoded;
+    }
+    return true;
+}
+
+void appendField(QStringView s, Field field, QString& out) {
+    if (!needsEscape(s, field)) {
+        out += s;
+        return;
+    }
+    out += u'%';
+    for (const QChar c : s) {
+        if (c == u'%')
+            out += QLatin1String("%25");
+        else if (c == u';')
+            out += QLatin1String("%3B");
+        else if (c == u'|')
+            out += QLatin1String("%7C");
+        else
+            out += c;
     }
 }
+
+QString readField(QStringView s, Field field) {
+    if (s.startsWith(u'%')) {
+        std::optional<QString> inner = unescaped(s.sliced(1));
+        if (inner && needsEscape(*inner, field))
+            return *inner;
+    }
+    return s.toString();
+}
+
+} // namespace
 
 QString listValue(const core::Pane& pane, bool withKind) {
     qsizetype size = 0;
@@ -119,10 +379,12 @@ QString listValue(const core::Pane& pane, bool withKind) {
     QString out;
     out.reserve(size);
     for (const core::PaneEntry& e : pane.entries) {
-        out += e.text;
         if (withKind) {
+            appendField(e.text, Field::SourceText, out);
             out += kSeparator;
-            out += e.kind;
+            appendField(e.kind, Field::Kind, out);
+        } else {
+            appendField(e.text, Field::Destination, out);
         }
         out += QLatin1Char(';');
     }
@@ -136,12 +398,12 @@ core::Pane paneFromListValue(const QString& value, bool withKind,
         if (piece.trimmed().isEmpty())
             continue;
         if (!withKind) {
-            pane.entries.append({piece.toString(), {}});
+            pane.entries.append({readField(piece, Field::Destination), {}});
             continue;
         }
         const qsizetype at = piece.indexOf(kSeparator);
         if (at < 0) {
-            pane.entries.append({piece.toString(), {}});
+            pane.entries.append({readField(piece, Field::SourceText), {}});
             if (badPiece)
                 badPiece(piece.toString());
             continue;
@@ -150,8 +412,8 @@ core::Pane paneFromListValue(const QString& value, bool withKind,
         // it always was.
         const QStringView rest = piece.mid(at + kSeparator.size());
         const qsizetype next = rest.indexOf(kSeparator);
-        pane.entries.append(
-            {piece.left(at).toString(), (next < 0 ? rest : rest.left(next)).toString()});
+        pane.entries.append({readField(piece.left(at), Field::SourceText),
+                             readField(next < 0 ? rest : rest.left(next), Field::Kind)});
     }
     return pane;
 }

@@ -3,12 +3,11 @@
 #include "core/pane.h"
 #include "platform/settings.h"
 
+#include <QSettings>
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-class QSettings;
 
 namespace app {
 
@@ -35,10 +34,19 @@ inline const QString kLastFolder = QStringLiteral("LastFolder");
 inline const QString kLastFolderDot = QStringLiteral("LastFolderDot");
 } // namespace key
 
-// The per-user settings: QSettings in the native format under "Quillmere" / "Replicanto"
-// ($XDG_CONFIG_HOME/Quillmere/Replicanto.conf on Linux), every value text, every key at the top
-// level. A failed write throws core::AppException; a store that cannot be read says so once in
-// openProblem() and reads as empty.
+// The per-user settings: one file in the INI form of QSettings' native format,
+// $XDG_CONFIG_HOME/Quillmere/Replicanto.conf, every value text, every key at the top level. Our
+// own reader and writer do the INI work (settings_file.h), so a value QSettings would decode into
+// something else is never decoded. A failed write throws core::AppException.
+//
+// A store that exists but cannot be read as text is reported once, by openProblem(): one that is
+// not a regular file (a folder, a pipe, a device), cannot be opened or read, is larger than any
+// settings file could be, is not in the INI form, or holds a value stored as something other than
+// text. Opening never blocks or decodes anything on the way. Opened for reading only, such a store
+// reads as empty. Opened for reading and writing, a regular file is set aside (setAsideFile())
+// and a new one takes its place with every value that could be read of it; anything else is left
+// as it is, the store reads as empty, and writing to it fails. Writing also fails, and says so in
+// openProblem(), when the lock file QSettings takes beside the store is not a regular file.
 class SettingsStore final : public platform::Settings {
 public:
     enum class Mode { ReadWrite, ReadOnly };
@@ -63,25 +71,40 @@ public:
 
     QString fileName() const;
 
-    // A file the store could not make sense of is set aside under this name before anything
-    // is written over it, so that nothing in it is lost. Empty when the file read cleanly.
+    // True when there was no settings file when the store was opened: nothing is stored yet.
+    bool missing() const { return missing_; }
+    // A file that could not be read as text is set aside under this name before anything is
+    // written in its place, so that nothing in it is lost. Empty when nothing was set aside.
     QString setAsideFile() const { return setAside_; }
-    // What went wrong when the store was opened, for one report; empty when nothing did.
+    // Why the store could not be read (or, opened for writing, cannot be saved) when it was
+    // opened, naming the file, for one report; empty when it read cleanly or does not exist.
     QString openProblem() const { return openProblem_; }
 
 private:
+    struct Found;
+    void open(const Found& found);
+    void startAfresh(const Found& found);
     void check(const char* what) const;
-    void startAfresh();
+    [[noreturn]] void failNotWritable() const;
 
-    std::unique_ptr<QSettings> settings_;
+    QString path_;
     Mode mode_;
+    // The open file, when the store can be written to it.
+    std::unique_ptr<QSettings> settings_;
+    // Otherwise the values: what was read (reading only), or what was written since.
+    QSettings::SettingsMap values_;
+    // Why the file cannot be written, when it cannot.
+    QString notWritable_;
     int batch_ = 0;
+    bool pending_ = false;
+    bool missing_ = false;
     QString setAside_;
     QString openProblem_;
 };
 
 // The text form of a list pane: for each entry its text, then (for the two source lists)
-// "||MySeparator123||" and its kind tag, then ";".
+// "||MySeparator123||" and its kind tag, then ";". A text or tag that would not read back as
+// written is stored escaped; see settings_store.cpp.
 QString listValue(const core::Pane& pane, bool withKind);
 
 // Reads a list value back. Blank pieces are skipped. A source piece without the separator

@@ -1,12 +1,21 @@
+#include "app/settings_file.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using app::SettingsStore;
 using core::Pane;
+using testing::TempDir;
 
 Q_DECLARE_METATYPE(core::Pane)
 
@@ -18,42 +27,261 @@ Pane pane(std::initializer_list<core::PaneEntry> entries) {
     return p;
 }
 
+// A value QSettings would decode into a list holding a list holding ... `depth` deep.
+QByteArray nestedVariant(int depth) {
+    QByteArray v = "@Variant(";
+    for (int i = 0; i < depth; ++i)
+        v += "\\0\\0\\0\\t\\0\\0\\0\\x1"; // a variant list of one
+    return v + "\\0\\0\\0\\x2\\0\\0\\0\\x5)";
+}
+
+const QString kSeparator = QStringLiteral("||MySeparator123||");
+
 } // namespace
 
 class TestSettingsStore : public QObject {
     Q_OBJECT
 
-    testing::TempDir config_;
+    TempDir config_;
 
     QString configFile() const { return config_.path("Quillmere/Replicanto.conf"); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        // QSettings reads this once per process, so the whole test uses one folder.
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    }
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
     void init() {
+        QFile::remove(config_.path("Quillmere"));
+        QDir(config_.path("Quillmere")).removeRecursively();
         QDir().mkpath(config_.path("Quillmere"));
-        QFile::remove(configFile());
-        for (const QString& f : QDir(config_.path("Quillmere")).entryList(QDir::Files))
-            QFile::remove(config_.path("Quillmere/" + f));
     }
 
     void readsDefaultsAndStoredTexts() {
         {
-            app::SettingsStore store;
+            SettingsStore store;
             QCOMPARE(store.fileName(), configFile());
             QCOMPARE(store.ReadSetting(app::key::kText3, "5"), "5");
             store.WriteSetting(app::key::kWeeklyTime, "10:15:00 AM");
             store.WriteSetting(app::key::kText1, "");
             store.WriteSetting(app::key::kSourceFiles, "a;b||MySeparator123||Is File;");
         }
-        app::SettingsStore store;
+        SettingsStore store;
         QCOMPARE(store.ReadSetting(app::key::kWeeklyTime, "x"), "10:15:00 AM");
         // Stored empty is not missing.
         QCOMPARE(store.ReadSetting(app::key::kText1, "0"), "");
         QCOMPARE(store.ReadSetting(app::key::kSourceFiles), "a;b||MySeparator123||Is File;");
         QVERIFY(store.setAsideFile().isEmpty());
+    }
+
+    void missingStoreIsNoProblem() {
+        for (const auto mode : {SettingsStore::Mode::ReadOnly, SettingsStore::Mode::ReadWrite}) {
+            const SettingsStore store(mode);
+            QVERIFY(store.missing());
+            QCOMPARE(store.openProblem(), QString());
+            QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "d");
+        }
+        {
+            SettingsStore store;
+            store.WriteSetting(app::key::kText1, "1");
+        }
+        const SettingsStore store(SettingsStore::Mode::ReadOnly);
+        QVERIFY(!store.missing());
+        QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "1");
+    }
+
+    // The file is exactly what QSettings writes, and what QSettings writes reads back.
+    void fileFormatIsQSettingsOwn_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "10:15:00 AM";
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks around") << "  a  ";
+        QTest::newRow("list marks") << "a;b,c=d";
+        QTest::newRow("quote and backslash") << R"(say "C:\x\")";
+        QTest::newRow("controls") << "tab\tnew\nline\rcr\x01\x7f end";
+        QTest::newRow("nul before a hex digit") << QString::fromUtf16(u"a\0"
+                                                                      "1b",
+                                                                      4);
+        QTest::newRow("looks typed") << "@Variant(\\0\\0\\0\\x2)";
+        QTest::newRow("at signs") << "@@x@";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("ünï € 😀");
+        QTest::newRow("list value") << "%a%3Bb||MySeparator123||Is File;/c;";
+    }
+    void fileFormatIsQSettingsOwn() {
+        QFETCH(QString, text);
+        TempDir dir;
+        const QString file = dir.path("qt.conf");
+        QSettings(file, QSettings::IniFormat).setValue(app::key::kWeeklyTime, text);
+        const QByteArray written = TempDir::read(file);
+        QCOMPARE(app::writeSettingsText({{app::key::kWeeklyTime, text}}), written);
+        const app::SettingsText read = app::readSettingsText(written);
+        QCOMPARE(read.problem, QString());
+        QCOMPARE(read.values, (QSettings::SettingsMap{{app::key::kWeeklyTime, text}}));
+    }
+
+    // Values typed by hand read as QSettings reads them.
+    void handWrittenValues_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QVariant>("text");
+        QTest::newRow("quoted") << QByteArray(R"( "a, b" )") << QVariant("a, b");
+        QTest::newRow("list") << QByteArray(" a , \"b\" ,c")
+                              << QVariant(QStringList{"a", "b", "c"});
+        QTest::newRow("escapes") << QByteArray(R"(\x41\101\tz\q)") << QVariant("AA\tz");
+        QTest::newRow("comment after") << QByteArray("a ;b") << QVariant("a");
+        QTest::newRow("continued") << QByteArray("a\\\n b") << QVariant("a b");
+        QTest::newRow("@@") << QByteArray("@@x") << QVariant("@x");
+        QTest::newRow("@String") << QByteArray("@String(a b)") << QVariant("a b");
+        QTest::newRow("@ alone") << QByteArray("@foo") << QVariant("@foo");
+        QTest::newRow("a rectangle short of numbers")
+            << QByteArray("@Rect(1 2)") << QVariant("@Rect(1 2)");
+    }
+    void handWrittenValues() {
+        QFETCH(QByteArray, value);
+        QFETCH(QVariant, text);
+        const QByteArray file = "[General]\nText1=" + value + "\n";
+        TempDir dir;
+        const QSettings qt(dir.write("qt.conf", file), QSettings::IniFormat);
+        QCOMPARE(qt.value(app::key::kText1), text);
+        const app::SettingsText read = app::readSettingsText(file);
+        QCOMPARE(read.problem, QString());
+        QCOMPARE(read.values.value(app::key::kText1), text);
+    }
+
+    void unreadableContentIsReported_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("size"); // made that large, sparse
+        QTest::addColumn<QString>("carried");
+        const QByteArray good = "[General]\nText1=7\n";
+        QTest::newRow("@Variant nested 30000 deep") << good + "Text2=" + nestedVariant(30000) + "\n"
+                                                    << qint64(0) << "7";
+        QTest::newRow("@ByteArray") << good + "Text2=@ByteArray(abc)\n" << qint64(0) << "7";
+        QTest::newRow("@Rect") << good + "Text2=@Rect(1 2 3 4)\n" << qint64(0) << "7";
+        QTest::newRow("@Invalid") << good + "Text2=@Invalid()\n" << qint64(0) << "7";
+        QTest::newRow("@ as an escape") << good + "Text2=\\x40Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"
+                                        << qint64(0) << "7";
+        QTest::newRow("quoted") << good + "Text2=\"@DateTime(x)\"\n" << qint64(0) << "7";
+        QTest::newRow("in a list") << good + "Text2=a, @Size(1 2)\n" << qint64(0) << "7";
+        QTest::newRow("no setting") << good + "just words\n" << qint64(0) << "7";
+        QTest::newRow("section never closed")
+            << QByteArray("[General\nText1=7\n") << qint64(0) << "7";
+        QTest::newRow("binary") << good + QByteArray("\x01\x02\xff\xfe\n", 5) << qint64(0) << "7";
+        QTest::newRow("larger than 1 GiB") << good << (qint64(1) << 30) + 1 << "d";
+    }
+    void unreadableContentIsReported() {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, size);
+        QFETCH(QString, carried);
+        config_.write("Quillmere/Replicanto.conf", content);
+        if (size > 0)
+            QVERIFY(QFile::resize(configFile(), size));
+        {
+            const SettingsStore store(SettingsStore::Mode::ReadOnly);
+            QVERIFY2(store.openProblem().contains(configFile()), qPrintable(store.openProblem()));
+            QVERIFY(!store.missing());
+            QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "d");
+        }
+        SettingsStore store;
+        QVERIFY(!store.setAsideFile().isEmpty());
+        QVERIFY2(store.openProblem().contains(configFile()) &&
+                     store.openProblem().contains(store.setAsideFile()),
+                 qPrintable(store.openProblem()));
+        QCOMPARE(QFileInfo(store.setAsideFile()).size(), size > 0 ? size : content.size());
+        if (size == 0)
+            QCOMPARE(TempDir::read(store.setAsideFile()), content);
+        QCOMPARE(store.ReadSetting(app::key::kText1, "d"), carried);
+        QCOMPARE(store.ReadSetting(app::key::kText2, "d"), "d");
+        store.WriteSetting(app::key::kText3, "9");
+        const SettingsStore after(SettingsStore::Mode::ReadOnly);
+        QCOMPARE(after.openProblem(), QString());
+        QCOMPARE(after.ReadSetting(app::key::kText1, "d"), carried);
+        QCOMPARE(after.ReadSetting(app::key::kText3), "9");
+    }
+
+    void notARegularFileIsLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("device") << "device";
+    }
+    void notARegularFileIsLeftAlone() {
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(configFile());
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(configFile()));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link("/dev/null", configFile()));
+        for (const auto mode : {SettingsStore::Mode::ReadOnly, SettingsStore::Mode::ReadWrite}) {
+            SettingsStore store(mode);
+            QVERIFY2(store.openProblem().contains(configFile()), qPrintable(store.openProblem()));
+            QVERIFY(!store.missing());
+            QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "d");
+            QVERIFY_THROWS_EXCEPTION(core::AppException, store.WriteSetting(app::key::kText1, "1"));
+            if (mode == SettingsStore::Mode::ReadWrite) {
+                QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "1"); // held for this run
+                store.beginBatch();
+                store.WriteSetting(app::key::kText2, "2");
+                QVERIFY_THROWS_EXCEPTION(core::AppException, store.endBatch());
+            }
+        }
+        struct stat st {};
+        QCOMPARE(::lstat(path.constData(), &st), 0);
+        QCOMPARE(st.st_mode & S_IFMT, kind == "folder" ? S_IFDIR
+                                      : kind == "pipe" ? S_IFIFO
+                                                       : S_IFLNK);
+        // Nothing was set aside or written beside it.
+        QCOMPARE(
+            QDir(config_.path("Quillmere"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"Replicanto.conf"});
+    }
+
+    void lockFileInTheWayFailsWrites() {
+        const QByteArray content = "[General]\nText1=7\n";
+        config_.write("Quillmere/Replicanto.conf", content);
+        const QString lock = configFile() + ".lock";
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        {
+            // Reading takes no lock.
+            const SettingsStore store(SettingsStore::Mode::ReadOnly);
+            QCOMPARE(store.openProblem(), QString());
+            QCOMPARE(store.ReadSetting(app::key::kText1), "7");
+        }
+        SettingsStore store;
+        QVERIFY2(store.openProblem().contains(lock), qPrintable(store.openProblem()));
+        QCOMPARE(store.ReadSetting(app::key::kText1), "7");
+        QVERIFY_THROWS_EXCEPTION(core::AppException, store.WriteSetting(app::key::kText1, "1"));
+        QCOMPARE(TempDir::read(configFile()), content);
+    }
+
+    void unreadableFileIsReported() {
+        config_.write("Quillmere/Replicanto.conf", "[General]\nText1=7\n");
+        for (const QString& p : {config_.path(), config_.path("Quillmere")})
+            QVERIFY(QFile::setPermissions(p, QFile::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(configFile(), QFile::ReadOwner | QFile::WriteOwner));
+        // Root reads every file, so the store is opened by an unprivileged child.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            int failed = 0;
+            for (const auto mode :
+                 {SettingsStore::Mode::ReadOnly, SettingsStore::Mode::ReadWrite}) {
+                SettingsStore store(mode);
+                failed += !store.openProblem().contains(configFile()) ||
+                          !store.openProblem().contains("ermission denied") || store.missing() ||
+                          store.ReadSetting(app::key::kText1, "d") != "d";
+                try {
+                    store.WriteSetting(app::key::kText1, "1");
+                    ++failed;
+                } catch (const core::AppException&) {
+                }
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(TempDir::read(configFile()), QByteArray("[General]\nText1=7\n"));
     }
 
     void writingListValues_data() {
@@ -67,6 +295,16 @@ private Q_SLOTS:
             << pane({{R"(D:\x)", ""}, {R"(E:\y)", ""}}) << false << R"(D:\x;E:\y;)";
         QTest::newRow("empty kind") << pane({{"/a", ""}}) << true << "/a||MySeparator123||;";
         QTest::newRow("empty") << Pane{} << true << "";
+        QTest::newRow("percent signs stay plain")
+            << pane({{"50%", ""}, {"%3B", ""}, {"%APPDATA%", ""}}) << false << "50%;%3B;%APPDATA%;";
+        QTest::newRow("a semicolon is escaped")
+            << pane({{"/a", ""}, {"/x;y%", ""}}) << false << "/a;%/x%3By%25;";
+        QTest::newRow("the separator is escaped")
+            << pane({{"/a||MySeparator123||b", "Is File"}, {"/c|d", "Is File"}}) << true
+            << "%/a%7C%7CMySeparator123%7C%7Cb||MySeparator123||Is File;"
+               "/c|d||MySeparator123||Is File;";
+        QTest::newRow("a text that would read as escaped is escaped")
+            << pane({{"%/x%3By", ""}}) << false << "%%25/x%253By;";
     }
     void writingListValues() {
         QFETCH(Pane, entries);
@@ -93,6 +331,21 @@ private Q_SLOTS:
             << QStringList{"/x"};
         QTest::newRow("only blanks") << "  ;  ; " << true << Pane{} << QStringList{};
         QTest::newRow("empty") << "" << true << Pane{} << QStringList{};
+        QTest::newRow("escaped entries")
+            << "%a%3Bb||MySeparator123||Is File;%%25x%3B||MySeparator123||%Is%3BFile;" << true
+            << pane({{"a;b", "Is File"}, {"%x;", "Is;File"}}) << QStringList{};
+        // Older lists never escaped anything: percent signs there are part of the text.
+        QTest::newRow("percent signs in an older list")
+            << "%;%%;%3B;50%;%APPDATA%\\x;/a/%3Bb;%/x%7Cy;%25;" << false
+            << pane({{"%", ""},
+                     {"%%", ""},
+                     {"%3B", ""},
+                     {"50%", ""},
+                     {"%APPDATA%\\x", ""},
+                     {"/a/%3Bb", ""},
+                     {"%/x%7Cy", ""},
+                     {"%25", ""}})
+            << QStringList{};
     }
     void readingListValues() {
         QFETCH(QString, value);
@@ -106,39 +359,83 @@ private Q_SLOTS:
         QCOMPARE(bad, badPieces);
     }
 
+    void awkwardEntriesSurviveTheRoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("semicolon") << "/data/a;b"
+                                   << "Is Folder";
+        QTest::newRow("only a semicolon") << ";"
+                                          << "Is File";
+        QTest::newRow("separator") << "/x" + kSeparator + "Is File"
+                                   << "Is File";
+        QTest::newRow("part of the separator at the end") << "/x||MySeparator123|"
+                                                          << "Is File";
+        QTest::newRow("bars") << "|a||b|"
+                              << "";
+        QTest::newRow("spaces around") << "  /a b  "
+                                       << "Is File";
+        QTest::newRow("percent") << "%"
+                                 << "Is File";
+        QTest::newRow("escape codes") << "%3B%25%7C"
+                                      << "Is File";
+        QTest::newRow("looks escaped") << "%a%3Bb"
+                                       << "Is File";
+        QTest::newRow("looks escaped twice") << "%%25a%253Bb"
+                                             << "Is File";
+        QTest::newRow("backslashes") << R"(C:\a;b\)"
+                                     << "Is File";
+        QTest::newRow("newline") << "/a\nb;c\r"
+                                 << "Is File";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("/ünï;€ 😀") << "Is File";
+        QTest::newRow("empty kind") << "/a;b"
+                                    << "";
+        QTest::newRow("odd kind") << "/a"
+                                  << "Is;" + kSeparator + "%";
+        QTest::newRow("empty text") << ""
+                                    << "Is File";
+    }
+    void awkwardEntriesSurviveTheRoundTrip() {
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        const Pane sources = pane({{"/before", "Is File"}, {text, kind}, {"/after", ""}});
+        const Pane destinations = pane({{"/before", ""}, {text, ""}, {"/after", ""}});
+        {
+            SettingsStore store;
+            store.WriteSetting(app::key::kSourceFiles, app::listValue(sources, true));
+            store.WriteSetting(app::key::kDestinations, app::listValue(destinations, false));
+        }
+        const SettingsStore store(SettingsStore::Mode::ReadOnly);
+        int bad = 0;
+        QCOMPARE(app::paneFromListValue(store.ReadSetting(app::key::kSourceFiles), true,
+                                        [&](const QString&) { ++bad; })
+                     .entries,
+                 sources.entries);
+        QCOMPARE(bad, 0);
+        // A blank destination is skipped, as it always was.
+        if (!text.trimmed().isEmpty())
+            QCOMPARE(
+                app::paneFromListValue(store.ReadSetting(app::key::kDestinations), false).entries,
+                destinations.entries);
+    }
+
     void longListsSurviveTheRoundTrip() {
         Pane big;
         for (int i = 0; i < 100000; ++i)
             big.append(QStringLiteral("/data/folder %1/file-%1.txt").arg(i), "Is File");
         {
-            app::SettingsStore store;
+            SettingsStore store;
             store.WriteSetting(app::key::kSourceFiles, app::listValue(big, true));
         }
-        app::SettingsStore store;
+        SettingsStore store;
         QCOMPARE(app::paneFromListValue(store.ReadSetting(app::key::kSourceFiles), true).entries,
                  big.entries);
-    }
-
-    void unreadableFileIsKeptAside() {
-        QDir().mkpath(config_.path("Quillmere"));
-        QFile garbage(configFile());
-        QVERIFY(garbage.open(QIODevice::WriteOnly));
-        const QByteArray junk("[General\nListview2=\"/unterminated\n\x01\x02 binary ]]]\n");
-        garbage.write(junk);
-        garbage.close();
-        app::SettingsStore store;
-        if (store.setAsideFile().isEmpty())
-            QSKIP("this Qt reads the file without complaint");
-        QCOMPARE(testing::TempDir::read(store.setAsideFile()), junk);
-        store.WriteSetting(app::key::kText1, "1");
-        QCOMPARE(testing::TempDir::read(store.setAsideFile()), junk);
     }
 
     void unwritableStoreIsAnError() {
         // A file where the settings folder should be: no one, root included, can write there.
         QDir(config_.path("Quillmere")).removeRecursively();
         config_.write("Quillmere", "not a folder");
-        app::SettingsStore store;
+        SettingsStore store;
         QVERIFY_THROWS_EXCEPTION(core::AppException, store.WriteSetting(app::key::kText1, "1"));
         QCOMPARE(store.ReadSetting(app::key::kText1, "0"), "1"); // the value still holds in memory
         QFile::remove(config_.path("Quillmere"));
