@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
@@ -35,13 +34,10 @@ void printErr(const QString& text) {
 core::CopyPlan storedPlan() {
     SettingsStore store(SettingsStore::Mode::ReadOnly);
     const QString file = store.fileName();
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
+    if (store.missing())
         throw NothingToDo{QStringLiteral("the settings store %1 does not exist").arg(file)};
     if (!store.openProblem().isEmpty())
         throw NothingToDo{store.openProblem()};
-    if (!info.isFile())
-        throw NothingToDo{QStringLiteral("the settings store %1 is not a file").arg(file)};
     auto badPiece = [](const QString& piece) {
         printErr(QStringLiteral("replicanto: stored entry without its kind: %1")
                      .arg(core::escapeControls(piece)));
