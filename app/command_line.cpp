@@ -47,13 +47,20 @@ struct Options {
     QCommandLineOption progress{QStringLiteral("progress"),
                                 QStringLiteral("With --copy-now: a line on stderr that follows "
                                                "the run.")};
+    QCommandLineOption onlyChanged{QStringLiteral("only-changed"),
+                                   QStringLiteral("With --copy-now: copy only files whose "
+                                                  "target differs in size or modification time, "
+                                                  "whatever the window's choice.")};
+    QCommandLineOption all{QStringLiteral("all"),
+                           QStringLiteral("With --copy-now: copy every file, whatever the "
+                                          "window's choice.")};
 };
 
 // Every usage error ends the same way: what was wrong, the usage, exit 2.
 int usageError(const QString& what) {
     printErr(QStringLiteral("replicanto: ") + what);
-    printErr(QStringLiteral("Usage: replicanto [--copy-now [--progress] | --plan | --help | "
-                            "--version]; see replicanto --help."));
+    printErr(QStringLiteral("Usage: replicanto [--copy-now [--progress] [--only-changed | --all] | "
+                            "--plan | --help | --version]; see replicanto --help."));
     return kUsageError;
 }
 
@@ -69,7 +76,7 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
     const Options o;
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copyNow, o.plan, o.progress});
+    parser.addOptions({o.copyNow, o.plan, o.progress, o.onlyChanged, o.all});
     // The parser would print and exit with 1 on its own; the exit codes here are ours.
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -84,8 +91,12 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
         return usageError(actions == 0 ? QStringLiteral("nothing to do was given")
                                        : QStringLiteral("give one of --copy-now, "
                                                         "--plan, --help, --version"));
-    if (parser.isSet(o.progress) && !copyNow)
-        return usageError(QStringLiteral("--progress goes with --copy-now"));
+    for (const QCommandLineOption* withCopy : {&o.progress, &o.onlyChanged, &o.all})
+        if (parser.isSet(*withCopy) && !copyNow)
+            return usageError(
+                QStringLiteral("--%1 goes with --copy-now").arg(withCopy->names().first()));
+    if (parser.isSet(o.onlyChanged) && parser.isSet(o.all))
+        return usageError(QStringLiteral("give --only-changed or --all, not both"));
 
     if (parser.isSet(version)) {
         std::printf("Replicanto %s\n", REPLICANTO_VERSION);
@@ -97,7 +108,11 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
         return kAllDone;
     }
     try {
-        return plan ? printPlan() : app::copyNow(CopyNowOptions{parser.isSet(o.progress)});
+        CopyNowOptions options;
+        options.progress = parser.isSet(o.progress);
+        if (parser.isSet(o.onlyChanged) || parser.isSet(o.all))
+            options.onlyChanged = parser.isSet(o.onlyChanged);
+        return plan ? printPlan() : app::copyNow(options);
     } catch (const NothingToDo& nothing) {
         printErr(QStringLiteral("replicanto: nothing to copy: %1").arg(nothing.why));
         return kNothingToDo;

@@ -32,6 +32,7 @@ inline const QString kText3 = QStringLiteral("Text3");
 inline const QString kExtension = QStringLiteral("Extension");
 inline const QString kLastFolder = QStringLiteral("LastFolder");
 inline const QString kLastFolderDot = QStringLiteral("LastFolderDot");
+inline const QString kOnlyChanged = QStringLiteral("Only Changed");
 } // namespace key
 
 // The per-user settings: one file in the INI form of QSettings' native format,

@@ -31,7 +31,7 @@ void printErr(const QString& text) {
 // The stored lists as a plan. Reading never writes to the store. A store that is missing or
 // unreadable, or that lacks sources or destinations, is nothing to do: an unattended run must
 // not look like a good one because the lists it should copy were never read.
-core::CopyPlan storedPlan() {
+core::CopyPlan storedPlan(bool* onlyChanged = nullptr) {
     SettingsStore store(SettingsStore::Mode::ReadOnly);
     const QString file = store.fileName();
     if (store.missing())
@@ -53,6 +53,8 @@ core::CopyPlan storedPlan() {
     if (destinations.isEmpty())
         throw NothingToDo{
             QStringLiteral("the settings store %1 holds no destination folders").arg(file)};
+    if (onlyChanged)
+        *onlyChanged = store.ReadSetting(key::kOnlyChanged) == QLatin1String("On");
     core::CopyPlan plan;
     core::CorrelateListviewsWrapper(files, folders, destinations, plan);
     return plan;
@@ -150,13 +152,15 @@ private:
 } // namespace
 
 int copyNow(const CopyNowOptions& options) {
-    const core::CopyPlan plan = storedPlan();
+    bool storedOnlyChanged = false;
+    const core::CopyPlan plan = storedPlan(&storedOnlyChanged);
     stopOnSignals();
     platform::SystemClock clock;
     core::CopyEnv env;
     env.historyLogPath = core::historyLogPath(historyLogBaseName());
     env.clock = &clock;
     env.cancel = &stopRequested;
+    env.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
     env.reportError = [](const core::AppError& e) {
         printErr(QStringLiteral("replicanto: ") + errorReportText(e));
     };
@@ -175,10 +179,11 @@ int copyNow(const CopyNowOptions& options) {
     };
     const core::CopyTally tally = core::walkPlan(plan, env);
     progressLine.clear();
-    printErr(QStringLiteral("replicanto: %1 copied, %2 not copied; history log: %3")
-                 .arg(tally.copied)
-                 .arg(tally.failed)
-                 .arg(env.historyLogPath));
+    const QString unchanged =
+        env.onlyChanged ? QStringLiteral("%1 unchanged, ").arg(tally.unchanged) : QString();
+    printErr(QStringLiteral("replicanto: %1 copied, %2%3 not copied; history log: %4")
+                 .arg(QString::number(tally.copied), unchanged, QString::number(tally.failed),
+                      env.historyLogPath));
     if (const int sig = stopSignal; sig != 0) {
         printErr(QStringLiteral("replicanto: stopped by %1")
                      .arg(QString::fromLocal8Bit(strsignal(sig))));

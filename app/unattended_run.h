@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace app {
 
 // Exit codes of the command line.
@@ -18,6 +20,8 @@ int printPlan();
 
 struct CopyNowOptions {
     bool progress = false; // one line on stderr that follows the run
+    // Copy only changed files: the stored choice unless given here.
+    std::optional<bool> onlyChanged;
 };
 
 // One copy run over the stored lists, without a window. Throws NothingToDo.

@@ -65,7 +65,9 @@ void sweepOnce(const CopyEnv& env, const QByteArray& folder) {
 
 // The cancel flag, and the bytes of each chunk for whoever watches the run.
 CopyControl controlFor(const CopyEnv& env) {
-    CopyControl control{env.cancel, {}};
+    CopyControl control;
+    control.cancel = env.cancel;
+    control.onlyChanged = env.onlyChanged;
     if (ProgressReport* report = env.progress.get())
         control.progressed = [report](qint64 done, qint64 size) {
             report->state.bytesDone = done;
