@@ -25,7 +25,7 @@ expected=(
     "$datadir/applications/$id.desktop"
     "$datadir/metainfo/$id.metainfo.xml"
     "$datadir/icons/hicolor/scalable/apps/$id.svg"
-    "$mandir/man1/replicanto.1"
+    "$mandir/man1/replicanto.1.gz"
 )
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do
@@ -64,7 +64,7 @@ svg=$dest$datadir/icons/hicolor/scalable/apps/$id.svg
 file -b "$svg" | grep -q "SVG Scalable Vector Graphics image" || fail "$svg: $(file -b "$svg")"
 
 # The manual page: formats without a warning and covers what a user looks for.
-manpage=$dest$mandir/man1/replicanto.1
+manpage=$dest$mandir/man1/replicanto.1.gz
 # Justified lines hold runs of spaces; one is enough to find a phrase.
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manpage" \
     2>"$dest.man-warnings" | tr -s " ")

@@ -39,7 +39,7 @@ done
 listing=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/replicanto "./usr/share/applications/$id.desktop" \
     "./usr/share/metainfo/$id.metainfo.xml" "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
-    "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/replicanto.1 \
+    "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/replicanto.1.gz \
     ./usr/share/replicanto/Samples/sample1/meeting-notes.txt \
     "./usr/share/replicanto/Question Mark Button/sample.txt"; do
     grep -qF -- " $path" <<<"$listing" || fail "the package lacks $path"
