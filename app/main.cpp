@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/data_folder.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "app/single_instance.h"
@@ -81,7 +82,7 @@ int main(int argc, char* argv[]) {
                                 random,
                                 tray,
                                 autostart,
-                                QCoreApplication::applicationDirPath(),
+                                app::dataFolder(QCoreApplication::applicationDirPath()),
                                 QCoreApplication::applicationFilePath()};
     app::SettingsStore store;
     app::Form1 form(platform, store);

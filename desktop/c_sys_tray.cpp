@@ -2,6 +2,7 @@
 
 #include "platform/tray_backend.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -70,26 +71,29 @@ void cSysTray::ShowBalloon(const QString& tip, const QString& title, int showTim
     }
 }
 
+QImage replicantoIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x5f, 0xd1));
+    p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.2, s * 0.2);
+    // The Q: a white ring and its tail, drawn rather than typed so no font is needed.
+    QPen pen(Qt::white, s * 0.12, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(s * 0.22, s * 0.18, s * 0.56, s * 0.56));
+    p.drawLine(QPointF(s * 0.56, s * 0.6), QPointF(s * 0.8, s * 0.84));
+    p.end();
+    return image;
+}
+
 QIcon replicantoIcon() {
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x1f, 0x5f, 0xd1));
-        p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.2, s * 0.2);
-        // The Q: a white ring and its tail, drawn rather than typed so no font is needed.
-        QPen pen(Qt::white, s * 0.12, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(s * 0.22, s * 0.18, s * 0.56, s * 0.56));
-        p.drawLine(QPointF(s * 0.56, s * 0.6), QPointF(s * 0.8, s * 0.84));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(replicantoIconImage(size)));
     return icon;
 }
 

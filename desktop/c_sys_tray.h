@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -57,7 +58,10 @@ private:
     int balloonGeneration_ = 0;
 };
 
-// Our icon: a blue rounded square with a white letter Q, drawn at the usual sizes.
+// Our icon: a blue rounded square with a white letter Q, drawn at the usual sizes. The same
+// drawing gives the icon files installed for the application menu, so window, tray and menu
+// show one icon.
+QImage replicantoIconImage(int size);
 QIcon replicantoIcon();
 
 } // namespace desktop

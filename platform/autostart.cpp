@@ -75,9 +75,9 @@ bool XdgAutostart::enable(const QString& programPath, QString* error) {
     }
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Replicanto\n"
                                          "Comment=Copies files and folders on a schedule\n"
-                                         "Exec=%1\nTerminal=false\n"
+                                         "Exec=%1\nIcon=%2\nTerminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(programPath));
+                              .arg(execValue(programPath), QStringLiteral(REPLICANTO_APP_ID));
     file.write(entry.toUtf8());
     if (!file.commit()) {
         if (error)

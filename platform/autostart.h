@@ -15,7 +15,8 @@ public:
 };
 
 // Linux: an XDG autostart entry, $XDG_CONFIG_HOME/autostart/<program file name>.desktop
-// (~/.config when XDG_CONFIG_HOME is not set).
+// (~/.config when XDG_CONFIG_HOME is not set), that starts the program by its path and shows
+// the application's icon.
 class XdgAutostart final : public Autostart {
 public:
     bool enable(const QString& programPath, QString* error) override;

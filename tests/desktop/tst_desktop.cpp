@@ -9,7 +9,9 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 using testing::TempDir;
@@ -131,6 +133,7 @@ private Q_SLOTS:
         QCOMPARE(o.entry(), config_.path("autostart/replicanto.desktop"));
         const QByteArray entry = TempDir::read(o.entry());
         QVERIFY(entry.contains("Name=Replicanto\n"));
+        QVERIFY(entry.contains("\nIcon=example.quillmere.Replicanto\n"));
         QVERIFY(
             entry.contains("Exec=\"" + config_.path("My Programs/replicanto").toUtf8() + "\"\n"));
         QCOMPARE(o.settings.values["Windows Startup"], "On");
@@ -162,6 +165,37 @@ private Q_SLOTS:
         QVERIFY(o.prompts.messages()[0].startsWith(
             "Replicanto could not be set to start with the desktop session"));
         QFile::remove(config_.path("autostart"));
+    }
+
+    // The entry is one the desktop reads as we mean it, with our icon, whatever the path holds.
+    void anEntryTheDesktopAccepts_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << "usr/bin/replicanto";
+        QTest::newRow("spaces, quotes, dollar") << "My \"Programs\" $HOME/replicanto";
+        QTest::newRow("percent, backslash, backquote") << "100% back\\slash `x`/replicanto";
+    }
+    void anEntryTheDesktopAccepts() {
+        QFETCH(QString, program);
+        const QString path = config_.path(program);
+        platform::XdgAutostart autostart;
+        QString error;
+        QVERIFY2(autostart.enable(path, &error), qPrintable(error));
+        const QString entry = platform::XdgAutostart::entryPath(path);
+        const QByteArray text = TempDir::read(entry);
+        QCOMPARE(text.count("\nIcon="), 1);
+        QVERIFY(text.contains("\nIcon=example.quillmere.Replicanto\n"));
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        if (validator.isEmpty())
+            QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils)");
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator, {entry});
+        QVERIFY(validate.waitForFinished());
+        const QByteArray said = validate.readAll();
+        QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0 &&
+                     said.isEmpty(),
+                 said.constData());
+        QVERIFY(autostart.disable(path, &error));
     }
 
     // The program path goes into a line of a text file that the desktop runs: what cannot
