@@ -47,6 +47,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationName(QStringLiteral("Replicanto"));
     QApplication::setApplicationVersion(QStringLiteral(REPLICANTO_VERSION));
+    // Lets the desktop (Wayland in particular) match the window to its launcher and icon.
+    QGuiApplication::setDesktopFileName(platform::applicationId());
 
     // One window per user and settings file: a second start brings the open one forward.
     app::SingleInstance instance(app::SettingsStore(app::SettingsStore::Mode::ReadOnly).fileName(),

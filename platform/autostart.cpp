@@ -8,6 +8,10 @@
 
 namespace platform {
 
+QString applicationId() {
+    return QStringLiteral(REPLICANTO_APP_ID);
+}
+
 namespace {
 
 QString configHome() {
@@ -77,7 +81,7 @@ bool XdgAutostart::enable(const QString& programPath, QString* error) {
                                          "Comment=Copies files and folders on a schedule\n"
                                          "Exec=%1\nIcon=%2\nTerminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(programPath), QStringLiteral(REPLICANTO_APP_ID));
+                              .arg(execValue(programPath), applicationId());
     file.write(entry.toUtf8());
     if (!file.commit()) {
         if (error)

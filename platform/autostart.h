@@ -4,6 +4,9 @@
 
 namespace platform {
 
+// The one application id of launcher, icon, metainfo and autostart entry.
+QString applicationId();
+
 // Starting a program with the desktop session.
 class Autostart {
 public:
