@@ -72,6 +72,32 @@ private Q_SLOTS:
         QVERIFY2((code == 0 ? r.out : r.err).contains(said), qPrintable(r.out + r.err));
     }
 
+    // The stored only-changed choice holds for --copy-now; --all and --only-changed override it.
+    void onlyChangedFollowsTheStoreUnlessTold() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        data.mkdir("dst");
+        const QString lists =
+            QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
+                           "Listview2=\"%2;\"\n")
+                .arg(src, data.path("dst/"));
+        store((lists + "Only%20Changed=On\n").toUtf8());
+        QCOMPARE(run({"--copy-now"}).code, 0); // no target yet: copied
+        Run r = run({"--copy-now"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("0 copied, 1 unchanged, 0 not copied"), qPrintable(r.err));
+        r = run({"--copy-now", "--all"});
+        QVERIFY2(r.err.contains("1 copied, 0 not copied"), qPrintable(r.err));
+
+        store(lists.toUtf8());
+        r = run({"--copy-now"});
+        QVERIFY2(r.err.contains("1 copied, 0 not copied"), qPrintable(r.err));
+        r = run({"--copy-now", "--only-changed"});
+        QVERIFY2(r.err.contains("0 copied, 1 unchanged"), qPrintable(r.err));
+        QCOMPARE(run({"--copy-now", "--only-changed", "--all"}).code, 2);
+        QCOMPARE(run({"--plan", "--all"}).code, 2);
+    }
+
     // --progress follows a run on stderr, and only when asked.
     void progressLine() {
         TempDir data;
