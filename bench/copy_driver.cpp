@@ -1,6 +1,8 @@
 // Runs the copier over sources x destinations, so whole-program timings can be compared with cp.
 //   copy_driver files DEST... -- FILE...     CopyFileAndLog for every file into every destination
 //   copy_driver folder DEST... -- FOLDER     CopyFolder of the folder into every destination
+//   copy_driver --only-changed files|folder ...   the same, leaving targets that match alone
+//   copy_driver --watch files|folder ...          the same, with progress followed as the window does
 #include "core/copier.h"
 #include "core/paths.h"
 #include "platform/clock.h"
@@ -14,6 +16,12 @@ int main(int argc, char* argv[]) {
     core::prepareProcessForCopying();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    const bool onlyChanged = !args.isEmpty() && args.first() == QLatin1String("--only-changed");
+    if (onlyChanged)
+        args.removeFirst();
+    const bool watch = !args.isEmpty() && args.first() == QLatin1String("--watch");
+    if (watch)
+        args.removeFirst();
     const qsizetype split = args.indexOf(QStringLiteral("--"));
     if (args.size() < 4 || split < 2) {
         std::fputs("usage: copy_driver files|folder DEST... -- SOURCE...\n", stderr);
@@ -26,6 +34,12 @@ int main(int argc, char* argv[]) {
     platform::SystemClock clock;
     core::CopyEnv env;
     env.swept = std::make_shared<std::set<QByteArray>>();
+    env.onlyChanged = onlyChanged;
+    qint64 reports = 0;
+    if (watch) // as the window's walk does: a report every 100 ms at most
+        env.progress = std::make_shared<core::ProgressReport>(
+            [&reports](const core::CopyProgress& at) { reports += at.file >= 0; },
+            std::chrono::milliseconds(100));
     env.historyLogPath = QDir::temp().filePath(QStringLiteral("copy_driver.log"));
     env.clock = &clock;
     core::CopyTally tally;
@@ -38,7 +52,8 @@ int main(int argc, char* argv[]) {
                 tally += core::CopyFileAndLog(env, source, folder + core::LastPathPart(source));
         }
     }
-    std::fprintf(stderr, "copied %lld, failed %lld\n", static_cast<long long>(tally.copied),
+    std::fprintf(stderr, "copied %lld, unchanged %lld, failed %lld\n",
+                 static_cast<long long>(tally.copied), static_cast<long long>(tally.unchanged),
                  static_cast<long long>(tally.failed));
     return tally.failed == 0 ? 0 : 1;
 }
