@@ -25,6 +25,8 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
     , platform_(platform)
     , busy_(busy)
     , w_(std::move(wiring)) {
+    pause_.setSingleShot(true);
+    connect(&pause_, &QTimer::timeout, this, &CopyRuns::endManualRun);
     connect(&walk_, &core::CopyWalk::finished, this, &CopyRuns::walkEnded);
     connect(&walk_, &core::CopyWalk::errorReported, this,
             [this](const core::AppError& e) { w_.reportError(e); });
@@ -86,8 +88,12 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
 void CopyRuns::PushButton12_Click() {
     if (walk_.isRunning())
         return;
-    savedStatusCaption_ = w_.statusFrame->title();
-    w_.statusFrame->setTitle(QStringLiteral("Copying up files..."));
+    // A run clicked during the pause of the one before takes over that pause; the line to go
+    // back to stays the one from before any run.
+    pause_.stop();
+    saveStatusLine();
+    manualRun_ = true;
+    showManualLine(QStringLiteral("Copying up files..."));
     busy_.begin();
     if (w_.plan().isEmpty()) {
         platform_.prompts.message(QStringLiteral("No files added."), w_.appTitle());
@@ -100,7 +106,7 @@ void CopyRuns::PushButton12_Click() {
     startWalk([this](const core::CopyTally& tally) {
         manualWalk_ = false;
         if (!tally.logProblem.isEmpty())
-            w_.statusFrame->setTitle(tally.logProblem);
+            showManualLine(tally.logProblem);
         platform_.prompts.message(doneText(tally), w_.appTitle());
         finishManualRun();
     });
@@ -110,7 +116,28 @@ void CopyRuns::finishManualRun() {
     busy_.end();
     w_.progressBar->setValue(0);
     w_.progressBar->setFormat(kProgressBarText);
-    QTimer::singleShot(pauseMs_, this, [this] { w_.statusFrame->setTitle(savedStatusCaption_); });
+    pause_.start(pauseMs_);
+}
+
+void CopyRuns::endManualRun() {
+    manualRun_ = false;
+    // An automatic run that started during the pause keeps its line, and puts the saved one
+    // back when it ends.
+    if (!autoRun_)
+        w_.statusFrame->setTitle(savedStatusCaption_);
+    Q_EMIT manualRunEnded();
+}
+
+void CopyRuns::saveStatusLine() {
+    // Only the first of two overlapping runs saves: the other one's line is no line to go
+    // back to.
+    if (!manualRun_ && !autoRun_)
+        savedStatusCaption_ = w_.statusFrame->title();
+}
+
+void CopyRuns::showManualLine(const QString& line) {
+    manualLine_ = line;
+    w_.statusFrame->setTitle(line);
 }
 
 void CopyRuns::DoCopy(std::function<void()> done) {
@@ -118,7 +145,8 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         waitingAutoRuns_.append(std::move(done));
         return;
     }
-    savedStatusCaption_ = w_.statusFrame->title();
+    saveStatusLine();
+    autoRun_ = true;
     w_.statusFrame->setTitle(QStringLiteral("Copy is running in background..."));
     auto finish = [this, done = std::move(done)](const core::CopyTally& tally) {
         QString complete =
@@ -126,9 +154,11 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         if (!tally.logProblem.isEmpty())
             complete += QStringLiteral(". ") + tally.logProblem;
         w_.statusFrame->setTitle(complete);
-        // The completion shows for one pass of the event loop, then the saved line returns.
+        // The completion shows for one pass of the event loop; then the line goes back to the
+        // manual run still on, or to the saved one.
         QTimer::singleShot(0, this, [this, done] {
-            w_.statusFrame->setTitle(savedStatusCaption_);
+            autoRun_ = false;
+            w_.statusFrame->setTitle(manualRun_ ? manualLine_ : savedStatusCaption_);
             if (done)
                 done();
         });
@@ -140,6 +170,7 @@ void CopyRuns::DoCopy(std::function<void()> done) {
 }
 
 void CopyRuns::shutdown() {
+    pause_.stop();
     waitingAutoRuns_.clear();
     onEnd_ = nullptr;
     walk_.stop();

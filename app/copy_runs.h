@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -44,10 +45,13 @@ public:
     void DoCopy(std::function<void()> done = {});
 
     bool isWalking() const { return walk_.isRunning(); }
+    // From the click of "Copy Files Now (Test)" until its pause is over and the status line is
+    // back: meanwhile the line and the bar are the run's.
+    bool isManualRunOn() const { return manualRun_; }
     // Stops a running walk without leaving a half-written target, and waits for it.
     void shutdown();
 
-    // The status line saved by the latest run, put back at its end.
+    // The status line from before the runs that are on, put back when the last one ends.
     QString savedStatusCaption() const { return savedStatusCaption_; }
 
     static QString doneText(const core::CopyTally& tally);
@@ -55,11 +59,18 @@ public:
     // How long the manual run keeps its status line after it ends (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
 
+Q_SIGNALS:
+    // The manual run is over and has put back the status line it saved.
+    void manualRunEnded();
+
 private:
     core::CopyEnv environment() const;
     void startWalk(std::function<void(const core::CopyTally&)> onEnd);
     void walkEnded(const core::CopyTally& tally);
     void finishManualRun();
+    void endManualRun();
+    void saveStatusLine();
+    void showManualLine(const QString& line);
 
     platform::Platform& platform_;
     BusyState& busy_;
@@ -67,7 +78,11 @@ private:
     core::CopyWalk walk_;
     QString savedStatusCaption_;
     bool manualWalk_ = false;
+    bool manualRun_ = false;
+    bool autoRun_ = false;
+    QString manualLine_; // what the manual run shows in the status line
     int pauseMs_ = 5000;
+    QTimer pause_;
     std::function<void(const core::CopyTally&)> onEnd_;
     QList<std::function<void()>> waitingAutoRuns_;
 };

@@ -110,8 +110,12 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
          platform_.clock,
          [this](std::function<void()> done) { copyRuns_->DoCopy(std::move(done)); },
          {},
-         reporter},
+         reporter,
+         [this] {
+             return copyRuns_->isManualRunOn();
+         }},
         this);
+    connect(copyRuns_, &CopyRuns::manualRunEnded, autoCopy_, &schedule::AutoCopy::runEnded);
 
     history_ = new HistoryButtons(platform_,
                                   {[this] { return historyLogPath_; }, [this] { return appTitle_; },

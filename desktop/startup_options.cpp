@@ -99,6 +99,9 @@ void StartupOptions::restore(core::Trap& trap) {
     trap.run(13, [&] {
         Check2->setChecked(w_.settings.ReadSetting(kWindowsStartup, QStringLiteral("Off")) ==
                            QLatin1String("On"));
+        // Set as a click would set it; the click does nothing while the window loads, so the
+        // registration and "Start in system tray" stay as they are.
+        Check2_Click();
     });
     trap.run(13, [&] {
         Check9->setChecked(w_.settings.ReadSetting(kMinimized, QStringLiteral("Off")) ==

@@ -24,6 +24,8 @@ namespace {
 const QString kTurnOn = QStringLiteral("Turn On Auto Copy");
 const QString kTurnOff = QStringLiteral("Turn Off Auto Copy");
 const QString kNextCopy = QStringLiteral("On. Next copy will occur in: ");
+const QString kOffLine = QStringLiteral("Auto Copy is Off.");
+const QString kIdleBar = QStringLiteral("Progress Bar");
 constexpr int kTickMs = 1000;
 
 int clampToInt(double value) {
@@ -47,6 +49,10 @@ bool AutoCopy::isOn() const {
     return w_.panel.PushButton13->text() == kTurnOff;
 }
 
+bool AutoCopy::runHasTheStatus() const {
+    return w_.manualRunOn && w_.manualRunOn();
+}
+
 void AutoCopy::setInterval(int ms) {
     interval_ = ms;
     if (ms > 0) {
@@ -57,11 +63,20 @@ void AutoCopy::setInterval(int ms) {
 }
 
 void AutoCopy::showProgress(double maximum, std::optional<double> value) {
-    // The bar takes what it can show: no range below zero, the value inside the range.
-    const int top = std::max(0, clampToInt(maximum));
-    w_.progressBar->setRange(0, top);
+    QProgressBar* bar = w_.progressBar;
+    const int top = clampToInt(maximum);
+    if (top <= 0) {
+        // A span of zero or below (today's time has passed, a period of 0) shows an empty bar.
+        // Never the range 0..0: that is Qt's busy bar, and once a style has started its
+        // animation, no later range stops it, so an idle window would keep repainting.
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        return;
+    }
+    // The value inside the range.
+    bar->setRange(0, top);
     if (value)
-        w_.progressBar->setValue(std::clamp(clampToInt(*value), 0, top));
+        bar->setValue(std::clamp(clampToInt(*value), 0, top));
 }
 
 void AutoCopy::PushButton13_Click() {
@@ -84,8 +99,14 @@ void AutoCopy::PushButton13_Click() {
         setInterval(0);
         if (w_.resetPointer)
             w_.resetPointer();
-        w_.progressBar->setValue(0);
-        w_.progressBar->setFormat(QStringLiteral("Progress Bar"));
+        // A manual run keeps its line and bar and puts them right when it ends; an automatic
+        // one keeps its line, and runEnded() sees to it.
+        if (!runHasTheStatus()) {
+            w_.progressBar->setValue(0);
+            w_.progressBar->setFormat(kIdleBar);
+            if (!copying_)
+                w_.statusFrame->setTitle(kOffLine);
+        }
         trap.run(5, [&] {
             w_.settings.WriteSetting(QStringLiteral("StartStopState"), QStringLiteral("Off"));
         });
@@ -106,6 +127,11 @@ void AutoCopy::restoreState(core::Trap& trap) {
     });
 }
 
+void AutoCopy::runEnded() {
+    if (!isOn() && !runHasTheStatus() && w_.statusFrame->title().startsWith(kNextCopy))
+        w_.statusFrame->setTitle(kOffLine);
+}
+
 void AutoCopy::copySequence() {
     setInterval(0);
     copying_ = true;
@@ -114,14 +140,20 @@ void AutoCopy::copySequence() {
         // Turned off while copying: stay off.
         if (isOn())
             setInterval(kTickMs);
+        else
+            runEnded();
     });
 }
 
 void AutoCopy::Timer1_Timer() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Timer1_Timer"));
     SchedulePanel& p = w_.panel;
+    // While a manual run is on, its "Copying up files..." and its progress stay; the
+    // countdown goes on counting behind them.
+    const bool showing = !runHasTheStatus();
     if (interval_ == 0) {
-        w_.statusFrame->setTitle(QStringLiteral("Auto Copy is Off."));
+        if (showing)
+            w_.statusFrame->setTitle(kOffLine);
         return;
     }
     const QDateTime now = w_.clock.now();
@@ -135,6 +167,8 @@ void AutoCopy::Timer1_Timer() {
         trap.run(4, [&] {
             const std::int64_t until = p.SecondsUntilChosenTime();
             p.ElapsedSeconds = std::int32_t(roundHalfEven(p.ScheduleSpan - double(until)));
+            if (!showing)
+                return;
             if (p.ElapsedSeconds <= p.ScheduleSpan) {
                 showProgress(p.ScheduleSpan, p.ElapsedSeconds);
                 QString line = kNextCopy + FormatSeconds(std::int32_t(until));
@@ -167,14 +201,16 @@ void AutoCopy::Timer1_Timer() {
     }
     p.ScheduleSpan = numberValue(p.Text1->text()) * 3600 + numberValue(p.Text2->text()) * 60 +
                      numberValue(p.Text3->text());
-    showProgress(p.ScheduleSpan, p.ElapsedSeconds <= p.ScheduleSpan
-                                     ? std::optional<double>(p.ElapsedSeconds)
-                                     : std::nullopt);
-    const double left = p.ScheduleSpan - p.ElapsedSeconds;
-    w_.statusFrame->setTitle(
-        kNextCopy + FormatSeconds(std::int32_t(std::clamp<double>(
-                        double(roundHalfEven(left)), std::numeric_limits<std::int32_t>::min(),
-                        std::numeric_limits<std::int32_t>::max()))));
+    if (showing) {
+        showProgress(p.ScheduleSpan, p.ElapsedSeconds <= p.ScheduleSpan
+                                         ? std::optional<double>(p.ElapsedSeconds)
+                                         : std::nullopt);
+        const double left = p.ScheduleSpan - p.ElapsedSeconds;
+        w_.statusFrame->setTitle(
+            kNextCopy + FormatSeconds(std::int32_t(std::clamp<double>(
+                            double(roundHalfEven(left)), std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max()))));
+    }
     if (p.ScheduleSpan <= p.ElapsedSeconds) {
         p.ElapsedSeconds = 0;
         copySequence();

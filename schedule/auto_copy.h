@@ -36,6 +36,8 @@ public:
         std::function<void(std::function<void()> done)> doCopy;
         std::function<void()> resetPointer;
         core::ErrorSink reportError;
+        // Whether a manual copy run is on: until it ends, the status line and the bar are its.
+        std::function<bool()> manualRunOn;
     };
 
     explicit AutoCopy(Wiring wiring, QObject* parent = nullptr);
@@ -46,6 +48,10 @@ public:
     // Start-up: the state stored in StartStopState.
     void restoreState(core::Trap& trap);
 
+    // A copy run has put back the status line it saved when it began. A countdown saved before
+    // auto copy was turned off would otherwise stay for good: it gives way to the off line.
+    void runEnded();
+
     // 1000 while auto copy runs, 0 while it is off or copying.
     int interval() const { return interval_; }
     bool isCopying() const { return copying_; }
@@ -55,6 +61,7 @@ private:
     void showProgress(double maximum, std::optional<double> value);
     void copySequence();
     bool isOn() const;
+    bool runHasTheStatus() const;
 
     Wiring w_;
     int interval_ = 0;

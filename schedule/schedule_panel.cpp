@@ -5,8 +5,9 @@
 #include "platform/settings.h"
 #include "schedule/schedule_math.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <array>
+#include <utility>
 
 namespace schedule {
 
@@ -112,11 +114,11 @@ core::Trap SchedulePanel::trapFor(const QString& procedure) const {
     return core::Trap(w_.reportError, QStringLiteral("Form1"), procedure);
 }
 
-void SchedulePanel::storeOptions(core::Trap& trap, int firstLine) {
+void SchedulePanel::storeOptions(core::Trap& trap, int firstLine, int lineStep) {
     // Each choice on its own: one that cannot be stored does not keep the others from it.
     int line = firstLine;
     for (QRadioButton* option : {Option1, Option2, Option3}) {
-        trap.run(line++, [&] {
+        trap.run(std::exchange(line, line + lineStep), [&] {
             w_.settings.WriteSetting(option->objectName(), truthText(option->isChecked()));
         });
     }
@@ -178,6 +180,12 @@ void SchedulePanel::setField(QLineEdit* field, const QString& text) {
 void SchedulePanel::checkNumeric(QLineEdit* field) {
     if (askingForNumber_ || isNumber(field->text()))
         return;
+    // Only a move to another control of this window asks. The focus gone to another program,
+    // into a dialog, or nowhere because the window went into the tray: the user has not left
+    // the field for another one, and a message would pop up over whatever they turned to.
+    const QWidget* now = QApplication::focusWidget();
+    if (!now || now == field || now->window() != field->window())
+        return;
     askingForNumber_ = true;
     w_.prompts.message(QStringLiteral("Must be a numeric entry."), w_.appTitle());
     askingForNumber_ = false;
@@ -186,10 +194,18 @@ void SchedulePanel::checkNumeric(QLineEdit* field) {
 
 bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
-    if (field && event->type() == QEvent::FocusIn) {
+    const bool focusIn = event->type() == QEvent::FocusIn;
+    if (!field || (!focusIn && event->type() != QEvent::FocusOut))
+        return QObject::eventFilter(watched, event);
+    // The window becoming active or inactive, or a popup opening, moves no focus between the
+    // window's controls: a field being typed into keeps its cursor and is not checked.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return QObject::eventFilter(watched, event);
+    if (focusIn) {
         // After the click that brought the focus has placed the cursor.
         QTimer::singleShot(0, field, &QLineEdit::selectAll);
-    } else if (field && event->type() == QEvent::FocusOut && !askingForNumber_) {
+    } else if (!askingForNumber_) {
         // Once the focus has moved on, ask; then bring it back.
         QTimer::singleShot(0, this, [this, field] { checkNumeric(field); });
     }
@@ -199,6 +215,7 @@ bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {
 void SchedulePanel::restoreOptions(core::Trap& trap) {
     const std::array<std::pair<QRadioButton*, const char*>, 3> options{
         {{Option1, "0"}, {Option2, "0"}, {Option3, "1"}}};
+    bool clicked = false;
     for (const auto& [option, fallback] : options) {
         trap.run(14, [&, option = option, fallback = fallback] {
             const QString stored =
@@ -210,6 +227,7 @@ void SchedulePanel::restoreOptions(core::Trap& trap) {
                         .arg(option->objectName(), stored));
             // Turning on a choice that is off is a click on it; one already on runs nothing.
             if (*on && !option->isChecked()) {
+                clicked = true;
                 option->setChecked(true);
                 if (option == Option1)
                     Option1_Click();
@@ -220,6 +238,11 @@ void SchedulePanel::restoreOptions(core::Trap& trap) {
             }
         });
     }
+    // Copy every, already chosen as the window opens, runs no click and so stores nothing: the
+    // choices are stored all the same, so that the store holds what the window shows from the
+    // first start on.
+    if (!clicked)
+        storeOptions(trap, 14, 0);
 }
 
 void SchedulePanel::restoreTimeAndDay(core::Trap& trap) {

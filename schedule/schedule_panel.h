@@ -86,7 +86,8 @@ protected:
 
 private:
     void refreshSpan();
-    void storeOptions(core::Trap& trap, int firstLine);
+    // Stores the three choices, reporting them at firstLine, firstLine + lineStep, ...
+    void storeOptions(core::Trap& trap, int firstLine, int lineStep = 1);
     core::Trap trapFor(const QString& procedure) const;
     void storeField(QLineEdit* field);
     void checkNumeric(QLineEdit* field);

@@ -1,5 +1,8 @@
 #include "app/copy_runs.h"
+#include "core/atomic_copy.h"
 #include "core/history_log.h"
+#include "schedule/auto_copy.h"
+#include "schedule/schedule_panel.h"
 #include "tests/app/form_fixture.h"
 
 #include <QApplication>
@@ -10,6 +13,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <tuple>
 
 using testing::FormFixture;
 using testing::TempDir;
@@ -24,6 +33,64 @@ QStringList logLines(const QString& log) {
     QString text = QString::fromLocal8Bit(TempDir::read(log));
     text.chop(2);
     return text.split("\r\n");
+}
+
+// Holds every copy before its first chunk of data until the test opens the gate; once open,
+// each chunk may be made to take a while. Declare it after the window, so that it opens before
+// the window waits for its walk.
+class CopyGate {
+public:
+    CopyGate() {
+        closed_ = true;
+        reached_ = 0;
+        delayMs_ = 0;
+        core::setChunkHook(&hook);
+    }
+    ~CopyGate() {
+        open();
+        core::setChunkHook(nullptr);
+    }
+    void open(int delayMs = 0) {
+        delayMs_ = delayMs;
+        closed_ = false;
+    }
+    // Chunks that have come to the gate.
+    int reached() const { return reached_; }
+
+private:
+    static void hook() {
+        ++reached_;
+        while (closed_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+    }
+    static inline std::atomic<bool> closed_{false};
+    static inline std::atomic<int> reached_{0};
+    static inline std::atomic<int> delayMs_{0};
+};
+
+// A folder of two files and a destination for it.
+struct TwoFiles {
+    TempDir data;
+    TwoFiles() {
+        data.write("src/a.txt", "a");
+        data.write("src/b.txt", "b");
+        data.mkdir("dst");
+    }
+    QString folders() const { return data.path("src/") + "||MySeparator123||Is Folder;"; }
+    QString destinations() const { return data.path("dst/") + ";"; }
+};
+
+// Turns auto copy on, with the ticks left to the test.
+void turnOnAutoCopy(FormFixture& f) {
+    f.child<QPushButton>("PushButton13")->click();
+    f.form->schedule().Timer1->stop();
+}
+
+// One tick of the auto-copy timer, a second later on the window's clock.
+void tick(FormFixture& f) {
+    f.clock.advance(1);
+    f.form->autoCopy().Timer1_Timer();
 }
 
 } // namespace
@@ -86,23 +153,28 @@ private Q_SLOTS:
     }
 
     void dueRunWaitsForTheManualWalk() {
-        // Enough files that the manual walk is still going when the automatic run is asked for.
-        TempDir data;
-        for (int i = 0; i < 400; ++i)
-            data.write(QStringLiteral("src/f%1.txt").arg(i), "x");
-        data.mkdir("dst");
-        FormFixture f({{"Listview5", data.path("src/") + "||MySeparator123||Is Folder;"},
-                       {"Listview2", data.path("dst/") + ";"}});
+        TwoFiles files;
+        FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(0);
+        CopyGate gate;
         f.child<QPushButton>("PushButton12")->click();
-        QVERIFY(form.copyRuns().isWalking());
+        QTRY_COMPARE(gate.reached(), 1); // the manual walk holds in its first copy
         QVERIFY(!f.child<QPushButton>("PushButton12")->isEnabled());
         bool autoDone = false;
         form.copyRuns().DoCopy([&] { autoDone = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(!autoDone);
+        QCOMPARE(statusLine(f), "Copying up files...");
+        QCOMPARE(gate.reached(), 1); // no second walk beside the first
+        gate.open();
         QTRY_VERIFY(autoDone);
         // Two whole walks, one after the other: each folder line closes its own walk.
-        QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
+        const QStringList lines = logLines(form.HistoryLogPath());
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines)
+            QVERIFY2(line.startsWith(files.data.path("src") + " folder was copied at "),
+                     qPrintable(line));
         QVERIFY(f.child<QPushButton>("PushButton12")->isEnabled());
     }
 
@@ -158,17 +230,107 @@ private Q_SLOTS:
 
     void closingStopsAWalk() {
         TempDir data;
-        data.write("src/big.bin", QByteArray(64 << 20, 'x'));
+        const QString src = data.write("src/a.txt", "data");
         data.mkdir("dst");
-        FormFixture f({{"Listview5", data.path("src/") + "||MySeparator123||Is Folder;"},
-                       {"Listview2", data.path("dst/") + ";" + data.path("dst/") + ";"}});
+        const int copies = 1000;
+        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+                       {"Listview2", QString(data.path("dst/") + ";").repeated(copies)}});
         app::Form1& form = f.load();
+        CopyGate gate;
         f.child<QPushButton>("PushButton12")->click();
+        QTRY_COMPARE(gate.reached(), 1);
+        gate.open(2); // the walk goes on, slowly: a thousand copies take seconds
         form.close();
         QVERIFY(!form.copyRuns().isWalking());
-        // Whatever was written is whole: a finished copy or nothing, never a temporary file.
-        for (const QString& name : TempDir::entries(data.path("dst")))
-            QCOMPARE(name, "big.bin");
+        // The walk ended early; the copy it was making, if any, says it was cancelled.
+        const QStringList lines = logLines(form.HistoryLogPath());
+        QVERIFY2(lines.size() < copies, qPrintable(QString::number(lines.size())));
+        for (const QString& line : lines)
+            QVERIFY2(line.startsWith(src + " file was copied at ") ||
+                         line.endsWith(": copy cancelled"),
+                     qPrintable(line));
+        // Whatever was written is whole: the copied file, never a temporary one.
+        QCOMPARE(TempDir::entries(data.path("dst")), QStringList{"a.txt"});
+        QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("data"));
+    }
+
+    // While the manual run is on, the ticks of a running auto copy leave "Copying up files..."
+    // and the walk's bar alone; once it is over they show the countdown again.
+    void ticksLeaveTheManualRunItsLineAndBar() {
+        TwoFiles files;
+        FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(0);
+        auto* bar = f.child<QProgressBar>("ProgressBar1");
+        turnOnAutoCopy(f);
+        tick(f);
+        QCOMPARE(statusLine(f), "On. Next copy will occur in: 00:00:04");
+        {
+            CopyGate gate;
+            f.child<QPushButton>("PushButton12")->click();
+            QTRY_COMPARE(gate.reached(), 1);
+            const auto barState = [bar] {
+                return std::tuple(bar->minimum(), bar->maximum(), bar->value(), bar->format());
+            };
+            const auto walking = barState();
+            QCOMPARE(bar->format(), "%p%");
+            for (int i = 0; i < 3; ++i) {
+                tick(f);
+                QCOMPARE(statusLine(f), "Copying up files...");
+                QVERIFY(barState() == walking);
+            }
+            gate.open();
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+        }
+        QTRY_VERIFY(!form.copyRuns().isManualRunOn());
+        tick(f); // the fifth second since the countdown began: an automatic copy
+        QTRY_VERIFY(form.autoCopy().interval() == 1000 && !form.autoCopy().isCopying());
+        form.schedule().Timer1->stop();
+        QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
+        tick(f);
+        QCOMPARE(statusLine(f), "On. Next copy will occur in: 00:00:04");
+        QCOMPARE(bar->maximum(), 5);
+    }
+
+    // Auto copy turned off during a manual run: when the run puts back the countdown it
+    // saved, the countdown gives way to the off line.
+    void turnedOffDuringAManualRunEndsOnTheOffLine() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(100);
+        turnOnAutoCopy(f);
+        tick(f);
+        f.child<QPushButton>("PushButton12")->click(); // nothing to copy
+        f.child<QPushButton>("PushButton13")->click();
+        QCOMPARE(statusLine(f), "Copying up files...");
+        QTRY_VERIFY(!form.copyRuns().isManualRunOn());
+        QCOMPARE(statusLine(f), "Auto Copy is Off.");
+    }
+
+    // Runs that overlap hand the status line to each other, and the line from before the first
+    // comes back when the last one ends.
+    void overlappingRunsGiveBackTheFirstLine() {
+        TwoFiles files;
+        FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(1000);
+        f.child<QGroupBox>("Frame2")->setTitle("before");
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+        // A second manual run in the pause of the first, then an automatic one in its pause,
+        // held until that pause is over.
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_COMPARE(f.prompts.messages().size(), 2);
+        CopyGate gate;
+        bool autoDone = false;
+        form.copyRuns().DoCopy([&] { autoDone = true; });
+        QCOMPARE(statusLine(f), "Copy is running in background...");
+        QVERIFY(form.copyRuns().isManualRunOn()); // (else the pause ended before the test began)
+        QTRY_VERIFY(!form.copyRuns().isManualRunOn());
+        QCOMPARE(statusLine(f), "Copy is running in background...");
+        gate.open();
+        QTRY_VERIFY(autoDone);
+        QCOMPARE(statusLine(f), "before");
     }
 };
 

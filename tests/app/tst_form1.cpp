@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <csignal>
 
@@ -317,11 +318,61 @@ private Q_SLOTS:
             QCOMPARE(f.form->lists().files().rowCount(), 1);
     }
 
+    // Start-up ticks the box as a click would, and the click does nothing while the window
+    // loads: a registration made or removed outside the program stays so, and "Start in system
+    // tray" stays as stored and shown.
+    void startUpLeavesTheRegistrationAlone_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("stored On, not registered") << "On" << false;
+        QTest::newRow("stored Off, registered") << "Off" << true;
+    }
     void startUpLeavesTheRegistrationAlone() {
-        FormFixture f({{"Windows Startup", "On"}});
+        QFETCH(QString, stored);
+        QFETCH(bool, registered);
+        FormFixture f({{"Windows Startup", stored}, {"Minimized", "On"}});
+        const QString program = f.platform.programPath;
+        if (registered)
+            QVERIFY(f.autostart.enable(program, nullptr));
         f.load();
-        QVERIFY(f.child<QCheckBox>("Check2")->isChecked());
-        QVERIFY(!f.autostart.isEnabled(f.platform.programPath));
+        QCOMPARE(f.child<QCheckBox>("Check2")->isChecked(), stored == "On");
+        QCOMPARE(f.autostart.isEnabled(program), registered);
+        QVERIFY(f.child<QCheckBox>("Check9")->isChecked());
+        QVERIFY(!f.child<QCheckBox>("Check9")->isHidden());
+        QCOMPARE(app::SettingsStore().ReadSetting("Windows Startup"), stored);
+        QCOMPARE(app::SettingsStore().ReadSetting("Minimized"), "On");
+        if (registered)
+            QVERIFY(f.autostart.disable(program, nullptr));
+    }
+
+    // The schedule choices are stored from the first start on, like the other defaults.
+    void firstStartStoresTheScheduleChoices() {
+        FormFixture f;
+        f.load();
+        app::SettingsStore stored;
+        QCOMPARE(stored.ReadSetting("Option1"), "False");
+        QCOMPARE(stored.ReadSetting("Option2"), "False");
+        QCOMPARE(stored.ReadSetting("Option3"), "True");
+    }
+
+    // A period field that is no number is not checked when the window goes into the tray,
+    // only when the focus moves on to another control of the window.
+    void minimisingToTheTrayDoesNotCheckAPeriodField() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* hours = f.child<QLineEdit>("Text1");
+        hours->setFocus();
+        QTRY_VERIFY(hours->hasFocus());
+        hours->setText("soon");
+        form.setWindowState(Qt::WindowMinimized);
+        QVERIFY(form.HiddenInTray());
+        QTRY_VERIFY(!hours->hasFocus());
+        bool reached = false; // what the window has queued runs first
+        QTimer::singleShot(0, &form, [&] { reached = true; });
+        QTRY_VERIFY(reached);
+        QCOMPARE(f.prompts.messages(), QStringList{});
     }
 };
 

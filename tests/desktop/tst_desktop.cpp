@@ -292,6 +292,7 @@ private Q_SLOTS:
         QTest::mouseClick(o.options->Check9, Qt::LeftButton);
         QCOMPARE(o.settings.values["Minimized"], "On");
         o.settings.values = {{"Windows Startup", "on"}, {"Minimized", "On"}};
+        o.loading = true; // restoring is start-up's
         core::Trap trap({}, "Form1", "Form_Load");
         o.options->restore(trap);
         QVERIFY(!o.options->Check2->isChecked()); // only "On" exactly ticks it

@@ -1,9 +1,4 @@
-#include "core/app_error.h"
-#include "platform/fake_clock.h"
-#include "platform/fake_prompts.h"
-#include "platform/fake_settings.h"
-#include "schedule/auto_copy.h"
-#include "schedule/schedule_panel.h"
+#include "tests/schedule/schedule_fixture.h"
 #include "tests/support/failing_store.h"
 
 #include <QComboBox>
@@ -16,57 +11,9 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+using testing::Schedule;
+
 namespace {
-
-// The schedule frame and the timer of a window, on a fake clock; copies are counted.
-struct Schedule {
-    QWidget window;
-    platform::FakeSettings settings;
-    platform::FakePrompts prompts;
-    platform::FakeClock clock{QDateTime(QDate(2021, 9, 1), QTime(9, 0, 0))}; // a Wednesday
-    QGroupBox* status = new QGroupBox("status", &window);
-    QProgressBar* bar = new QProgressBar(&window);
-    QList<core::AppError> errors;
-    int copies = 0;
-    bool holdCopy = false;
-    std::function<void()> finishCopy;
-    schedule::SchedulePanel panel{&window,
-                                  {settings, prompts, clock, [] { return QString("Replicanto"); },
-                                   [this](const core::AppError& e) {
-                                       errors << e;
-                                   }}};
-    schedule::AutoCopy autoCopy{{panel,
-                                 status,
-                                 bar,
-                                 settings,
-                                 clock,
-                                 [this](std::function<void()> done) {
-                                     ++copies;
-                                     if (holdCopy)
-                                         finishCopy = done;
-                                     else
-                                         done();
-                                 },
-                                 {},
-                                 [this](const core::AppError& e) {
-                                     errors << e;
-                                 }}};
-
-    void turnOn() {
-        QCOMPARE(panel.PushButton13->text(), "Turn On Auto Copy");
-        panel.PushButton13->click();
-    }
-    // One tick, `seconds` after the previous one.
-    void tick(double seconds = 1.0) {
-        clock.advance(seconds);
-        autoCopy.Timer1_Timer();
-    }
-    QString line() const { return status->title(); }
-    void chooseDaily(QTime at) {
-        panel.dtpWeekly->setTime(at);
-        panel.Option2->click();
-    }
-};
 
 // One handler run against a store that cannot be written: what is set up while the store still
 // works, the change itself, and the handler's other steps, which must still have happened.

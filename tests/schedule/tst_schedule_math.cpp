@@ -19,7 +19,8 @@ private Q_SLOTS:
         QTest::newRow("past a day") << 90000 << "01:00:00";
         QTest::newRow("25 hours less one") << 89999 << "00:59:59";
         QTest::newRow("negative") << -3600 << "01:00:00";
-        QTest::newRow("most negative") << INT_MIN << schedule::FormatSeconds(INT_MIN);
+        QTest::newRow("most negative") << INT_MIN << "03:14:08"; // 2147483648 s: 24855 days on
+        QTest::newRow("most positive") << INT_MAX << "03:14:07";
     }
     void formatSeconds() {
         QFETCH(int, seconds);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/app_error.h"
+#include "platform/fake_clock.h"
+#include "platform/fake_prompts.h"
+#include "platform/fake_settings.h"
+#include "schedule/auto_copy.h"
+#include "schedule/schedule_panel.h"
+
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace testing {
+
+// The schedule frame and the timer of a window, on a fake clock; copies are counted.
+struct Schedule {
+    QWidget window;
+    platform::FakeSettings settings;
+    platform::FakePrompts prompts;
+    platform::FakeClock clock{QDateTime(QDate(2021, 9, 1), QTime(9, 0, 0))}; // a Wednesday
+    QGroupBox* status = new QGroupBox("status", &window);
+    QProgressBar* bar = new QProgressBar(&window);
+    QList<core::AppError> errors;
+    int copies = 0;
+    bool holdCopy = false;
+    bool manualRun = false; // a manual copy run is on
+    std::function<void()> finishCopy;
+    schedule::SchedulePanel panel{&window,
+                                  {settings, prompts, clock, [] { return QString("Replicanto"); },
+                                   [this](const core::AppError& e) {
+                                       errors << e;
+                                   }}};
+    schedule::AutoCopy autoCopy{{panel,
+                                 status,
+                                 bar,
+                                 settings,
+                                 clock,
+                                 [this](std::function<void()> done) {
+                                     ++copies;
+                                     if (holdCopy)
+                                         finishCopy = done;
+                                     else
+                                         done();
+                                 },
+                                 {},
+                                 [this](const core::AppError& e) { errors << e; },
+                                 [this] {
+                                     return manualRun;
+                                 }}};
+
+    void turnOn() {
+        QCOMPARE(panel.PushButton13->text(), "Turn On Auto Copy");
+        panel.PushButton13->click();
+    }
+    // One tick, `seconds` after the previous one.
+    void tick(double seconds = 1.0) {
+        clock.advance(seconds);
+        autoCopy.Timer1_Timer();
+    }
+    QString line() const { return status->title(); }
+    void chooseDaily(QTime at) {
+        panel.dtpWeekly->setTime(at);
+        panel.Option2->click();
+    }
+};
+
+} // namespace testing
