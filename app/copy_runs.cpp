@@ -36,7 +36,8 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
             return;
         w_.progressBar->setMaximum(kBarSteps);
         w_.progressBar->setValue(int(at.fraction() * kBarSteps));
-        if (at.entry < at.entries)
+        // What is being copied, once a file is under way.
+        if (at.entry < at.entries && !at.name.isEmpty())
             w_.statusFrame->setTitle(at.text());
     });
 }

@@ -183,7 +183,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
             env.progress->state.file = tried - 1;
             env.progress->state.bytesDone = env.progress->state.bytes = 0;
             env.progress->state.name = name;
-            env.progress->changed();
+            env.progress->changed(tried == 1); // a folder's first file shows at once
         }
         const CopyOutcome outcome = copyFileReplacing(from.file(name), into.file(name), control);
         if (outcome.copied || outcome.unchanged) {

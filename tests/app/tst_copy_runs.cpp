@@ -152,6 +152,23 @@ private Q_SLOTS:
         QVERIFY(f.prompts.asked.isEmpty());
     }
 
+    // The manual run says what it copies and moves its bar by files and bytes.
+    void manualRunShowsWhatItCopies() {
+        TwoFiles files;
+        FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(0);
+        auto* bar = f.child<QProgressBar>("ProgressBar1");
+        {
+            CopyGate gate;
+            f.child<QPushButton>("PushButton12")->click();
+            QTRY_COMPARE(statusLine(f), "Copying 1 of 2: a.txt");
+            QCOMPARE(bar->maximum(), 10000);
+            QCOMPARE(bar->value(), 0);
+        }
+        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+    }
+
     void dueRunWaitsForTheManualWalk() {
         TwoFiles files;
         FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
@@ -165,7 +182,7 @@ private Q_SLOTS:
         form.copyRuns().DoCopy([&] { autoDone = true; });
         QCoreApplication::processEvents();
         QVERIFY(!autoDone);
-        QCOMPARE(statusLine(f), "Copying up files...");
+        QVERIFY2(statusLine(f).startsWith("Copying "), qPrintable(statusLine(f))); // the run's
         QCOMPARE(gate.reached(), 1); // no second walk beside the first
         gate.open();
         QTRY_VERIFY(autoDone);
@@ -273,10 +290,12 @@ private Q_SLOTS:
                 return std::tuple(bar->minimum(), bar->maximum(), bar->value(), bar->format());
             };
             const auto walking = barState();
+            const QString runLine = statusLine(f);
+            QVERIFY2(runLine.startsWith("Copying "), qPrintable(runLine));
             QCOMPARE(bar->format(), "%p%");
             for (int i = 0; i < 3; ++i) {
                 tick(f);
-                QCOMPARE(statusLine(f), "Copying up files...");
+                QCOMPARE(statusLine(f), runLine);
                 QVERIFY(barState() == walking);
             }
             gate.open();

@@ -316,6 +316,40 @@ private Q_SLOTS:
                                             ": "),
                  qPrintable(f.logLines()[0]));
     }
+
+    void progressOfARun_data() {
+        QTest::addColumn<core::CopyProgress>("at");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("text");
+        auto at = [](qint64 entry, qint64 entries, qint64 file, qint64 files, qint64 done,
+                     qint64 bytes, bool folder) {
+            core::CopyProgress p;
+            p.entry = entry;
+            p.entries = entries;
+            p.file = file;
+            p.files = files;
+            p.bytesDone = done;
+            p.bytes = bytes;
+            p.inFolder = folder;
+            p.name = "report.xls";
+            return p;
+        };
+        QTest::newRow("start") << at(0, 4, 0, 1, 0, 0, false) << 0.0
+                               << "Copying 1 of 4: report.xls";
+        QTest::newRow("half a large file")
+            << at(1, 4, 0, 1, 50, 100, false) << 0.375 << "Copying 2 of 4: report.xls";
+        QTest::newRow("in a folder of 2,000") << at(0, 1, 11, 2000, 0, 4096, true) << 11.0 / 2000
+                                              << "Copying 12 of 2,000: report.xls";
+        QTest::newRow("grown past its size")
+            << at(3, 4, 0, 1, 200, 100, false) << 1.0 << "Copying 4 of 4: report.xls";
+    }
+    void progressOfARun() {
+        QFETCH(core::CopyProgress, at);
+        QFETCH(double, fraction);
+        QFETCH(QString, text);
+        QCOMPARE(at.fraction(), fraction);
+        QCOMPARE(at.text(), text);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestCopier)
