@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -279,7 +280,8 @@ void SettingsStore::endBatch() {
 // before escaping existed read exactly as before. The one exception would be an old text that
 // begins with "%" and happens to have that exact form, such as "%%3B"; no path does.
 //
-// Blank destination entries are still not kept: a blank piece is skipped, as it always was.
+// Blank destination entries are still not kept: a piece of spaces only is skipped, as it always
+// was.
 
 namespace {
 
@@ -395,7 +397,8 @@ core::Pane paneFromListValue(const QString& value, bool withKind,
                              const std::function<void(const QString& piece)>& badPiece) {
     core::Pane pane;
     for (const QStringView piece : QStringView(value).split(QLatin1Char(';'))) {
-        if (piece.trimmed().isEmpty())
+        // Only spaces make a piece blank: a tab or a line break is part of an entry's text.
+        if (std::all_of(piece.begin(), piece.end(), [](QChar c) { return c == u' '; }))
             continue;
         if (!withKind) {
             pane.entries.append({readField(piece, Field::Destination), {}});

@@ -11,11 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -180,8 +180,25 @@ struct Found {
     QString path;
     mode_t mode;
     dev_t device;
+    size_t node;       // its place in the walk's PathNodes
     bool gone = false; // could not be listed: left out of the result
 };
+
+// Every folder a walk has met, each with the one it was reached from: the way back from a folder
+// to its starting folder is the chain of folders that a link back up the tree would lead into
+// again.
+struct PathNode {
+    FolderId id;
+    size_t parent;
+};
+constexpr size_t kNoParent = SIZE_MAX;
+
+bool onTheWayDown(const std::vector<PathNode>& nodes, size_t node, FolderId id) {
+    for (; node != kNoParent; node = nodes[node].parent)
+        if (nodes[node].id == id)
+            return true;
+    return false;
+}
 
 struct Read {
     std::optional<Listing> listing;
@@ -224,14 +241,18 @@ void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const File
     Trap trap(hooks.reportError, QStringLiteral("AddFolder"),
               QStringLiteral("GetSubDirectories2016"), QStringLiteral("Pelmarth2021/08/31"));
     const QChar sep = separatorOf();
-    std::set<FolderId> visited;
+    // Only the folders between a starting folder and the one being read guard against loops: a
+    // second way into a folder elsewhere (a link to a sibling, a bind mount) is walked again and
+    // brings its folders and files a second time, as the lists keep duplicates. The check runs
+    // here, on the calling thread, after a level has been read.
+    std::vector<PathNode> nodes;
     std::vector<Found> level;
     for (const QString& f : folders) {
         struct stat st {};
         if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
-        visited.insert({st.st_dev, st.st_ino});
-        level.push_back({f, st.st_mode, st.st_dev});
+        nodes.push_back({{st.st_dev, st.st_ino}, kNoParent});
+        level.push_back({f, st.st_mode, st.st_dev, nodes.size() - 1});
     }
 
     std::vector<Found> found; // every level below the starting folders, in order
@@ -259,9 +280,11 @@ void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const File
             if (files)
                 files->append(std::move(read.listing->files));
             for (const SubFolder& sub : read.listing->folders) {
-                if (!visited.insert(sub.id).second)
-                    continue; // reached before: a link back up the tree, or a second way in
-                next.push_back({folder.path + sub.name + sep, sub.mode, sub.id.first});
+                if (onTheWayDown(nodes, folder.node, sub.id))
+                    continue; // a link back up the tree: walking it would never end
+                nodes.push_back({sub.id, folder.node});
+                next.push_back(
+                    {folder.path + sub.name + sep, sub.mode, sub.id.first, nodes.size() - 1});
             }
         }
         if (!first) {

@@ -36,7 +36,8 @@ struct WalkHooks {
 // level by level to any depth, otherwise one level. Sub-folders come sorted by name. Protected
 // folders (hidden + system) and everything below them are left out, as are names that cannot be
 // used, over-long paths, folders that cannot be listed (those are also taken out of `folders`)
-// and folders already reached by another way (a link back up the tree).
+// and links back up the tree (to a folder on the way down to them). A second way into a folder
+// elsewhere (a link to a sibling, a bind mount) is walked again: its folders come twice.
 void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks = {});
 
 // The files "Add All Files In Folder" and a folder drop take from each folder of a set, in set

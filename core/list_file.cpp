@@ -1,6 +1,16 @@
 #include "core/list_file.h"
 
+#include "core/app_error.h"
+#include "core/file_system.h"
+
+#include <QFile>
 #include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace core {
 
@@ -12,19 +22,70 @@ QStringList listFileLines(const QByteArray& content) {
     qsizetype start = 0;
     const qsizetype size = content.size();
     // Lines end at CR (with an LF after it taken along); inside such a line every LF ends an
-    // entry too, and what follows the last LF is an entry of its own even when empty.
+    // entry too, and what follows the last LF is an entry of its own even when empty, except at
+    // the end of the file: there a line feed ends the last line, as text files have it here.
     while (start < size) {
         qsizetype cr = content.indexOf('\r', start);
         if (cr < 0)
             cr = size;
         const QByteArray line = content.mid(start, cr - start);
-        for (const QByteArray& part : line.split('\n'))
+        QList<QByteArray> parts = line.split('\n');
+        if (cr == size && line.endsWith('\n'))
+            parts.removeLast();
+        for (const QByteArray& part : std::as_const(parts))
             lines.append(decode(part));
         start = cr + 1;
         if (cr < size && start < size && content[start] == '\n')
             ++start;
     }
     return lines;
+}
+
+namespace {
+
+QString whatItIs(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+} // namespace
+
+QByteArray readListFile(const QString& path) {
+    auto cannotRead = [&](const QString& why) {
+        return AppException(
+            QStringLiteral("The list file %1 could not be read: %2").arg(path, why));
+    };
+    // Not blocking: opening a pipe for reading would otherwise wait, window and all, until
+    // something opens its other end.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotRead(systemMessage(errno));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw cannotRead(file.errorString());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw cannotRead(systemMessage(errno));
+    if (!S_ISREG(st.st_mode))
+        throw AppException(
+            QStringLiteral("%1 was not loaded: it is %2, not a text file of paths. A list file is "
+                           "a plain text file with one full path on each line.")
+                .arg(path, whatItIs(st.st_mode)));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw cannotRead(file.errorString());
+    return content;
 }
 
 } // namespace core

@@ -121,12 +121,8 @@ void AddingButtons::LoadListFile(PaneModel& pane, const QString& path, const QSt
         w_.prompts.message(QStringLiteral("File not found"), w_.appTitle());
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw core::AppException(
-            QStringLiteral("The list file %1 could not be read: %2").arg(path, file.errorString()));
     QList<core::PaneEntry> added;
-    for (const QString& line : core::listFileLines(file.readAll()))
+    for (const QString& line : core::listFileLines(core::readListFile(path)))
         added.append({line, kind});
     pane.append(added);
 }
@@ -137,7 +133,12 @@ void AddingButtons::loadListFiles(const QString& procedure, PaneModel& pane, con
     const QStringList picked = w_.prompts.openFiles(kPickFilesTitle, {}, kAllFiles);
     for (const QString& chosen : picked) {
         const QString path = picked.size() == 1 ? chosen : core::NormalizePath(chosen);
-        if (core::IsBadPath(path))
+        // IsBadPath holds for a path that names nothing as well; such a list file goes on to
+        // LoadListFile, which says "File not found". The bad-path message stays for a path the
+        // file system cannot be asked about, whose name does not survive the trip to its bytes.
+        const bool missing =
+            !core::PathExists(path) && QFile::decodeName(QFile::encodeName(path)) == path;
+        if (core::IsBadPath(path) && !missing)
             badPath(path);
         else
             trap.run(3, [&] { LoadListFile(pane, path, kind); });

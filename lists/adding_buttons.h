@@ -51,7 +51,8 @@ public:
     void PushButton18_Click(); // how a list file looks
     void PushButton19_Click(); // Source Folder(s) may stay empty
 
-    // Adds every line of a list file to the pane.
+    // Adds every line of a list file to the pane; "File not found" when there is none. Only a
+    // regular file is read: anything else (a pipe, a device) fails with a report of what it is.
     void LoadListFile(PaneModel& pane, const QString& path, const QString& kind);
     // Adds the files a drop brings to the pane and rebuilds the plan.
     void dropOn(PaneModel& pane, const QStringList& paths);

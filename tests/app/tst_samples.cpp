@@ -107,7 +107,7 @@ private Q_SLOTS:
 
     void startUpRecordsOnceAndTheButtonLoads() {
         testing::isolatedEnvironment();
-        testing::FormFixture f;
+        testing::FormFixture f({{"Listview2", "/backup/one/;/backup/two/;"}});
         f.programFolder.write("Samples/sample2/x.txt", "x");
         app::Form1& form = f.load();
         const QString recorded = f.store->ReadSetting("Snapshot");
@@ -115,9 +115,13 @@ private Q_SLOTS:
         f.programFolder.write("Samples/sample2/y.txt", "y");
         form.Form_Load(); // the list is taken once
         QCOMPARE(f.store->ReadSetting("Snapshot"), recorded);
+        QCOMPARE(form.lists().plan().size(), 0);
         f.child<QPushButton>("PushButton14")->click();
         QCOMPARE(form.lists().files().rowCount(), 1);
-        QCOMPARE(form.lists().plan().size(), 0); // no destinations yet, but rebuilt
+        // The Summary shows the sample going to both destinations.
+        QCOMPARE(form.lists().plan().size(), 2);
+        QVERIFY(form.lists().summaryText().contains(f.programFolder.path("Samples/sample2/x.txt") +
+                                                    " will be copied to /backup/two/x.txt"));
     }
 };
 

@@ -330,6 +330,12 @@ private Q_SLOTS:
             << "/x;y||MySeparator123||Is File;" << true << pane({{"/x", ""}, {"y", "Is File"}})
             << QStringList{"/x"};
         QTest::newRow("only blanks") << "  ;  ; " << true << Pane{} << QStringList{};
+        // Spaces alone make a piece blank; tabs and line breaks are text.
+        QTest::newRow("tabs and line breaks are text")
+            << "\t;  ;\n; \r\n ;" << false << pane({{"\t", ""}, {"\n", ""}, {" \r\n ", ""}})
+            << QStringList{};
+        QTest::newRow("a source piece of a tab")
+            << " \t ;" << true << pane({{" \t ", ""}}) << QStringList{" \t "};
         QTest::newRow("empty") << "" << true << Pane{} << QStringList{};
         QTest::newRow("escaped entries")
             << "%a%3Bb||MySeparator123||Is File;%%25x%3B||MySeparator123||%Is%3BFile;" << true
@@ -393,6 +399,8 @@ private Q_SLOTS:
                                   << "Is;" + kSeparator + "%";
         QTest::newRow("empty text") << ""
                                     << "Is File";
+        QTest::newRow("a tab") << "\t"
+                               << "Is File";
     }
     void awkwardEntriesSurviveTheRoundTrip() {
         QFETCH(QString, text);
@@ -411,8 +419,8 @@ private Q_SLOTS:
                      .entries,
                  sources.entries);
         QCOMPARE(bad, 0);
-        // A blank destination is skipped, as it always was.
-        if (!text.trimmed().isEmpty())
+        // A destination of spaces only (or none) is skipped, as it always was.
+        if (!text.isEmpty() && text != QString(text.size(), u' '))
             QCOMPARE(
                 app::paneFromListValue(store.ReadSetting(app::key::kDestinations), false).entries,
                 destinations.entries);

@@ -121,7 +121,7 @@ bool plainKey(const QString& key) {
 Pane readBeforeEscaping(const QString& value, bool withKind, QStringList& bad) {
     Pane pane;
     for (const QString& piece : value.split(u';')) {
-        if (piece.trimmed().isEmpty())
+        if (piece.count(u' ') == piece.size()) // spaces only, or nothing
             continue;
         const qsizetype at = withKind ? piece.indexOf(kSeparator) : -1;
         if (at < 0) {
@@ -137,7 +137,8 @@ Pane readBeforeEscaping(const QString& value, bool withKind, QStringList& bad) {
 }
 
 // The lines of a list file, worked out the plain way: CR LF counts as CR, a line ends at each
-// CR, nothing after the last one is a line of its own, and LFs split the lines into entries.
+// CR, nothing after the last one is a line of its own, and LFs split the lines into entries,
+// except a final LF, which ends the last line.
 QStringList referenceLines(const QByteArray& content) {
     QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::Stateless |
                                                         QStringConverter::Flag::ConvertInitialBom);
@@ -150,6 +151,8 @@ QStringList referenceLines(const QByteArray& content) {
     for (const QByteArray& line : std::as_const(lines))
         for (const QByteArray& part : line.split('\n'))
             out.append(decode(part));
+    if (text.endsWith('\n'))
+        out.removeLast(); // a final line feed ends the last line
     return out;
 }
 

@@ -45,14 +45,47 @@ private Q_SLOTS:
 
     void aLinkBackUpTheTreeEnds() {
         TempDir t;
-        t.mkdir("root/A");
+        t.mkdir("root/A/A1");
         QVERIFY(QFile::link(t.path("root"), t.path("root/A/loop")));
-        QVERIFY(QFile::link(t.path("root/A"), t.path("root/again")));
+        QVERIFY(QFile::link(t.path("root/A"), t.path("root/A/A1/up")));
         int yields = 0;
         QStringList set{t.path("root/")};
         core::GetSubDirectories2016(set, true, {[&] { ++yields; }, {}});
-        QCOMPARE(relative(set, t.path()), (QStringList{"/root/", "/root/A/"}));
+        QCOMPARE(relative(set, t.path()), (QStringList{"/root/", "/root/A/", "/root/A/A1/"}));
         QVERIFY(yields > 0);
+    }
+
+    // A second way into a folder that is not on the way down (a link to a sibling) is walked
+    // like any folder: its folders and files come twice, the second time under the link's name.
+    void aSecondWayIntoAFolderIsWalkedAgain() {
+        TempDir t;
+        t.write("root/A/A1/f.txt", "f");
+        t.mkdir("root/B");
+        QVERIFY(QFile::link(t.path("root/A"), t.path("root/B/toA")));
+        QVERIFY(QFile::link(t.path("root/A"), t.path("root/sameA")));
+        QStringList set{t.path("root/")};
+        core::GetSubDirectories2016(set, true);
+        QCOMPARE(relative(set, t.path()),
+                 (QStringList{"/root/", "/root/A/", "/root/B/", "/root/sameA/", "/root/A/A1/",
+                              "/root/B/toA/", "/root/sameA/A1/", "/root/B/toA/A1/"}));
+        QCOMPARE(relative(core::filesInTree(t.path("root"), "*.*"), t.path()),
+                 (QStringList{"/root/A/A1/f.txt", "/root/sameA/A1/f.txt", "/root/B/toA/A1/f.txt"}));
+    }
+
+    // The loop guard follows each way down on its own, also when a level is read by two
+    // threads: a wide level of links into one folder, each holding a link back up.
+    void wideLevelsOfLinks() {
+        TempDir t;
+        t.mkdir("root/shared/inner");
+        QVERIFY(QFile::link(t.path("root"), t.path("root/shared/inner/up")));
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(QFile::link(t.path("root/shared"),
+                                t.path(QString("root/l%1").arg(i, 3, 10, QChar('0')))));
+        QStringList set{t.path("root/")};
+        core::GetSubDirectories2016(set, true);
+        QCOMPARE(set.size(), 1 + 101 + 101);
+        QCOMPARE(set.count(t.path("root/l042/inner/")), 1);
+        QVERIFY(!set.contains(t.path("root/l042/inner/up/")));
     }
 
     void unusableNamesAndMissingFoldersAreLeftOut() {
@@ -117,6 +150,7 @@ private Q_SLOTS:
         QCOMPARE(core::FileAttributes(t.path(relative)).value_or(-1), attributes);
     }
 
+    // What "Add All Files In Folder" and a folder drop take from a tree.
     void filesOfAFolderTree() {
         TempDir t;
         t.write("root/a.txt", "a");
@@ -126,11 +160,10 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(t.path("root/.kept"), QFile::ReadOwner));
         t.write("root/b.doc", "b");
         t.write("root/S/c.txt", "c");
-        QStringList set{t.path("root/")};
-        core::GetSubDirectories2016(set, true);
-        QCOMPARE(relative(core::filesInFolders(set, "*.*"), t.path()),
+        t.write("root/S/.h.txt", "skipped: hidden + archive");
+        QCOMPARE(relative(core::filesInTree(t.path("root"), "*.*"), t.path()),
                  (QStringList{"/root/.kept", "/root/a.txt", "/root/b.doc", "/root/S/c.txt"}));
-        QCOMPARE(relative(core::filesInFolders(set, "*.txt"), t.path()),
+        QCOMPARE(relative(core::filesInTree(t.path("root"), "*.txt"), t.path()),
                  (QStringList{"/root/a.txt", "/root/S/c.txt"}));
     }
 
@@ -183,7 +216,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("CR LF") << QByteArray("/a\r\n/b\r\n") << QStringList{"/a", "/b"};
         QTest::newRow("CR alone") << QByteArray("/a\r/b\r") << QStringList{"/a", "/b"};
-        QTest::newRow("LF alone") << QByteArray("/a\n/b\n") << QStringList{"/a", "/b", ""};
+        QTest::newRow("LF alone") << QByteArray("/a\n/b\n") << QStringList{"/a", "/b"};
+        QTest::newRow("LF alone, blank line inside")
+            << QByteArray("/a\n\n/b\n") << QStringList{"/a", "", "/b"};
+        QTest::newRow("LF alone, blank last line") << QByteArray("/a\n\n") << QStringList{"/a", ""};
+        QTest::newRow("one line feed") << QByteArray("\n") << QStringList{""};
+        QTest::newRow("CR LF, then a blank line")
+            << QByteArray("/a\r\n\n") << QStringList{"/a", ""};
+        QTest::newRow("LF, then CR") << QByteArray("/a\n\r") << QStringList{"/a", ""};
         QTest::newRow("no final break") << QByteArray("/a\r\n/b") << QStringList{"/a", "/b"};
         QTest::newRow("blank line kept")
             << QByteArray("/a\r\n\r\n/b") << QStringList{"/a", "", "/b"};

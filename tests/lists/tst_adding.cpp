@@ -12,6 +12,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using testing::TempDir;
 
 namespace {
@@ -25,18 +31,15 @@ struct Adding {
     platform::FakeSettings settings;
     int busyDepth = 0;
     int maxBusy = 0;
+    QStringList errors;
     lists::ListsArea area{&window, [this] { return busyDepth > 0; }, QCursor()};
-    lists::AddingButtons adding{&window,
-                                {area,
-                                 prompts,
-                                 launcher,
-                                 settings,
-                                 data.path(),
-                                 [] { return QString("Replicanto"); },
-                                 [this] { maxBusy = std::max(maxBusy, ++busyDepth); },
-                                 [this] { --busyDepth; },
-                                 [] {},
-                                 {}}};
+    lists::AddingButtons adding{
+        &window,
+        {area, prompts, launcher, settings, data.path(), [] { return QString("Replicanto"); },
+         [this] { maxBusy = std::max(maxBusy, ++busyDepth); }, [this] { --busyDepth; }, [] {},
+         [this](const core::AppError& e) {
+             errors << e.description;
+         }}};
     QSignalSpy rebuilt{&area, &lists::ListsArea::planRebuilt};
 
     void click(const char* name) { window.findChild<QPushButton*>(QLatin1String(name))->click(); }
@@ -83,13 +86,17 @@ private Q_SLOTS:
         a.data.write("tree/a.txt", "a");
         a.data.write("tree/b.doc", "b");
         a.data.write("tree/~lock.txt", "~");
+        a.data.write("tree/.hidden.txt", "hidden + archive: left out");
         a.data.write("tree/sub/c.txt", "c");
+        a.data.write("tree/sub/.kept.txt", "hidden + archive + read-only: taken");
+        QVERIFY(QFile::setPermissions(a.data.path("tree/sub/.kept.txt"), QFile::ReadOwner));
         a.prompts.inputAnswers = {QString("txt")};
         a.prompts.folderAnswers = {a.data.path("tree")};
         a.click("PushButton4");
         QCOMPARE(a.texts(a.area.files()),
-                 (QStringList{a.data.path("tree/a.txt"), a.data.path("tree/sub/c.txt")}));
-        QCOMPARE(a.kinds(a.area.files()), (QStringList{"", ""}));
+                 (QStringList{a.data.path("tree/a.txt"), a.data.path("tree/sub/.kept.txt"),
+                              a.data.path("tree/sub/c.txt")}));
+        QCOMPARE(a.kinds(a.area.files()), (QStringList{"", "", ""}));
         QCOMPARE(a.settings.values["Extension"], "txt");
         QCOMPARE(a.settings.values["LastFolder"], a.data.path("tree"));
         QCOMPARE(a.maxBusy, 1);
@@ -104,7 +111,7 @@ private Q_SLOTS:
         a.prompts.inputAnswers = {QString("*")};
         a.click("PushButton4");
         QCOMPARE(a.prompts.asked.last().text, a.data.path("tree"));
-        QCOMPARE(a.area.files().rowCount(), 2);
+        QCOMPARE(a.area.files().rowCount(), 3);
         QCOMPARE(a.settings.values["LastFolder"], a.data.path("tree"));
         QCOMPARE(a.rebuilt.count(), 3);
     }
@@ -112,19 +119,114 @@ private Q_SLOTS:
     void loadListFiles() {
         Adding a;
         const QString list = a.data.write("list.txt", "/mnt/b\r\n\r\n/mnt/c/\r\n");
-        a.prompts.fileAnswers = {{list}, {a.data.path("missing.txt")}};
+        a.prompts.fileAnswers = {{list}};
         a.click("PushButton10");
         QCOMPARE(a.texts(a.area.destinations()), (QStringList{"/mnt/b", "", "/mnt/c/"}));
-        a.click("PushButton8"); // a missing list file
-        QCOMPARE(a.prompts.messages().last(),
-                 a.data.path("missing.txt") +
-                     "\n\nwas not added because it has bad characters in the filename.");
-        a.adding.LoadListFile(a.area.files(), a.data.path("missing.txt"), "Is File");
-        QCOMPARE(a.prompts.messages().last(), "File not found");
         a.adding.LoadListFile(a.area.files(), list, "Is File");
         QCOMPARE(a.kinds(a.area.files()), (QStringList(3, "Is File")));
         a.click("PushButton8"); // cancelled: loads nothing
         QCOMPARE(a.area.files().rowCount(), 3);
+    }
+
+    // Every Linux editor ends the last line with a line feed; that adds no blank entry (which
+    // as a destination would copy each file onto itself). Blank lines inside still count.
+    void listFilesFromLinuxEditors_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("line feeds")
+            << QByteArray("/mnt/b\n/mnt/c\n") << QStringList{"/mnt/b", "/mnt/c"};
+        QTest::newRow("a blank line inside")
+            << QByteArray("/mnt/b\n\n/mnt/c\n") << QStringList{"/mnt/b", "", "/mnt/c"};
+        QTest::newRow("no line feed at the end")
+            << QByteArray("/mnt/b\n/mnt/c") << QStringList{"/mnt/b", "/mnt/c"};
+    }
+    void listFilesFromLinuxEditors() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, entries);
+        Adding a;
+        a.area.files().append({{a.data.write("a.txt", "a"), "Is File"}});
+        a.prompts.fileAnswers = {{a.data.write("list.txt", content)}};
+        a.click("PushButton10");
+        QCOMPARE(a.texts(a.area.destinations()), entries);
+        QCOMPARE(a.area.plan().size(), entries.size());
+    }
+
+    // The example list file that ships beside the program.
+    void ourExampleListFileHasNoBlankEntry() {
+        Adding a;
+        a.prompts.fileAnswers = {{QStringLiteral(REPLICANTO_EXAMPLE_LIST)}};
+        a.click("PushButton8");
+        QCOMPARE(a.texts(a.area.files()),
+                 (QStringList{"/home/user/test/peter.jpg", "/home/user/test/peter.avi",
+                              "/home/user/test/report.xls"}));
+        QVERIFY(a.errors.isEmpty());
+    }
+
+    // A list file that is not there is told as such, and the other chosen files still load; a
+    // name the file system cannot take gets the bad-path message.
+    void missingAndBadListFiles() {
+        Adding a;
+        const QString list = a.data.write("list.txt", "/mnt/b\n");
+        const QString missing = a.data.path("missing.txt");
+        const QString bad = a.data.path("bad") + QChar(0xd800) + ".txt";
+        a.prompts.fileAnswers = {{missing}, {missing, list}, {bad}};
+        a.click("PushButton8");
+        QCOMPARE(a.prompts.messages(), QStringList{"File not found"});
+        QCOMPARE(a.area.files().rowCount(), 0);
+        QCOMPARE(a.rebuilt.count(), 1);
+        a.click("PushButton8");
+        QCOMPARE(a.prompts.messages(), (QStringList{"File not found", "File not found"}));
+        QCOMPARE(a.texts(a.area.files()), QStringList{"/mnt/b"});
+        a.click("PushButton8");
+        QCOMPARE(a.prompts.messages().last(),
+                 bad + "\n\nwas not added because it has bad characters in the filename.");
+        QCOMPARE(a.rebuilt.count(), 3);
+        QVERIFY(a.errors.isEmpty());
+    }
+
+    // Only a regular file is read as a list. A pipe must not hold the window until something
+    // writes to it: here a writer stands ready, so reading it would succeed, and must not.
+    void listFilesThatAreNotFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("pipe") << "pipe"
+                              << "a pipe";
+        QTest::newRow("device") << "device"
+                                << "a device";
+        QTest::newRow("folder") << "folder"
+                                << "a folder";
+    }
+    void listFilesThatAreNotFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        Adding a;
+        QString path = "/dev/null";
+        pid_t writer = -1;
+        if (kind == "folder") {
+            path = a.data.mkdir("lists");
+        } else if (kind == "pipe") {
+            path = a.data.path("pipe");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            writer = ::fork();
+            if (writer == 0) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+                if (fd >= 0 && ::write(fd, "/from/a/pipe\n", 13) == 13)
+                    ::close(fd);
+                ::_exit(0);
+            }
+            QVERIFY(writer > 0);
+        }
+        a.prompts.fileAnswers = {{path}};
+        a.click("PushButton8");
+        if (writer > 0) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        }
+        QCOMPARE(a.area.files().rowCount(), 0);
+        QCOMPARE(a.errors, QStringList{path + " was not loaded: it is " + what +
+                                       ", not a text file of paths. A list file is a plain text "
+                                       "file with one full path on each line."});
+        QCOMPARE(a.rebuilt.count(), 1);
     }
 
     void addFolders() {
@@ -187,11 +289,15 @@ private Q_SLOTS:
         const QString file = a.data.write("loose.txt", "l");
         a.data.write("dir/a.txt", "a");
         a.data.write("dir/~a.tmp", "~");
+        a.data.write("dir/.h", "hidden + archive: left out");
+        a.data.write("dir/S/.kept", "hidden + archive + read-only: taken");
+        QVERIFY(QFile::setPermissions(a.data.path("dir/S/.kept"), QFile::ReadOwner));
         a.data.write("dir/S/b.txt", "b");
         a.adding.dropOn(a.area.folders(), {a.data.path("dir"), file, a.data.path("vanished.txt")});
         QCOMPARE(a.texts(a.area.folders()),
-                 (QStringList{a.data.path("dir/a.txt"), a.data.path("dir/S/b.txt"), file}));
-        QCOMPARE(a.kinds(a.area.folders()), QStringList(3, ""));
+                 (QStringList{a.data.path("dir/a.txt"), a.data.path("dir/S/.kept"),
+                              a.data.path("dir/S/b.txt"), file}));
+        QCOMPARE(a.kinds(a.area.folders()), QStringList(4, ""));
         QCOMPARE(a.rebuilt.count(), 1);
     }
 
