@@ -305,8 +305,10 @@ void Form1::hideToTray() {
         showMinimized();
         return;
     }
+    // Hiding withdraws the window from the desktop. It stays minimised until it comes back: on
+    // X11 leaving the minimised state maps the window, and a hidden widget would leave a dead,
+    // unpainted rectangle on the screen.
     hide();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     hiddenInTray_ = true;
     tray_->ShowBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
                                       "'Q' icon (Q for Quillmere) to bring the software back."),
@@ -314,6 +316,8 @@ void Form1::hideToTray() {
 }
 
 void Form1::bringBack() {
+    // Normal state first, then shown: the window comes back as it was before the minimise,
+    // never as an icon.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

@@ -206,8 +206,12 @@ private Q_SLOTS:
             form.setWindowState(Qt::WindowMinimized);
             QCOMPARE(form.HiddenInTray(), tray);
             QCOMPARE(form.isVisible(), !tray);
-            if (tray)
+            if (tray) {
+                // It comes back in the normal state, not as an icon.
+                Q_EMIT f.tray.released(1);
+                QVERIFY(form.isVisible());
                 QVERIFY(!(form.windowState() & Qt::WindowMinimized));
+            }
         }
     }
 
