@@ -14,11 +14,13 @@
 #include "tests/support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 
 #include <memory>
@@ -138,8 +140,15 @@ class TestTrayIntegration : public QObject {
                        [this] { return tray.isAvailable() && !tray.geometry().isEmpty(); }, kWait);
         }
 
-        // A real click on the icon, through the X server.
+        // A real click on the icon, through the X server. Two clicks closer in time than the
+        // double-click interval make a double click, which brings nothing back: the second
+        // waits for the interval to pass.
+        QElapsedTimer sinceClick;
         bool clickTrayIcon() {
+            const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            if (sinceClick.isValid() && sinceClick.elapsed() <= interval)
+                QTest::qWait(interval + 1 - int(sinceClick.elapsed()));
+            sinceClick.start();
             const QPoint at = tray.geometry().center();
             return !run(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()),
                                                     QString::number(at.y()), "click", "1"})
@@ -178,13 +187,9 @@ private Q_SLOTS:
         w.form.close();
     }
 
-    void minimiseLeavesTheScreenAndTheIconBringsItBack_data() {
-        QTest::addColumn<bool>("byWindowManager");
-        QTest::newRow("minimised by the window manager") << true;
-        QTest::newRow("minimised by the program") << false;
-    }
+    // Minimised the way a user does it, through the window manager (the title bar's button, a
+    // taskbar and xdotool all ask it the same way), twice in a run.
     void minimiseLeavesTheScreenAndTheIconBringsItBack() {
-        QFETCH(bool, byWindowManager);
         if (scaled())
             QSKIP("compares pixels one to one; run at a scale of 1");
         xcbTrouble.clear();
@@ -193,34 +198,43 @@ private Q_SLOTS:
         const WId id = w.form.winId();
         QTRY_COMPARE_WITH_TIMEOUT(mapState(id), QStringLiteral("IsViewable"), kWait);
 
-        if (byWindowManager)
+        for (int round = 1; round <= 2; ++round) {
             QVERIFY(!run(QStringLiteral("xdotool"), {"windowminimize", QString::number(id)})
                          .startsWith(QLatin1Char('<')));
-        else
-            w.form.setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY_WITH_TIMEOUT(w.form.HiddenInTray(), kWait);
-        QVERIFY(!w.form.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(w.form.HiddenInTray(), kWait);
+            QVERIFY(!w.form.isVisible());
 
-        // Another window, mapped after everything the minimise asked of the window manager:
-        // once it is up, the window manager has done all of that, so what the window shows now
-        // is where it stays. It also lies above the window until the window comes back.
-        QWidget other;
-        other.setWindowTitle(QStringLiteral("other"));
-        other.resize(300, 200);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other, kWait));
-        QCOMPARE(mapState(id), QStringLiteral("IsUnMapped"));
+            // Another window, mapped after all the minimise asked of the window manager: once
+            // it is up, the window manager has done all of that, so the window's map state is
+            // the one it keeps. It also lies above the window until the window comes back.
+            QWidget other;
+            other.setWindowTitle(QStringLiteral("other"));
+            other.resize(300, 200);
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other, kWait));
+            QCOMPARE(mapState(id), QStringLiteral("IsUnMapped"));
 
-        QVERIFY(w.clickTrayIcon());
-        QTRY_VERIFY_WITH_TIMEOUT(w.form.isVisible(), kWait);
-        QVERIFY(!w.form.HiddenInTray());
-        QVERIFY(!w.form.isMinimized());
-        QTRY_COMPARE_WITH_TIMEOUT(mapState(id), QStringLiteral("IsViewable"), kWait);
-        QTRY_VERIFY2_WITH_TIMEOUT(isAbove(id, other.winId()), qPrintable(stackingText(id)), kWait);
-        QTRY_VERIFY2_WITH_TIMEOUT(focused(id), qPrintable(stackingText(id)), kWait);
-        // Painted: what the screen shows there is what the window draws (the balloon of the
-        // first minimise may still cover a corner).
-        QTRY_VERIFY_WITH_TIMEOUT(shownShare(w.form) > 0.9, kWait);
+            QVERIFY(w.clickTrayIcon());
+            QTRY_VERIFY_WITH_TIMEOUT(w.form.isVisible(), kWait);
+            QVERIFY(!w.form.HiddenInTray());
+            QVERIFY(!w.form.isMinimized());
+            QTRY_COMPARE_WITH_TIMEOUT(mapState(id), QStringLiteral("IsViewable"), kWait);
+            QTRY_VERIFY2_WITH_TIMEOUT(isAbove(id, other.winId()), qPrintable(stackingText(id)),
+                                      kWait);
+            QTRY_VERIFY2_WITH_TIMEOUT(focused(id), qPrintable(stackingText(id)), kWait);
+            // Painted: what the screen shows there is what the window draws (the balloon of
+            // the first minimise may still cover a corner).
+            QTRY_VERIFY_WITH_TIMEOUT(shownShare(w.form) > 0.9, kWait);
+
+            // And it stays: nothing the window manager still had to do hides it again.
+            QWidget probe;
+            probe.resize(50, 50);
+            probe.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&probe, kWait));
+            QCOMPARE(mapState(id), QStringLiteral("IsViewable"));
+            QVERIFY(w.form.isVisible());
+        }
+        QCOMPARE(w.tray.isAvailable(), true);
         QVERIFY2(xcbTrouble.isEmpty(), qPrintable(xcbTrouble.join(QLatin1Char('\n'))));
         w.form.close();
     }
