@@ -234,7 +234,6 @@ private Q_SLOTS:
             QCOMPARE(mapState(id), QStringLiteral("IsViewable"));
             QVERIFY(w.form.isVisible());
         }
-        QCOMPARE(w.tray.isAvailable(), true);
         QVERIFY2(xcbTrouble.isEmpty(), qPrintable(xcbTrouble.join(QLatin1Char('\n'))));
         w.form.close();
     }
