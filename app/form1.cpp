@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +32,8 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QUrl>
 
 namespace app {
@@ -52,11 +55,26 @@ void yieldNowAndThen() {
     }
 }
 
+// A pointer from a cursor or icon file beside the program, or `fallback` without one. A cursor
+// file names the pixel that points (in its first entry, which is the image Qt reads); an icon
+// points with its centre.
 QCursor cursorFromFile(const QString& path, Qt::CursorShape fallback) {
     if (!core::PathExists(path))
         return QCursor(fallback);
     const QPixmap image(path);
-    return image.isNull() ? QCursor(fallback) : QCursor(image);
+    if (image.isNull())
+        return QCursor(fallback);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QDataStream in(&file);
+        in.setByteOrder(QDataStream::LittleEndian);
+        quint16 reserved = 1, type = 0, count = 0, hotX = 0, hotY = 0;
+        quint8 width = 0, height = 0, colours = 0, unused = 0;
+        in >> reserved >> type >> count >> width >> height >> colours >> unused >> hotX >> hotY;
+        if (in.status() == QDataStream::Ok && reserved == 0 && type == 2 && count >= 1)
+            return QCursor(image, hotX, hotY);
+    }
+    return QCursor(image);
 }
 
 } // namespace
@@ -182,7 +200,19 @@ void Form1::buildLayout() {
     grid->addWidget(schedule_->Frame3, 2, 0);
     grid->addLayout(runs, 2, 1);
     grid->addLayout(side, 2, 2);
-    resize(1100, 760);
+    fitFirstSize();
+}
+
+void Form1::fitFirstSize() {
+    // Roomy where the screen allows; never larger than the screen's free area, less what the
+    // window manager adds around the window (unknown before it is shown, so the style's title
+    // bar and frame stand in for it); never smaller than the layout needs.
+    const QSize roomy(1100, 760);
+    QSize free = screen()->availableGeometry().size();
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    free -= QSize(2 * border,
+                  style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
+    resize(roomy.boundedTo(free).expandedTo(minimumSizeHint()));
 }
 
 void Form1::reportError(const core::AppError& error) {
@@ -309,8 +339,10 @@ void Form1::hideToTray() {
         showMinimized();
         return;
     }
+    // Hiding withdraws the window from the desktop. It stays minimised until it comes back: on
+    // X11 leaving the minimised state maps the window, and a hidden widget would leave a dead,
+    // unpainted rectangle on the screen.
     hide();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     hiddenInTray_ = true;
     tray_->ShowBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
                                       "'Q' icon (Q for Quillmere) to bring the software back."),
@@ -318,6 +350,8 @@ void Form1::hideToTray() {
 }
 
 void Form1::bringBack() {
+    // Normal state first, then shown: the window comes back as it was before the minimise,
+    // never as an icon.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

@@ -87,6 +87,7 @@ protected:
 
 private:
     void buildLayout();
+    void fitFirstSize();
     void ApplySkin();
     void applyPointerRule();
     void restoreLists(core::Trap& trap);

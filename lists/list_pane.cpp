@@ -7,8 +7,45 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
 
 namespace lists {
+
+int entryHeight(const QAbstractItemView* view) {
+    // What the item delegate asks of the style for a line of text.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    return view->style()
+        ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view)
+        .height();
+}
+
+QString cutEntryText(const QAbstractItemView* view, QPoint pos) {
+    const QModelIndex hit = view->indexAt(pos);
+    if (!hit.isValid())
+        return {};
+    const QString text = hit.data(Qt::DisplayRole).toString();
+    // The room the style leaves for the text: the cell less its margins, and only as far as the
+    // viewport shows it.
+    const QRect cell = view->visualRect(hit);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room =
+        qMin(cell.right(), view->viewport()->rect().right()) - cell.left() - 2 * margin;
+    return view->fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
+void answerToolTip(const QHelpEvent* request, const QString& tip, QWidget* over) {
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(request->globalPos(), tip, over);
+}
 
 ListPane::ListPane(RemovalRules rules, QWidget* parent)
     : QTreeView(parent)
@@ -27,6 +64,28 @@ ListPane::ListPane(RemovalRules rules, QWidget* parent)
 void ListPane::enableMoving(const QCursor& dragCursor) {
     moving_ = true;
     dragCursor_ = dragCursor;
+}
+
+QSize ListPane::minimumSizeHint() const {
+    QSize size = QTreeView::minimumSizeHint();
+    const int rows = kRowsAtLeast * qMax(entryHeight(this), sizeHintForRow(0));
+    size.setHeight(header()->sizeHint().height() + rows +
+                   horizontalScrollBar()->sizeHint().height() + 2 * frameWidth());
+    return size;
+}
+
+QString ListPane::toolTipAt(QPoint pos) const {
+    return toolTip().isEmpty() ? cutEntryText(this, pos) : toolTip();
+}
+
+bool ListPane::viewportEvent(QEvent* event) {
+    // The entries' own tooltips (their texts) would hide the pane's hint.
+    if (event->type() == QEvent::ToolTip) {
+        auto* request = static_cast<QHelpEvent*>(event);
+        answerToolTip(request, toolTipAt(request->pos()), viewport());
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 PaneModel* ListPane::paneModel() const {

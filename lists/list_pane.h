@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QHelpEvent>
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -21,6 +22,16 @@ struct RemovalRules {
     Rebuild afterDelete = Rebuild::Always;
 };
 
+// The height of one entry in `view`, in its font and style, whether or not it holds any.
+int entryHeight(const QAbstractItemView* view);
+
+// The full text of the entry at `pos` in `view`'s viewport when the view shows it cut at the
+// right; empty when it shows whole or nothing is there.
+QString cutEntryText(const QAbstractItemView* view, QPoint pos);
+
+// Shows `tip` for a tooltip request, or takes any tooltip down when it is empty.
+void answerToolTip(const QHelpEvent* request, const QString& tip, QWidget* over);
+
 // A list pane: shows a model, removes its selected entry on double-click or Delete by its
 // rules, and asks for the plan to be rebuilt when the rules say so. The Source File(s) pane can
 // also move an entry by dragging it over the others.
@@ -40,6 +51,14 @@ public:
     void setDropHandler(std::function<void(const QStringList& paths)> handler);
 
     int selectedRow() const;
+
+    // What the pane shows as a tooltip at `pos` in its viewport: its own hint where it has one,
+    // over the entries too; elsewhere the full text of an entry shown cut, or nothing.
+    QString toolTipAt(QPoint pos) const;
+
+    // At its smallest a pane still shows this many entries, with its header and scroll bar.
+    static constexpr int kRowsAtLeast = 5;
+    QSize minimumSizeHint() const override;
     bool dragArmed() const { return dragArmed_; }
     // The row of the entry being moved; none once that entry has left the pane.
     std::optional<int> draggedEntry() const;
@@ -49,6 +68,7 @@ Q_SIGNALS:
     void rebuildRequested();
 
 protected:
+    bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

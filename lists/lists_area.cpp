@@ -1,10 +1,13 @@
 #include "lists/lists_area.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace lists {
@@ -22,18 +25,36 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     return b;
 }
 
+// A small help button sits right beside the button it explains, no wider than its caption.
+QWidget* withHelp(QWidget* parent, QPushButton* explained, QPushButton* help) {
+    auto* pair = new QWidget(parent);
+    auto* layout = new QHBoxLayout(pair);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    explained->setParent(pair);
+    help->setParent(pair);
+    const QFontMetrics metrics(help->font());
+    help->setFixedWidth(metrics.horizontalAdvance(help->text()) + 2 * metrics.height());
+    layout->addWidget(explained, 1);
+    layout->addWidget(help);
+    return pair;
+}
+
+// A pane over its buttons, two to a row.
 QWidget* box(QWidget* window, QWidget* pane, const QList<QWidget*>& buttons) {
     auto* w = new QWidget(window);
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     pane->setParent(w);
     layout->addWidget(pane, 1);
-    auto* row = new QGridLayout;
+    auto* rows = new QGridLayout;
     for (int i = 0; i < buttons.size(); ++i) {
         buttons[i]->setParent(w);
-        row->addWidget(buttons[i], i / 2, i % 2);
+        rows->addWidget(buttons[i], i / 2, i % 2);
     }
-    layout->addLayout(row);
+    rows->setColumnStretch(0, 1);
+    rows->setColumnStretch(1, 1);
+    layout->addLayout(rows);
     return w;
 }
 
@@ -74,6 +95,11 @@ ListsArea::ListsArea(QWidget* window, std::function<bool()> busy, const QCursor&
     Text4->setUniformItemSizes(true);
     Text4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Text4->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A few lines of the plan at the smallest, and its scroll bar for the long ones.
+    Text4->setMinimumHeight(3 * entryHeight(Text4) +
+                            Text4->horizontalScrollBar()->sizeHint().height() +
+                            2 * Text4->frameWidth());
+    Text4->viewport()->installEventFilter(this);
     Label4 = new QLabel(Frame4);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->hide();
@@ -95,16 +121,19 @@ ListsArea::ListsArea(QWidget* window, std::function<bool()> busy, const QCursor&
     connect(clearFiles, &QPushButton::clicked, this, &ListsArea::PushButton6_Click);
     connect(clearDestinations, &QPushButton::clicked, this, &ListsArea::PushButton7_Click);
 
-    sourceFilesBox = box(window, ListView1,
-                         {button(window, "PushButton1", QStringLiteral("Add File(s)")),
-                          button(window, "PushButton4", QStringLiteral("Add All Files In Folder")),
-                          button(window, "PushButton8", QStringLiteral("Load List Of Files")),
-                          clearFiles, button(window, "PushButton18", QStringLiteral("<-?")),
-                          button(window, "PushButton19", QStringLiteral("?"))});
-    sourceFoldersBox =
-        box(window, ListView5,
-            {button(window, "PushButton15", QStringLiteral("Add Folder(s)")),
-             button(window, "PushButton21", QStringLiteral("Add All Subfolders In Folder"))});
+    sourceFilesBox =
+        box(window, ListView1,
+            {button(window, "PushButton1", QStringLiteral("Add File(s)")),
+             button(window, "PushButton4", QStringLiteral("Add All Files In Folder")),
+             withHelp(window, button(window, "PushButton8", QStringLiteral("Load List Of Files")),
+                      button(window, "PushButton18", QStringLiteral("<-?"))),
+             clearFiles});
+    sourceFoldersBox = box(
+        window, ListView5,
+        {button(window, "PushButton15", QStringLiteral("Add Folder(s)")),
+         withHelp(window,
+                  button(window, "PushButton21", QStringLiteral("Add All Subfolders In Folder")),
+                  button(window, "PushButton19", QStringLiteral("?")))});
     destinationsBox = box(
         window, ListView2,
         {button(window, "PushButton3", QStringLiteral("Add Folder(s)")),
@@ -123,6 +152,15 @@ ListPane* ListsArea::makePane(QWidget* window, const QString& name, PaneModel* m
         pane->header()->resizeSection(1, kKindColumnWidth);
     connect(pane, &ListPane::rebuildRequested, this, &ListsArea::CorrelateListviewsWrapper);
     return pane;
+}
+
+bool ListsArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text4->viewport() && event->type() == QEvent::ToolTip) {
+        auto* request = static_cast<QHelpEvent*>(event);
+        answerToolTip(request, cutEntryText(Text4, request->pos()), Text4->viewport());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ListsArea::CorrelateListviewsWrapper() {

@@ -54,6 +54,10 @@ public:
 Q_SIGNALS:
     void planRebuilt();
 
+protected:
+    // Text4 shows a tooltip only for a line it shows cut.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     ListPane* makePane(QWidget* window, const QString& name, PaneModel* model, RemovalRules rules);
 

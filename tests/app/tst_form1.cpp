@@ -3,9 +3,12 @@
 #include "tests/app/form_fixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,8 +17,10 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QtEndian>
 
 #include <csignal>
+#include <optional>
 
 using testing::FormFixture;
 
@@ -32,6 +37,33 @@ QString captionOf(QWidget* w) {
 }
 
 const QString kFiles = "/t/a.txt||MySeparator123||Is File;/t/b.txt||MySeparator123||Is File;";
+
+// A 32 x 32 pointer: a coloured arrow-ish triangle on a transparent ground.
+QImage pointerImage(QColor colour) {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x <= y; ++x)
+            image.setPixelColor(x, y, colour);
+    return image;
+}
+
+// The bytes of an icon file holding `image`; with a hot spot, of a cursor file instead (type 2,
+// the entry's two 16-bit fields that an icon uses for planes and bit depth hold the hot spot).
+QByteArray iconFile(const QImage& image, std::optional<QPoint> hotSpot = std::nullopt) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "ico");
+    if (!writer.write(image))
+        qFatal("cannot make an icon: %s", qPrintable(writer.errorString()));
+    if (hotSpot) {
+        qToLittleEndian<quint16>(2, bytes.data() + 2);
+        qToLittleEndian<quint16>(quint16(hotSpot->x()), bytes.data() + 10);
+        qToLittleEndian<quint16>(quint16(hotSpot->y()), bytes.data() + 12);
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -109,6 +141,61 @@ private Q_SLOTS:
         QCOMPARE(stored.ReadSetting("Text3"), "5");
         QCOMPARE(stored.ReadSetting("Weekly"), "Monday");
         QCOMPARE(stored.ReadSetting("Minimized"), "Off");
+    }
+
+    // "<-?" points at "Load List Of Files" from right beside it; "?" sits at the end of the
+    // Source Folder(s) buttons, under that pane.
+    void helpButtonsSitBesideWhatTheyExplain_data() {
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<QString>("explained");
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("<-?") << "PushButton18"
+                             << "PushButton8"
+                             << "ListView1";
+        QTest::newRow("?") << "PushButton19"
+                           << "PushButton21"
+                           << "ListView5";
+    }
+    void helpButtonsSitBesideWhatTheyExplain() {
+        QFETCH(QString, help);
+        QFETCH(QString, explained);
+        QFETCH(QString, pane);
+        FormFixture f;
+        app::Form1& form = f.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto rect = [&](const QString& name) {
+            QWidget* w = f.child(name);
+            return QRect(w->mapTo(&form, QPoint(0, 0)), w->size());
+        };
+        const QRect h = rect(help), e = rect(explained), p = rect(pane);
+        QVERIFY2(h.center().y() > e.top() && h.center().y() < e.bottom(), "not on its row");
+        QVERIFY2(h.left() > e.right() && h.left() - e.right() <= 12, "not right beside it");
+        QVERIFY2(h.left() >= p.left() && h.right() <= p.right(), "not under its pane");
+        QVERIFY(h.width() < e.width());
+    }
+
+    // At the window's smallest size the panes still show several entries each.
+    void panesShowSeveralEntriesAtTheSmallestSize() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        QList<core::PaneEntry> many;
+        for (int i = 0; i < 30; ++i)
+            many.append({QString("/t/%1").arg(i), "Is File"});
+        form.lists().files().append(many);
+        form.lists().folders().append(many);
+        form.lists().destinations().append(many);
+        form.lists().CorrelateListviewsWrapper();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(1, 1); // held at the minimum the layout allows
+        QTRY_COMPARE(form.size(), form.minimumSize());
+        for (auto [name, rows] :
+             {std::pair{"ListView1", 5}, {"ListView5", 5}, {"ListView2", 5}, {"Text4", 3}}) {
+            auto* view = f.child<QAbstractItemView>(name);
+            const int shown = view->viewport()->height() / view->sizeHintForRow(0);
+            QVERIFY2(shown >= rows, qPrintable(QString("%1 shows %2 rows").arg(name).arg(shown)));
+        }
     }
 
     void restoresTheListsAndBuildsThePlan() {
@@ -198,6 +285,38 @@ private Q_SLOTS:
         QCOMPARE(f.child("Check9")->cursor().shape(), Qt::PointingHandCursor);
     }
 
+    // The hand over the buttons and the pointer that moves an entry are the images of the files
+    // beside the program; a cursor file also says which of its pixels points.
+    void pointersComeFromTheirFiles() {
+        FormFixture f;
+        const QImage hand = pointerImage(Qt::red);
+        const QImage drag = pointerImage(Qt::blue);
+        f.programFolder.write("HAND-M.CUR", iconFile(hand, QPoint(3, 5)));
+        f.programFolder.write("drag.ico", iconFile(drag));
+        app::Form1& form = f.load();
+        for (const char* name : {"PushButton12", "PushButton18", "Check9"}) {
+            const QCursor pointer = f.child(name)->cursor();
+            QCOMPARE(pointer.shape(), Qt::BitmapCursor);
+            QCOMPARE(pointer.pixmap().toImage().convertToFormat(QImage::Format_ARGB32), hand);
+            QCOMPARE(pointer.hotSpot(), QPoint(3, 5));
+        }
+        QCOMPARE(form.handCursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32), hand);
+
+        form.lists().files().append({{"/t/a", "Is File"}, {"/t/b", "Is File"}});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget* pane = f.child<QAbstractItemView>("ListView1")->viewport();
+        const QPoint entry = f.child<QAbstractItemView>("ListView1")
+                                 ->visualRect(form.lists().files().index(0, 0))
+                                 .center();
+        QTest::mousePress(pane, Qt::LeftButton, {}, entry);
+        QCOMPARE(pane->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(pane->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32), drag);
+        QCOMPARE(pane->cursor().hotSpot(), QPoint(16, 16)); // an icon points with its centre
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, entry);
+        QCOMPARE(pane->cursor().shape(), Qt::ArrowCursor);
+    }
+
     void minimiseHidesOnlyWhenATrayCanBringItBack() {
         for (bool tray : {false, true}) {
             FormFixture f;
@@ -207,8 +326,12 @@ private Q_SLOTS:
             form.setWindowState(Qt::WindowMinimized);
             QCOMPARE(form.HiddenInTray(), tray);
             QCOMPARE(form.isVisible(), !tray);
-            if (tray)
+            if (tray) {
+                // It comes back in the normal state, not as an icon.
+                Q_EMIT f.tray.released(1);
+                QVERIFY(form.isVisible());
                 QVERIFY(!(form.windowState() & Qt::WindowMinimized));
+            }
         }
     }
 

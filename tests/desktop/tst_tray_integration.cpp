@@ -1,5 +1,6 @@
-// On a real X display with a real tray host: the icon appears, a click on it brings the hidden
-// window back, and the autostart entry comes and goes with its box. Run by run_tray_test.sh.
+// On a real X display with a window manager and a tray host: the icon appears, a minimise takes
+// the window off the screen, a click on the icon brings it back whole, the first size fits the
+// screen, and the autostart entry comes and goes with its box. Run by run_tray_test.sh.
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "desktop/startup_options.h"
@@ -13,69 +14,246 @@
 #include "tests/support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyleHints>
 #include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Bounded waits: long enough for a loaded machine, short enough to end a broken run.
+constexpr int kWait = 20000;
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(kWait) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAll()));
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// "IsViewable", "IsUnMapped" or "IsUnviewable", as the X server sees the window.
+QString mapState(WId id) {
+    const QString out = run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
+    return QRegularExpression(QStringLiteral("Map State: (\\w+)")).match(out).captured(1);
+}
+
+// The window ids a property of the root window holds, in order.
+QList<WId> rootWindows(const QString& property) {
+    const QString out = run(QStringLiteral("xprop"), {"-root", property});
+    QList<WId> ids;
+    auto it = QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(out);
+    while (it.hasNext())
+        ids << it.next().captured(0).toULongLong(nullptr, 16);
+    return ids;
+}
+
+// Whether the window manager stacks `id` above `other` (docks such as the tray lie above both).
+bool isAbove(WId id, WId other) {
+    const QList<WId> stacking = rootWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    return stacking.contains(other) && stacking.indexOf(id) > stacking.indexOf(other);
+}
+
+QString stackingText(WId id) {
+    QStringList out;
+    for (WId w : rootWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING")))
+        out << QString::number(w, 16);
+    return QStringLiteral("window %1; stacking, bottom first: %2; active: %3")
+        .arg(QString::number(id, 16), out.join(QLatin1Char(' ')),
+             QString::number(rootWindows(QStringLiteral("_NET_ACTIVE_WINDOW")).value(0), 16));
+}
+
+bool focused(WId id) {
+    return rootWindows(QStringLiteral("_NET_ACTIVE_WINDOW")).value(0) == id;
+}
+
+// The share of the window's pixels on the screen that are what the window draws: 0 for a
+// window that is covered or left black, near 1 for one shown whole.
+double shownShare(QWidget& w) {
+    const QImage drawn = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = w.mapToGlobal(QPoint(0, 0));
+    const QImage onScreen = w.screen()
+                                ->grabWindow(0, at.x(), at.y(), w.width(), w.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    if (drawn.size() != onScreen.size() || drawn.isNull())
+        return 0;
+    qint64 same = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(onScreen.constScanLine(y));
+        for (int x = 0; x < drawn.width(); ++x)
+            same += a[x] == b[x];
+    }
+    return double(same) / (qint64(drawn.width()) * drawn.height());
+}
+
+// Qt's own complaints about the X window it manages, such as a state change on a window it
+// believes unmapped.
+QStringList xcbTrouble;
+QtMessageHandler previousHandler = nullptr;
+void watchXcb(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (QByteArray(context.category ? context.category : "").startsWith("qt.qpa.xcb") ||
+        text.contains(QLatin1String("QXcbWindow")))
+        xcbTrouble << text;
+    previousHandler(type, context, text);
+}
+
+} // namespace
 
 class TestTrayIntegration : public QObject {
     Q_OBJECT
 
     testing::TempDir home_;
 
-private Q_SLOTS:
-    void initTestCase() {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X display with a tray host (tests/desktop/run_tray_test.sh)");
-        qputenv("XDG_CONFIG_HOME", home_.path("config").toLocal8Bit());
-        qputenv("TEMP", home_.mkdir("temp").toLocal8Bit());
-    }
-
-    void iconClickAndAutostart() {
+    // A main window on the real tray and autostart, the rest on fakes.
+    struct Window {
         platform::FakePrompts prompts;
         platform::FakeClock clock;
         platform::FakeLauncher launcher;
         platform::FixedRandomDraw random{1};
         platform::SystemTrayBackend tray;
         platform::XdgAutostart autostart;
-        const QString program = home_.path("Program Files/replicanto");
-        platform::Platform platform{prompts, clock,     launcher,     random,
-                                    tray,    autostart, home_.path(), program};
+        QString program;
+        platform::Platform platform;
         app::SettingsStore store;
-        app::Form1 form(platform, store);
-        form.Form_Load();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        app::Form1 form;
 
-        // The icon is really in the tray.
-        QTRY_VERIFY_WITH_TIMEOUT(tray.isAvailable(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!tray.geometry().isEmpty(), 10000);
+        explicit Window(testing::TempDir& home)
+            : program(home.path("Program Files/replicanto"))
+            , platform{prompts, clock, launcher, random, tray, autostart, home.path(), program}
+            , form(platform, store) {
+            form.Form_Load();
+        }
 
-        form.setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY(!form.isVisible());
-        QVERIFY(form.HiddenInTray());
+        // Puts the window up as the program does at start, and waits for the tray icon.
+        bool start() {
+            form.showAtStart();
+            return QTest::qWaitForWindowExposed(&form, kWait) &&
+                   QTest::qWaitFor(
+                       [this] { return tray.isAvailable() && !tray.geometry().isEmpty(); }, kWait);
+        }
 
-        // A real click on it, through the X server.
-        const QPoint at = tray.geometry().center();
-        QProcess click;
-        click.start(QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                     QStringLiteral("click"), QStringLiteral("1")});
-        QVERIFY(click.waitForFinished(10000));
-        QCOMPARE(click.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 10000);
-        QVERIFY(!form.HiddenInTray());
+        // A real click on the icon, through the X server. Two clicks closer in time than the
+        // double-click interval make a double click, which brings nothing back: the second
+        // waits for the interval to pass.
+        QElapsedTimer sinceClick;
+        bool clickTrayIcon() {
+            const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            if (sinceClick.isValid() && sinceClick.elapsed() <= interval)
+                QTest::qWait(interval + 1 - int(sinceClick.elapsed()));
+            sinceClick.start();
+            const QPoint at = tray.geometry().center();
+            return !run(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()),
+                                                    QString::number(at.y()), "click", "1"})
+                        .startsWith(QLatin1Char('<'));
+        }
+    };
 
-        // The autostart entry follows the box.
-        QCheckBox* box = form.findChild<QCheckBox*>(QStringLiteral("Check2"));
-        QTest::mouseClick(box, Qt::LeftButton);
-        QVERIFY(QFile::exists(home_.path("config/autostart/replicanto.desktop")));
-        QVERIFY(testing::TempDir::read(home_.path("config/autostart/replicanto.desktop"))
-                    .contains("Exec=\"" + program.toUtf8() + "\""));
-        QTest::mouseClick(box, Qt::LeftButton);
-        QVERIFY(!QFile::exists(home_.path("config/autostart/replicanto.desktop")));
-        QVERIFY(prompts.asked.isEmpty());
-        form.close();
+private Q_SLOTS:
+    void initTestCase() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display with a window manager and a tray host "
+                  "(tests/desktop/run_tray_test.sh)");
+        qputenv("XDG_CONFIG_HOME", home_.path("config").toLocal8Bit());
+        qputenv("TEMP", home_.mkdir("temp").toLocal8Bit());
+        previousHandler = qInstallMessageHandler(watchXcb);
     }
+    void cleanupTestCase() {
+        if (previousHandler)
+            qInstallMessageHandler(previousHandler);
+    }
+
+    void firstSizeFitsTheScreen() {
+        Window w(home_);
+        QVERIFY(w.start());
+        const QRect available = w.form.screen()->availableGeometry();
+        // The frame is the window manager's: wait until it is around the window.
+        QTRY_VERIFY_WITH_TIMEOUT(w.form.frameGeometry() != w.form.geometry(), kWait);
+        QVERIFY2(available.contains(w.form.frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 on an available %5x%6")
+                                .arg(w.form.frameGeometry().x())
+                                .arg(w.form.frameGeometry().y())
+                                .arg(w.form.frameGeometry().width())
+                                .arg(w.form.frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        w.form.close();
+    }
+
+    // Minimised the way a user does it, through the window manager (the title bar's button, a
+    // taskbar and xdotool all ask it the same way), twice in a run.
+    void minimiseLeavesTheScreenAndTheIconBringsItBack() {
+        if (scaled())
+            QSKIP("compares pixels one to one; run at a scale of 1");
+        xcbTrouble.clear();
+        Window w(home_);
+        QVERIFY(w.start());
+        const WId id = w.form.winId();
+        QTRY_COMPARE_WITH_TIMEOUT(mapState(id), QStringLiteral("IsViewable"), kWait);
+
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(!run(QStringLiteral("xdotool"), {"windowminimize", QString::number(id)})
+                         .startsWith(QLatin1Char('<')));
+            QTRY_VERIFY_WITH_TIMEOUT(w.form.HiddenInTray(), kWait);
+            QVERIFY(!w.form.isVisible());
+
+            // Another window, mapped after all the minimise asked of the window manager: once
+            // it is up, the window manager has done all of that, so the window's map state is
+            // the one it keeps. It also lies above the window until the window comes back.
+            QWidget other;
+            other.setWindowTitle(QStringLiteral("other"));
+            other.resize(300, 200);
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other, kWait));
+            QCOMPARE(mapState(id), QStringLiteral("IsUnMapped"));
+
+            QVERIFY(w.clickTrayIcon());
+            QTRY_VERIFY_WITH_TIMEOUT(w.form.isVisible(), kWait);
+            QVERIFY(!w.form.HiddenInTray());
+            QVERIFY(!w.form.isMinimized());
+            QTRY_COMPARE_WITH_TIMEOUT(mapState(id), QStringLiteral("IsViewable"), kWait);
+            QTRY_VERIFY2_WITH_TIMEOUT(isAbove(id, other.winId()), qPrintable(stackingText(id)),
+                                      kWait);
+            QTRY_VERIFY2_WITH_TIMEOUT(focused(id), qPrintable(stackingText(id)), kWait);
+            // Painted: what the screen shows there is what the window draws (the balloon of
+            // the first minimise may still cover a corner).
+            QTRY_VERIFY_WITH_TIMEOUT(shownShare(w.form) > 0.9, kWait);
+
+            // And it stays: nothing the window manager still had to do hides it again.
+            QWidget probe;
+            probe.resize(50, 50);
+            probe.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&probe, kWait));
+            QCOMPARE(mapState(id), QStringLiteral("IsViewable"));
+            QVERIFY(w.form.isVisible());
+        }
+        QVERIFY2(xcbTrouble.isEmpty(), qPrintable(xcbTrouble.join(QLatin1Char('\n'))));
+        w.form.close();
+    }
+
+    void autostartFollowsItsBox() {
+        Window w(home_);
+        QVERIFY(w.start());
+        QCheckBox* box = w.form.findChild<QCheckBox*>(QStringLiteral("Check2"));
+        const QString entry = home_.path("config/autostart/replicanto.desktop");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(QFile::exists(entry));
+        QVERIFY(testing::TempDir::read(entry).contains("Exec=\"" + w.program.toUtf8() + "\""));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(w.prompts.asked.isEmpty());
+        w.form.close();
+    }
+
+private:
+    static bool scaled() { return !qFuzzyCompare(qApp->devicePixelRatio(), 1.0); }
 };
 
 QTEST_MAIN(TestTrayIntegration)

@@ -1,8 +1,12 @@
 #include "lists/lists_area.h"
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -98,6 +102,71 @@ private Q_SLOTS:
             QTest::keyClick(view, gesture == "delete" ? Qt::Key_Delete : Qt::Key_A);
         QCOMPARE(view->model()->rowCount(), before - (removed ? 1 : 0));
         QCOMPARE(l.rebuilt.count() > 0, rebuilt);
+    }
+
+    // Source File(s) keeps its hint over its entries; the other panes and the Summary text
+    // show an entry's full text only where they show it cut.
+    void toolTips_data() {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("entry"); // "" for the empty area under the entries
+        QTest::addColumn<QString>("tip");
+        const QString hint = "Drag and drop files here. Double-click item to remove it. Move | "
+                             "line to right and out of window to reveal full names.";
+        const QString longPath = "/" + QString("very long folder name/").repeated(12) + "a.txt";
+        QTest::newRow("source files, an entry") << "ListView1"
+                                                << "/t/a" << hint;
+        QTest::newRow("source files, a long entry") << "ListView1" << longPath << hint;
+        QTest::newRow("source files, no entry") << "ListView1"
+                                                << "" << hint;
+        QTest::newRow("source folders, an entry") << "ListView5"
+                                                  << "/d/"
+                                                  << "";
+        QTest::newRow("source folders, a long entry") << "ListView5" << longPath << longPath;
+        QTest::newRow("source folders, no entry") << "ListView5"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("destinations, an entry") << "ListView2"
+                                                << "/b/"
+                                                << "";
+        QTest::newRow("destinations, a long entry") << "ListView2" << longPath << longPath;
+        QTest::newRow("summary text, a line") << "Text4"
+                                              << "/d/"
+                                              << "";
+        QTest::newRow("summary text, a long line")
+            << "Text4" << longPath << longPath + " will be copied to /b/a.txt";
+    }
+    void toolTips() {
+        QFETCH(QString, view);
+        QFETCH(QString, entry);
+        QFETCH(QString, tip);
+        Lists l;
+        l.area.files().setPane({});
+        l.area.folders().setPane({});
+        l.area.destinations().setPane({});
+        if (view == "Text4")
+            l.area.destinations().append({{"/b/", ""}});
+        if (!entry.isEmpty())
+            (view == "ListView1"   ? l.area.files()
+             : view == "ListView2" ? l.area.destinations()
+                                   : l.area.folders())
+                .append({{entry, ""}});
+        l.area.CorrelateListviewsWrapper();
+        auto* v = l.window.findChild<QAbstractItemView*>(view);
+        QVERIFY(v);
+        // Each view on its own, as wide as the window shows a pane.
+        for (QWidget* w = v; w->parentWidget() != &l.window; w = w->parentWidget())
+            w->parentWidget()->raise();
+        v->window()->resize(900, 600);
+        v->parentWidget()->setGeometry(0, 0, 350, 300);
+        v->setGeometry(0, 0, 350, 300);
+        v->show();
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QPoint at = entry.isEmpty() ? QPoint(20, v->viewport()->height() - 10)
+                                          : v->visualRect(v->model()->index(0, 0)).center();
+        QHelpEvent request(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(v->viewport(), &request);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tip);
     }
 
     void summaryRemovalHoldsUntilTheNextRebuild() {
