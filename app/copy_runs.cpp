@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 
 #include <QGroupBox>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -42,8 +43,16 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
     });
 }
 
-QString CopyRuns::doneText(const core::CopyTally& tally) {
+QString CopyRuns::doneText(const core::CopyTally& tally, bool onlyChanged) {
     QString text = QStringLiteral("Done.");
+    if (onlyChanged) {
+        const QLocale locale;
+        text += QStringLiteral("\n%1 %2, %3 left alone as unchanged.")
+                    .arg(locale.toString(tally.copied),
+                         tally.copied == 1 ? QStringLiteral("copy made")
+                                           : QStringLiteral("copies made"),
+                         locale.toString(tally.unchanged));
+    }
     const QString copies =
         tally.failed == 1 ? QStringLiteral("copy could") : QStringLiteral("copies could");
     if (tally.failed > 0 && tally.logProblem.isEmpty())
@@ -62,6 +71,7 @@ core::CopyEnv CopyRuns::environment() const {
     core::CopyEnv env;
     env.historyLogPath = w_.historyLogPath();
     env.clock = &platform_.clock;
+    env.onlyChanged = onlyChanged_ && onlyChanged_();
     return env;
 }
 
@@ -104,11 +114,12 @@ void CopyRuns::PushButton12_Click() {
     w_.progressBar->setValue(0);
     w_.progressBar->setFormat(QStringLiteral("%p%"));
     manualWalk_ = true;
-    startWalk([this](const core::CopyTally& tally) {
+    const bool onlyChanged = onlyChanged_ && onlyChanged_();
+    startWalk([this, onlyChanged](const core::CopyTally& tally) {
         manualWalk_ = false;
         if (!tally.logProblem.isEmpty())
             showManualLine(tally.logProblem);
-        platform_.prompts.message(doneText(tally), w_.appTitle());
+        platform_.prompts.message(doneText(tally, onlyChanged), w_.appTitle());
         finishManualRun();
     });
 }

@@ -40,6 +40,11 @@ public:
     CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
              QObject* parent = nullptr);
 
+    // Whether runs copy only changed files; asked when each run starts.
+    void setOnlyChanged(std::function<bool()> onlyChanged) {
+        onlyChanged_ = std::move(onlyChanged);
+    }
+
     void PushButton12_Click();
     // Runs an automatic copy; `done` runs when it is over (at once for an empty plan).
     void DoCopy(std::function<void()> done = {});
@@ -54,7 +59,8 @@ public:
     // The status line from before the runs that are on, put back when the last one ends.
     QString savedStatusCaption() const { return savedStatusCaption_; }
 
-    static QString doneText(const core::CopyTally& tally);
+    // "Done." and what the run could not do; with the only-changed choice, what it left alone.
+    static QString doneText(const core::CopyTally& tally, bool onlyChanged = false);
 
     // How long the manual run keeps its status line after it ends (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
@@ -77,6 +83,7 @@ private:
     Wiring w_;
     core::CopyWalk walk_;
     QString savedStatusCaption_;
+    std::function<bool()> onlyChanged_;
     bool manualWalk_ = false;
     bool manualRun_ = false;
     bool autoRun_ = false;

@@ -5,6 +5,7 @@
 #include "app/copy_runs.h"
 #include "app/error_report.h"
 #include "app/history_buttons.h"
+#include "app/only_changed_choice.h"
 #include "app/samples.h"
 #include "app/settings_store.h"
 #include "core/file_system.h"
@@ -120,6 +121,8 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                       [this] { return historyLogPath_; }, [this] { return appTitle_; }, reporter},
                      this);
     connect(copyNow, &QPushButton::clicked, copyRuns_, &CopyRuns::PushButton12_Click);
+    onlyChanged_ = new OnlyChangedChoice(this, store_, reporter);
+    copyRuns_->setOnlyChanged([this] { return onlyChanged_->isOn(); });
     autoCopy_ = new schedule::AutoCopy(
         {*schedule_,
          Frame2,
@@ -183,6 +186,7 @@ void Form1::buildLayout() {
     auto* runs = new QVBoxLayout;
     runs->addWidget(schedule_->PushButton13);
     runs->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton12")));
+    runs->addWidget(onlyChanged_->box());
     (new QVBoxLayout(Frame2))->addWidget(ProgressBar1);
     runs->addWidget(Frame2);
     runs->addStretch();
@@ -298,6 +302,7 @@ void Form1::Form_Load() {
     schedule_->restoreOptions(trap);    // step 14
     schedule_->restoreTimeAndDay(trap); // step 15
     schedule_->restorePeriod(trap);     // step 16
+    onlyChanged_->restore(trap);
     // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
     trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });
     trap.run(19, [&] { store_.endBatch(); });

@@ -32,6 +32,7 @@ namespace app {
 
 class BusyState;
 class CopyRuns;
+class OnlyChangedChoice;
 class HistoryButtons;
 class SettingsStore;
 
@@ -102,6 +103,7 @@ private:
     desktop::StartupOptions* startup_ = nullptr;
     desktop::cSysTray* tray_ = nullptr;
     CopyRuns* copyRuns_ = nullptr;
+    OnlyChangedChoice* onlyChanged_ = nullptr;
     HistoryButtons* history_ = nullptr;
     lists::AddingButtons* adding_ = nullptr;
 

@@ -6,6 +6,7 @@
 #include "tests/app/form_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -167,6 +168,36 @@ private Q_SLOTS:
             QCOMPARE(bar->value(), 0);
         }
         QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+    }
+
+    // "Copy only changed files": restored at start-up, used by the runs, stored when changed.
+    void onlyChangedChoice() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        data.mkdir("dst");
+        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+                       {"Listview2", data.path("dst/") + ";"},
+                       {"Only Changed", "On"}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(0);
+        auto* box = f.child<QCheckBox>("CheckOnlyChanged");
+        QVERIFY(box->isChecked());
+        QCOMPARE(box->text(), "Copy only changed files");
+        auto run = [&] {
+            f.prompts.asked.clear();
+            f.child<QPushButton>("PushButton12")->click();
+            QTRY_COMPARE(f.prompts.messages().size(), 1);
+            QTRY_VERIFY(!form.copyRuns().isManualRunOn());
+            return f.prompts.messages().first();
+        };
+        QCOMPARE(run(), "Done.\n1 copy made, 0 left alone as unchanged.");
+        QCOMPARE(run(), "Done.\n0 copies made, 1 left alone as unchanged.");
+        QCOMPARE(logLines(form.HistoryLogPath()).size(), 1); // no line for what was left alone
+
+        box->click();
+        QCOMPARE(f.store->ReadSetting("Only Changed"), "Off");
+        QCOMPARE(run(), "Done.");
+        QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
     }
 
     void dueRunWaitsForTheManualWalk() {
