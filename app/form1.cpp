@@ -372,13 +372,10 @@ void Form1::showAtStart() {
 }
 
 void Form1::PushButton11_Click() {
-    core::Trap trap([this](const core::AppError& e) { reportError(e); }, QStringLiteral("Form1"),
-                    QStringLiteral("PushButton11_Click"));
-    trap.run(1, [&] {
-        if (!platform_.launcher.open(QUrl(kHelpPage)))
-            throw core::AppException(
-                QStringLiteral("The help page %1 could not be opened.").arg(kHelpPage));
-    });
+    // No browser set is the desktop's missing setting, not an error to report.
+    if (!platform_.launcher.open(QUrl(kHelpPage)))
+        platform_.prompts.message(
+            platform::notOpenedText(QUrl(kHelpPage), QStringLiteral("The help page")), appTitle_);
 }
 
 void Form1::PushButton14_Click() {

@@ -272,8 +272,10 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.asked.last().title, "Replicanto");
         f.launcher.succeed = false;
         f.child<QPushButton>("PushButton11")->click();
-        QCOMPARE(f.errorReports().size(), 1);
-        QVERIFY(f.errorReports()[0].contains("Form1.PushButton11_Click"));
+        QCOMPARE(f.errorReports(), QStringList{});
+        QVERIFY2(f.prompts.messages().last().startsWith(
+                     "No program is set to open web pages. The help page is at http"),
+                 qPrintable(f.prompts.messages().last()));
     }
 
     void optionalFilesBesideTheProgram() {
