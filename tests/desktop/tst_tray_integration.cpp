@@ -1,7 +1,10 @@
 // On a real X display with a real tray host: the icon appears, a click on it brings the hidden
-// window back, and the autostart entry comes and goes with its box. Run by run_tray_test.sh.
+// window back, the right button opens its menu, and the autostart entry comes and goes with its
+// box. Run by run_tray_test.sh.
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "app/tray_menu.h"
+#include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
@@ -14,8 +17,22 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
+
+namespace {
+
+// A real click through the X server.
+bool clickAt(const QPoint& at, int button) {
+    QProcess click;
+    click.start(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QString::number(button)});
+    return click.waitForFinished(10000) && click.exitCode() == 0;
+}
+
+} // namespace
 
 class TestTrayIntegration : public QObject {
     Q_OBJECT
@@ -56,14 +73,55 @@ private Q_SLOTS:
 
         // A real click on it, through the X server.
         const QPoint at = tray.geometry().center();
-        QProcess click;
-        click.start(QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                     QStringLiteral("click"), QStringLiteral("1")});
-        QVERIFY(click.waitForFinished(10000));
-        QCOMPARE(click.exitCode(), 0);
+        QVERIFY(clickAt(at, 1));
         QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 10000);
         QVERIFY(!form.HiddenInTray());
+
+        // The right button opens the menu and leaves the window where it is; its first item
+        // brings the window back.
+        form.hideToTray();
+        QVERIFY(!form.isVisible());
+        QMenu& menu = form.findChild<app::TrayMenu*>()->menu();
+        QVERIFY(clickAt(at, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), 10000);
+        QVERIFY(!form.isVisible());
+        QAction* show = menu.actions().value(0);
+        QCOMPARE(show->text(), QStringLiteral("Show Replicanto"));
+        QVERIFY(clickAt(menu.mapToGlobal(menu.actionGeometry(show).center()), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 10000);
+        QVERIFY(!menu.isVisible());
+        QVERIFY(!form.HiddenInTray());
+
+        // A notice: a press on the icon while it shows (to open the menu) is no click on it; a
+        // click on the notice opens the history log.
+        QFile log(form.HistoryLogPath());
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        form.hideToTray();
+        const auto shownNotice = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QBalloonTip") && w->isVisible())
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        };
+        QVERIFY(
+            form.cSysTray1().ShowNotice(QStringLiteral("a notice"), QStringLiteral("Replicanto")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownNotice(), 10000);
+        QVERIFY(clickAt(at, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), 10000);
+        QTRY_VERIFY(!shownNotice());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        menu.hide();
+        QVERIFY(launcher.opened.isEmpty());
+        QVERIFY(
+            form.cSysTray1().ShowNotice(QStringLiteral("a notice"), QStringLiteral("Replicanto")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownNotice(), 10000);
+        QWidget* notice = shownNotice();
+        QVERIFY(clickAt(notice->mapToGlobal(QPoint(notice->width() / 3, notice->height() / 2)), 1));
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.opened,
+                                  QList<QUrl>{QUrl::fromLocalFile(form.HistoryLogPath())}, 10000);
+        form.bringBack();
 
         // The autostart entry follows the box.
         QCheckBox* box = form.findChild<QCheckBox*>(QStringLiteral("Check2"));
