@@ -17,6 +17,7 @@ namespace app {
 namespace {
 
 const QString kProgressBarText = QStringLiteral("Progress Bar");
+const QString kStopCaption = QStringLiteral("Stop Copying");
 constexpr int kBarSteps = 10000; // fine enough to move within one large file
 
 } // namespace
@@ -33,7 +34,8 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
             [this](const core::AppError& e) { w_.reportError(e); });
     connect(&walk_, &core::CopyWalk::progressed, this, [this](const core::CopyProgress& at) {
         // Only the manual run shows its progress; the automatic one leaves the bar to the timer.
-        if (!manualWalk_)
+        // A stopped walk still says it reached its end: the bar stays where the stop left it.
+        if (!manualWalk_ || stopping_)
             return;
         w_.progressBar->setMaximum(kBarSteps);
         w_.progressBar->setValue(int(at.fraction() * kBarSteps));
@@ -43,8 +45,11 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
     });
 }
 
-QString CopyRuns::doneText(const core::CopyTally& tally, bool onlyChanged) {
+QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool onlyChanged) {
     QString text = QStringLiteral("Done.");
+    // "Done." alone would read as if the whole plan had been copied.
+    if (stopped)
+        text += QStringLiteral("\nCopying was stopped before the end.");
     if (onlyChanged) {
         const QLocale locale;
         text += QStringLiteral("\n%1 %2, %3 left alone as unchanged.")
@@ -75,14 +80,22 @@ core::CopyEnv CopyRuns::environment() const {
     return env;
 }
 
-void CopyRuns::startWalk(std::function<void(const core::CopyTally&)> onEnd) {
+void CopyRuns::startWalk(OnWalkEnd onEnd) {
     onEnd_ = std::move(onEnd);
-    w_.copyNowButton->setEnabled(false);
+    stopping_ = false;
+    // While a walk runs, the button that starts one stops it instead.
+    idleCaption_ = w_.copyNowButton->text();
+    w_.copyNowButton->setText(kStopCaption);
+    w_.copyNowButton->setEnabled(true);
     walk_.start(w_.plan(), environment());
+    Q_EMIT walkingChanged(true);
 }
 
 void CopyRuns::walkEnded(const core::CopyTally& tally) {
     walk_.wait();
+    const bool stopped = stopping_;
+    stopping_ = false;
+    w_.copyNowButton->setText(idleCaption_);
     w_.copyNowButton->setEnabled(true);
     auto onEnd = std::move(onEnd_);
     onEnd_ = nullptr;
@@ -92,13 +105,34 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
             if (!waitingAutoRuns_.isEmpty() && !walk_.isRunning())
                 DoCopy(waitingAutoRuns_.takeFirst());
         });
+    Q_EMIT walkingChanged(false);
     if (onEnd)
-        onEnd(tally);
+        onEnd(tally, stopped);
+}
+
+void CopyRuns::stopCopying() {
+    if (!walk_.isRunning() || stopping_)
+        return;
+    stopping_ = true;
+    walk_.cancel();
+    // The walk stops within one chunk of data; until then a click has nothing more to stop.
+    w_.copyNowButton->setEnabled(false);
 }
 
 void CopyRuns::PushButton12_Click() {
-    if (walk_.isRunning())
+    if (walk_.isRunning()) {
+        stopCopying();
         return;
+    }
+    startManualRun(false);
+}
+
+void CopyRuns::copyNowQuietly() {
+    if (!walk_.isRunning())
+        startManualRun(true);
+}
+
+void CopyRuns::startManualRun(bool quiet) {
     // A run clicked during the pause of the one before takes over that pause; the line to go
     // back to stays the one from before any run.
     pause_.stop();
@@ -107,20 +141,31 @@ void CopyRuns::PushButton12_Click() {
     showManualLine(QStringLiteral("Copying up files..."));
     busy_.begin();
     if (w_.plan().isEmpty()) {
-        platform_.prompts.message(QStringLiteral("No files added."), w_.appTitle());
+        if (!quiet)
+            platform_.prompts.message(QStringLiteral("No files added."), w_.appTitle());
         finishManualRun();
+        RunEnd end;
+        end.quiet = quiet;
+        end.emptyPlan = true;
+        Q_EMIT runFinished(end);
         return;
     }
     w_.progressBar->setValue(0);
     w_.progressBar->setFormat(QStringLiteral("%p%"));
     manualWalk_ = true;
     const bool onlyChanged = onlyChanged_ && onlyChanged_();
-    startWalk([this, onlyChanged](const core::CopyTally& tally) {
+    startWalk([this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped) {
         manualWalk_ = false;
         if (!tally.logProblem.isEmpty())
             showManualLine(tally.logProblem);
-        platform_.prompts.message(doneText(tally, onlyChanged), w_.appTitle());
+        if (!quiet)
+            platform_.prompts.message(doneText(tally, stopped, onlyChanged), w_.appTitle());
         finishManualRun();
+        RunEnd end;
+        end.quiet = quiet;
+        end.stopped = stopped;
+        end.tally = tally;
+        Q_EMIT runFinished(end);
     });
 }
 
@@ -160,12 +205,20 @@ void CopyRuns::DoCopy(std::function<void()> done) {
     saveStatusLine();
     autoRun_ = true;
     w_.statusFrame->setTitle(QStringLiteral("Copy is running in background..."));
-    auto finish = [this, done = std::move(done)](const core::CopyTally& tally) {
+    const bool emptyPlan = w_.plan().isEmpty();
+    auto finish = [this, emptyPlan, done = std::move(done)](const core::CopyTally& tally,
+                                                            bool stopped) {
         QString complete =
             QStringLiteral("Auto Copy Complete at ") + core::generalDateTime(platform_.clock.now());
         if (!tally.logProblem.isEmpty())
             complete += QStringLiteral(". ") + tally.logProblem;
         w_.statusFrame->setTitle(complete);
+        RunEnd end;
+        end.automatic = true;
+        end.stopped = stopped;
+        end.emptyPlan = emptyPlan;
+        end.tally = tally;
+        Q_EMIT runFinished(end);
         // The completion shows for one pass of the event loop; then the line goes back to the
         // manual run still on, or to the saved one.
         QTimer::singleShot(0, this, [this, done] {
@@ -175,8 +228,8 @@ void CopyRuns::DoCopy(std::function<void()> done) {
                 done();
         });
     };
-    if (w_.plan().isEmpty())
-        finish({});
+    if (emptyPlan)
+        finish({}, false);
     else
         startWalk(std::move(finish));
 }

@@ -45,9 +45,16 @@ public:
         onlyChanged_ = std::move(onlyChanged);
     }
 
+    // Starts the manual run, or while a walk runs (manual or automatic), stops it.
     void PushButton12_Click();
+    // The manual run without its messages, for a start from the tray while the window is away:
+    // there is nobody to read "Done.". Nothing while a walk runs.
+    void copyNowQuietly();
     // Runs an automatic copy; `done` runs when it is over (at once for an empty plan).
     void DoCopy(std::function<void()> done = {});
+    // Stops the running walk soon: the file being written is abandoned (its old target kept)
+    // and said so in the history log, and the run ends as any other, with its counts.
+    void stopCopying();
 
     bool isWalking() const { return walk_.isRunning(); }
     // From the click of "Copy Files Now (Test)" until its pause is over and the status line is
@@ -60,18 +67,35 @@ public:
     QString savedStatusCaption() const { return savedStatusCaption_; }
 
     // "Done." and what the run could not do; with the only-changed choice, what it left alone.
-    static QString doneText(const core::CopyTally& tally, bool onlyChanged = false);
+    static QString doneText(const core::CopyTally& tally, bool stopped = false,
+                            bool onlyChanged = false);
 
     // How long the manual run keeps its status line after it ends (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
 
+    // How a run ended, for whoever tells the user of it when the window is away.
+    struct RunEnd {
+        bool automatic = false; // DoCopy
+        bool quiet = false;     // a manual run that showed no message
+        bool stopped = false;   // the user stopped its walk
+        bool emptyPlan = false; // there was nothing to copy
+        core::CopyTally tally;
+    };
+
 Q_SIGNALS:
     // The manual run is over and has put back the status line it saved.
     void manualRunEnded();
+    // A walk began or ended: meanwhile "Copy Files Now (Test)" reads "Stop Copying".
+    void walkingChanged(bool walking);
+    // A run has copied what it could (before the manual run's pause).
+    void runFinished(const app::CopyRuns::RunEnd& end);
 
 private:
+    using OnWalkEnd = std::function<void(const core::CopyTally&, bool stopped)>;
+
     core::CopyEnv environment() const;
-    void startWalk(std::function<void(const core::CopyTally&)> onEnd);
+    void startManualRun(bool quiet);
+    void startWalk(OnWalkEnd onEnd);
     void walkEnded(const core::CopyTally& tally);
     void finishManualRun();
     void endManualRun();
@@ -90,7 +114,9 @@ private:
     QString manualLine_; // what the manual run shows in the status line
     int pauseMs_ = 5000;
     QTimer pause_;
-    std::function<void(const core::CopyTally&)> onEnd_;
+    OnWalkEnd onEnd_;
+    bool stopping_ = false;
+    QString idleCaption_; // of "Copy Files Now (Test)" while no walk runs
     QList<std::function<void()>> waitingAutoRuns_;
 };
 

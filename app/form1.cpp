@@ -8,6 +8,7 @@
 #include "app/only_changed_choice.h"
 #include "app/samples.h"
 #include "app/settings_store.h"
+#include "app/tray_menu.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "desktop/c_sys_tray.h"
@@ -102,8 +103,6 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
         this, {store_, platform_.autostart, platform_.prompts, platform_.programPath,
                [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
     tray_ = new desktop::cSysTray(platform_.tray, this);
-    // A release of either button over the icon brings the window back.
-    connect(tray_, &desktop::cSysTray::MouseUp, this, &Form1::bringBack);
 
     Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
@@ -162,6 +161,13 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
             &Form1::PushButton11_Click);
     connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
             &Form1::PushButton16_Click);
+    // The icon's clicks, its menu and its notices.
+    new TrayMenu({*tray_, *copyRuns_, *autoCopy_, *history_, [this] { bringBack(); },
+                  [this] { close(); },
+                  [this] {
+                      return isHidden() || isMinimized();
+                  }},
+                 this);
 
     buildLayout();
 }

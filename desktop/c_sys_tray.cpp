@@ -20,10 +20,21 @@ cSysTray::cSysTray(platform::TrayBackend& backend, QObject* parent)
             [this](int button) { Q_EMIT MouseDblClick(button, 0); });
     connect(&backend_, &platform::TrayBackend::balloonClosed, this,
             [this] { balloonShowing_ = false; });
+    // The desktop does not say which message was clicked: only the latest one can be, as a
+    // new message takes the place of the one before.
+    connect(&backend_, &platform::TrayBackend::messageClicked, this, [this] {
+        if (noticeShowing_) {
+            noticeShowing_ = false;
+            Q_EMIT NoticeClicked();
+        }
+    });
 }
 
 cSysTray::~cSysTray() {
     setInTray(false);
+    // The backend outlives this control; the menu's owner may not.
+    if (hasMenu_)
+        backend_.setMenu(nullptr);
 }
 
 void cSysTray::setInTray(bool on) {
@@ -59,6 +70,7 @@ void cSysTray::ShowBalloon(const QString& tip, const QString& title, int showTim
     const int msecs = showTimer > 0 ? showTimer * 1000 : 0;
     backend_.showBalloon(title.left(kBalloonTitleLength), tip.left(kBalloonTextLength), msecs);
     balloonShowing_ = true;
+    noticeShowing_ = false;
     if (showOnce)
         ++onceCount_;
     if (msecs > 0) {
@@ -69,6 +81,19 @@ void cSysTray::ShowBalloon(const QString& tip, const QString& title, int showTim
                 balloonShowing_ = false;
         });
     }
+}
+
+void cSysTray::setMenu(QMenu* menu) {
+    backend_.setMenu(menu);
+    hasMenu_ = menu != nullptr;
+}
+
+bool cSysTray::ShowNotice(const QString& text, const QString& title) {
+    if (!added_ || !backend_.isAvailable())
+        return false;
+    backend_.showNotice(title, text);
+    noticeShowing_ = true;
+    return true;
 }
 
 QImage replicantoIconImage(int size) {

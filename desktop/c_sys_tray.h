@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class QMenu;
+
 namespace platform {
 class TrayBackend;
 }
@@ -37,6 +39,14 @@ public:
 
     bool balloonShowing() const { return balloonShowing_; }
 
+    // The menu the desktop opens on the icon; not owned, null for none.
+    void setMenu(QMenu* menu);
+
+    // A warning over the icon for something the user should look at, such as copies that were
+    // not made while the window was away. Shown only while the icon is in a notification area;
+    // returns whether it was. A click on it raises NoticeClicked.
+    bool ShowNotice(const QString& text, const QString& title);
+
     // What the desktop shows at most of each text.
     static constexpr int kTipLength = 127;
     static constexpr int kBalloonTextLength = 255;
@@ -46,6 +56,8 @@ Q_SIGNALS:
     // A mouse button (1 left, 2 right) was released over the icon.
     void MouseUp(int button, int id);
     void MouseDblClick(int button, int id);
+    // The last notice was clicked (a click on a balloon is not one).
+    void NoticeClicked();
 
 private:
     platform::TrayBackend& backend_;
@@ -56,6 +68,8 @@ private:
     bool balloonShowing_ = false;
     int onceCount_ = 0;
     int balloonGeneration_ = 0;
+    bool noticeShowing_ = false; // the latest message over the icon is a notice
+    bool hasMenu_ = false;
 };
 
 // Our icon: a blue rounded square with a white letter Q, drawn at the usual sizes. The same

@@ -94,6 +94,7 @@ void AutoCopy::PushButton13_Click() {
         trap.run(4, [&] {
             w_.settings.WriteSetting(QStringLiteral("StartStopState"), QStringLiteral("On"));
         });
+        Q_EMIT switched(true);
     } else if (toggle->text() == kTurnOff) {
         toggle->setText(kTurnOn);
         setInterval(0);
@@ -110,6 +111,7 @@ void AutoCopy::PushButton13_Click() {
         trap.run(5, [&] {
             w_.settings.WriteSetting(QStringLiteral("StartStopState"), QStringLiteral("Off"));
         });
+        Q_EMIT switched(false);
     }
 }
 
@@ -120,9 +122,11 @@ void AutoCopy::restoreState(core::Trap& trap) {
             w_.panel.PushButton13->setText(kTurnOn);
             w_.statusFrame->setTitle(QStringLiteral("Auto Copy is Turned Off."));
             setInterval(0);
+            Q_EMIT switched(false);
         } else if (state == QLatin1String("On")) {
             w_.panel.PushButton13->setText(kTurnOff);
             setInterval(kTickMs);
+            Q_EMIT switched(true);
         }
     });
 }

@@ -55,12 +55,17 @@ public:
     // 1000 while auto copy runs, 0 while it is off or copying.
     int interval() const { return interval_; }
     bool isCopying() const { return copying_; }
+    // The toggle reads "Turn Off Auto Copy".
+    bool isOn() const;
+
+Q_SIGNALS:
+    // The toggle was turned on or off, by a click or at start-up.
+    void switched(bool on);
 
 private:
     void setInterval(int ms);
     void showProgress(double maximum, std::optional<double> value);
     void copySequence();
-    bool isOn() const;
     bool runHasTheStatus() const;
 
     Wiring w_;

@@ -94,6 +94,13 @@ void tick(FormFixture& f) {
     f.form->autoCopy().Timer1_Timer();
 }
 
+// Ticks until the schedule falls due (a copy every five seconds, as a new window has it).
+void tickUntilDue(FormFixture& f) {
+    turnOnAutoCopy(f);
+    for (int i = 0; i < 5; ++i)
+        tick(f);
+}
+
 } // namespace
 
 class TestCopyRuns : public QObject {
@@ -208,7 +215,7 @@ private Q_SLOTS:
         CopyGate gate;
         f.child<QPushButton>("PushButton12")->click();
         QTRY_COMPARE(gate.reached(), 1); // the manual walk holds in its first copy
-        QVERIFY(!f.child<QPushButton>("PushButton12")->isEnabled());
+        QCOMPARE(f.child<QPushButton>("PushButton12")->text(), "Stop Copying");
         bool autoDone = false;
         form.copyRuns().DoCopy([&] { autoDone = true; });
         QCoreApplication::processEvents();
@@ -224,6 +231,7 @@ private Q_SLOTS:
             QVERIFY2(line.startsWith(files.data.path("src") + " folder was copied at "),
                      qPrintable(line));
         QVERIFY(f.child<QPushButton>("PushButton12")->isEnabled());
+        QCOMPARE(f.child<QPushButton>("PushButton12")->text(), "Copy Files Now (Test)");
     }
 
     // The worker is done with its walk before the window has heard of it; a run that falls due
@@ -381,6 +389,79 @@ private Q_SLOTS:
         gate.open();
         QTRY_VERIFY(autoDone);
         QCOMPARE(statusLine(f), "before");
+    }
+
+    // "Copy Files Now (Test)" reads "Stop Copying" while any walk runs, manual or scheduled;
+    // the button or the tray menu stops it: the file being written is removed and logged as
+    // cancelled, the rest of the plan is left, the run ends as any other (with its counts in
+    // "Done.", or with the timer running again), and the button is itself again.
+    void aStoppedRunEndsAsAnyOther_data() {
+        QTest::addColumn<bool>("scheduled");
+        QTest::addColumn<bool>("fromTray");
+        QTest::newRow("manual, button") << false << false;
+        QTest::newRow("manual, tray menu") << false << true;
+        QTest::newRow("scheduled, button") << true << false;
+        QTest::newRow("scheduled, tray menu") << true << true;
+    }
+
+    void aStoppedRunEndsAsAnyOther() {
+        QFETCH(bool, scheduled);
+        QFETCH(bool, fromTray);
+        TempDir data;
+        const QString a = data.write("src/a.txt", "a");
+        const QString b = data.write("src/b.txt", "b");
+        data.mkdir("dst");
+        FormFixture f(
+            {{"Listview1", a + "||MySeparator123||Is File;" + b + "||MySeparator123||Is File;"},
+             {"Listview2", data.path("dst/") + ";"}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(0);
+        auto* button = f.child<QPushButton>("PushButton12");
+        auto* bar = f.child<QProgressBar>("ProgressBar1");
+        int barAtDone = -1;
+        f.prompts.onAsk = [&](const platform::FakePrompts::Asked&) {
+            barAtDone = bar->value();
+        };
+        CopyGate gate;
+        if (scheduled)
+            tickUntilDue(f);
+        else
+            button->click();
+        QTRY_COMPARE(gate.reached(), 1); // a.txt is being written
+        QCOMPARE(button->text(), "Stop Copying");
+        QVERIFY(button->isEnabled());
+        QVERIFY(f.tray.menuItems().contains("Copy Files Now (off)"));
+        if (fromTray)
+            QVERIFY(f.tray.choose("Stop Copying"));
+        else
+            button->click();
+        gate.open();
+        QTRY_VERIFY(!form.copyRuns().isWalking());
+
+        const QStringList lines = logLines(form.HistoryLogPath());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(a + " file was not copied at ") &&
+                     lines[0].endsWith(": copy cancelled"),
+                 qPrintable(lines[0]));
+        QCOMPARE(TempDir::entries(data.path("dst")), QStringList());
+        QCOMPARE(button->text(), "Copy Files Now (Test)");
+        QVERIFY(button->isEnabled());
+        QVERIFY(!f.tray.menuItems().contains("Stop Copying"));
+        QVERIFY(f.tray.menuItems().contains("Copy Files Now"));
+        if (scheduled) {
+            QTRY_VERIFY(!form.autoCopy().isCopying());
+            QCOMPARE(form.autoCopy().interval(), 1000);
+            QVERIFY(form.schedule().Timer1->isActive());
+            QVERIFY(f.prompts.asked.isEmpty());
+            QCOMPARE(statusLine(f), "On. Next copy will occur in: 00:00:00");
+        } else {
+            QCOMPARE(f.prompts.messages(),
+                     QStringList{"Done.\nCopying was stopped before the end.\n1 copy could not be "
+                                 "made; the history log lists it."});
+            QCOMPARE(barAtDone, 0); // where the stop left it, not at the end
+            QVERIFY(!form.isBusy());
+            QTRY_COMPARE(statusLine(f), "Auto Copy is Off.");
+        }
     }
 };
 

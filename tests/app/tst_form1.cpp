@@ -346,7 +346,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             form.setWindowState(Qt::WindowMinimized);
             QVERIFY(!form.isVisible());
-            Q_EMIT f.tray.released(i == 0 ? 1 : 2); // either button brings it back
+            Q_EMIT f.tray.released(1); // the right button opens the menu instead
             QVERIFY(form.isVisible());
             QVERIFY(!form.HiddenInTray());
         }

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -107,6 +108,36 @@ private Q_SLOTS:
         Q_EMIT backend.doubleClicked(1);
         QCOMPARE(up.count(), 1);
         QCOMPARE(up[0][0].toInt(), 2);
+    }
+
+    // Notices show only from an icon in a notification area; a click on the message over the
+    // icon is the notice's only while the notice is the latest message. The menu goes to the
+    // desktop, and is taken back when the control goes.
+    void noticesAndTheMenu() {
+        platform::FakeTrayBackend backend;
+        QMenu menu;
+        {
+            desktop::cSysTray tray(backend);
+            QSignalSpy clicked(&tray, &desktop::cSysTray::NoticeClicked);
+            QVERIFY(!tray.ShowNotice("early", "Replicanto")); // not in the tray yet
+            tray.setInTray(true);
+            tray.setMenu(&menu);
+            QCOMPARE(backend.menu.data(), &menu);
+            backend.available = false;
+            QVERIFY(!tray.ShowNotice("no area", "Replicanto"));
+            backend.available = true;
+            QVERIFY(tray.ShowNotice(QString(300, 'n'), "Replicanto"));
+            QCOMPARE(backend.notices, QStringList{"Replicanto|" + QString(300, 'n')});
+            Q_EMIT backend.messageClicked();
+            Q_EMIT backend.messageClicked(); // the notice is gone after the first
+            QCOMPARE(clicked.count(), 1);
+            tray.ShowNotice("again", "Replicanto");
+            tray.ShowBalloon("a balloon over it", "Replicanto", 5, false);
+            Q_EMIT backend.messageClicked();
+            QCOMPARE(clicked.count(), 1);
+        }
+        QVERIFY(backend.menu.isNull());
+        QVERIFY(!backend.shown);
     }
 
     void execIsQuoted_data() {

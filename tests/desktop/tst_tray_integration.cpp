@@ -1,8 +1,10 @@
 // On a real X display with a window manager and a tray host: the icon appears, a minimise takes
 // the window off the screen, a click on the icon brings it back whole, the first size fits the
-// screen, and the autostart entry comes and goes with its box. Run by run_tray_test.sh.
+// screen, the right button opens the menu, a click on a notice opens the log, and the autostart
+// entry comes and goes with its box. Run by run_tray_test.sh.
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "app/tray_menu.h"
 #include "desktop/startup_options.h"
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -144,14 +147,15 @@ class TestTrayIntegration : public QObject {
         // double-click interval make a double click, which brings nothing back: the second
         // waits for the interval to pass.
         QElapsedTimer sinceClick;
-        bool clickTrayIcon() {
+        bool clickTrayIcon(int button = 1) { return clickAt(tray.geometry().center(), button); }
+        bool clickAt(const QPoint& at, int button = 1) {
             const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
             if (sinceClick.isValid() && sinceClick.elapsed() <= interval)
                 QTest::qWait(interval + 1 - int(sinceClick.elapsed()));
             sinceClick.start();
-            const QPoint at = tray.geometry().center();
-            return !run(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()),
-                                                    QString::number(at.y()), "click", "1"})
+            return !run(QStringLiteral("xdotool"),
+                        {"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+                         QString::number(button)})
                         .startsWith(QLatin1Char('<'));
         }
     };
@@ -235,6 +239,56 @@ private Q_SLOTS:
             QVERIFY(w.form.isVisible());
         }
         QVERIFY2(xcbTrouble.isEmpty(), qPrintable(xcbTrouble.join(QLatin1Char('\n'))));
+        w.form.close();
+    }
+
+    // The right button opens the menu and leaves the window where it is; its first item brings
+    // the window back. A press on the icon while a notice shows is no click on the notice; a
+    // click on the notice opens the history log.
+    void menuAndNotices() {
+        Window w(home_);
+        QVERIFY(w.start());
+        w.form.hideToTray();
+        QVERIFY(!w.form.isVisible());
+        QMenu& menu = w.form.findChild<app::TrayMenu*>()->menu();
+        QVERIFY(w.clickTrayIcon(3));
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), kWait);
+        QVERIFY(!w.form.isVisible());
+        QAction* show = menu.actions().value(0);
+        QCOMPARE(show->text(), QStringLiteral("Show Replicanto"));
+        QVERIFY(w.clickAt(menu.mapToGlobal(menu.actionGeometry(show).center())));
+        QTRY_VERIFY_WITH_TIMEOUT(w.form.isVisible(), kWait);
+        QVERIFY(!menu.isVisible());
+        QVERIFY(!w.form.HiddenInTray());
+
+        QFile log(w.form.HistoryLogPath());
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        w.form.hideToTray();
+        const auto shownNotice = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits("QBalloonTip") && top->isVisible())
+                    return top;
+            return static_cast<QWidget*>(nullptr);
+        };
+        QVERIFY(w.form.cSysTray1().ShowNotice(QStringLiteral("a notice"),
+                                              QStringLiteral("Replicanto")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownNotice(), kWait);
+        QVERIFY(w.clickTrayIcon(3));
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), kWait);
+        QTRY_VERIFY(!shownNotice());
+        QCoreApplication::processEvents();
+        menu.hide();
+        QVERIFY(w.launcher.opened.isEmpty());
+        QVERIFY(w.form.cSysTray1().ShowNotice(QStringLiteral("a notice"),
+                                              QStringLiteral("Replicanto")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownNotice(), kWait);
+        QWidget* notice = shownNotice();
+        QVERIFY(
+            w.clickAt(notice->mapToGlobal(QPoint(notice->width() / 3, notice->height() / 2))));
+        QTRY_COMPARE_WITH_TIMEOUT(w.launcher.opened,
+                                  QList<QUrl>{QUrl::fromLocalFile(w.form.HistoryLogPath())},
+                                  kWait);
         w.form.close();
     }
 

@@ -1,0 +1,107 @@
+#include "app/tray_menu.h"
+
+#include "app/history_buttons.h"
+#include "desktop/c_sys_tray.h"
+#include "schedule/auto_copy.h"
+
+#include <QMenu>
+
+namespace app {
+
+namespace {
+
+QString autoCopyCaption(bool on) {
+    return on ? QStringLiteral("Turn Off Auto Copy") : QStringLiteral("Turn On Auto Copy");
+}
+
+} // namespace
+
+TrayMenu::TrayMenu(Wiring wiring, QObject* parent)
+    : QObject(parent)
+    , w_(std::move(wiring))
+    , menu_(std::make_unique<QMenu>())
+    , trayAlive_(&w_.tray) {
+    menu_->setObjectName(QStringLiteral("TrayMenu"));
+    connect(menu_->addAction(QStringLiteral("Show Replicanto")), &QAction::triggered, this,
+            [this] { w_.showWindow(); });
+    menu_->addSeparator();
+    copyNow_ = menu_->addAction(QStringLiteral("Copy Files Now"));
+    connect(copyNow_, &QAction::triggered, this, &TrayMenu::copyNow);
+    stop_ = menu_->addAction(QStringLiteral("Stop Copying"));
+    stop_->setVisible(false);
+    connect(stop_, &QAction::triggered, &w_.runs, &CopyRuns::stopCopying);
+    toggle_ = menu_->addAction(autoCopyCaption(w_.autoCopy.isOn()));
+    connect(toggle_, &QAction::triggered, &w_.autoCopy, &schedule::AutoCopy::PushButton13_Click);
+    connect(menu_->addAction(QStringLiteral("View History Log")), &QAction::triggered, &w_.history,
+            &HistoryButtons::PushButton2_Click);
+    menu_->addSeparator();
+    connect(menu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this,
+            [this] { w_.quit(); });
+
+    connect(&w_.autoCopy, &schedule::AutoCopy::switched, this,
+            [this](bool on) { toggle_->setText(autoCopyCaption(on)); });
+    connect(&w_.runs, &CopyRuns::walkingChanged, this, [this](bool walking) {
+        copyNow_->setEnabled(!walking);
+        stop_->setVisible(walking);
+    });
+    connect(&w_.runs, &CopyRuns::runFinished, this, &TrayMenu::runFinished);
+
+    // The left button brings the window back; the right one opens the menu, which the desktop
+    // does by itself.
+    connect(&w_.tray, &desktop::cSysTray::MouseUp, this, [this](int button) {
+        if (button == 1)
+            w_.showWindow();
+    });
+    connect(&w_.tray, &desktop::cSysTray::NoticeClicked, &w_.history,
+            &HistoryButtons::PushButton2_Click);
+    w_.tray.setMenu(menu_.get());
+}
+
+TrayMenu::~TrayMenu() {
+    // The desktop must not keep a menu that is gone.
+    if (trayAlive_)
+        trayAlive_->setMenu(nullptr);
+}
+
+void TrayMenu::copyNow() {
+    // From a window in view, the run the window's button starts; from one that is away, a run
+    // that tells only what went wrong, by a notice.
+    if (w_.windowAway())
+        w_.runs.copyNowQuietly();
+    else
+        w_.runs.PushButton12_Click();
+}
+
+QString TrayMenu::noticeText(const CopyRuns::RunEnd& end) {
+    if (end.emptyPlan && !end.automatic)
+        return QStringLiteral("No files added.");
+    const core::CopyTally& tally = end.tally;
+    QStringList said;
+    if (tally.failed > 0 && !end.stopped) {
+        const bool one = tally.failed == 1;
+        const QString copies = one ? QStringLiteral("copy") : QStringLiteral("copies");
+        if (tally.logProblem.isEmpty())
+            said << QStringLiteral("%1 %2 could not be made; the history log lists %3.")
+                        .arg(QString::number(tally.failed), copies,
+                             one ? QStringLiteral("it") : QStringLiteral("them"));
+        else
+            said << QStringLiteral("%1 %2 could not be made.")
+                        .arg(QString::number(tally.failed), copies);
+    }
+    if (!tally.logProblem.isEmpty())
+        said << QStringLiteral("The history log is missing lines of this run. %1")
+                    .arg(tally.logProblem);
+    return said.join(QLatin1Char(' '));
+}
+
+void TrayMenu::runFinished(const CopyRuns::RunEnd& end) {
+    // A run from the window tells by its own message; an automatic one only when the window is
+    // away, as the status line says the rest.
+    if (!end.quiet && !(end.automatic && w_.windowAway()))
+        return;
+    const QString text = noticeText(end);
+    if (!text.isEmpty())
+        w_.tray.ShowNotice(text, QStringLiteral("Replicanto"));
+}
+
+} // namespace app
