@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QKeySequence>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QWidget>
 
@@ -91,6 +92,17 @@ QList<QKeySequence> keysFor(QKeySequence::StandardKey action, const QKeySequence
     return keys;
 }
 
+// Tab stops at the chosen one of a set of choices only, as Qt does once one of them has had the
+// focus; arrow keys move between them. Until then Qt would stop at the first of the set, chosen
+// or not.
+void tabToTheChosenOnly(const QRadioButton* chosen) {
+    for (QRadioButton* other :
+         chosen->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+        if (other->autoExclusive())
+            other->setFocusPolicy(other == chosen ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
 } // namespace
 
 QString withoutMnemonic(const QString& caption) {
@@ -117,6 +129,17 @@ KeyboardAccess::KeyboardAccess(QWidget* window)
         if (previous)
             QWidget::setTabOrder(previous, w);
         previous = w;
+    }
+
+    for (QRadioButton* choice : window->findChildren<QRadioButton*>()) {
+        if (!choice->autoExclusive() || !choice->parentWidget())
+            continue;
+        if (choice->isChecked())
+            tabToTheChosenOnly(choice);
+        connect(choice, &QRadioButton::toggled, this, [choice](bool on) {
+            if (on)
+                tabToTheChosenOnly(choice);
+        });
     }
 
     for (const auto& [name, caption] : kMnemonics) {

@@ -11,18 +11,21 @@
 #include <QShortcut>
 #include <QTest>
 
+#include <algorithm>
+
 using testing::FormFixture;
 
 namespace {
 
+// A control in the window's focus chain; of a set of choices, Tab stops only at the chosen one,
+// the others are in the chain all the same. Skips the parts Qt builds inside compound controls
+// ("qt_..."): they are not controls of the window.
 bool isTabStop(const QWidget* w, const QWidget* window) {
-    // Skips the parts Qt builds inside compound controls ("qt_..."): they are not controls of
-    // the window.
-    return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) &&
+    return w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(window) &&
            !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"));
 }
 
-// The control Tab moves to from `from`.
+// The control after `from` in the tab order.
 QWidget* nextTabStop(QWidget* from, const QWidget* window) {
     for (QWidget* w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain())
         if (isTabStop(w, window))
@@ -93,6 +96,53 @@ private Q_SLOTS:
         QWidget* start = f.child(from);
         QVERIFY2(start, qPrintable(from));
         QCOMPARE(nextTabStop(start, &form)->objectName(), to);
+    }
+
+    // What Tab and Shift+Tab do in the shown window: disabled controls are passed over, and of
+    // the three schedule choices only the chosen one is a stop (the arrows move between them).
+    // The time picker takes a Tab for each of its fields (hours, minutes, seconds, AM/PM),
+    // going either way.
+    void tabKeyWalksTheWindow_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("schedule");
+        QTest::newRow("Weekly") << "Option1" << QStringList{"Option1",   "cboWeekly", "dtpWeekly",
+                                                            "dtpWeekly", "dtpWeekly", "dtpWeekly"};
+        QTest::newRow("Daily") << "Option2"
+                               << QStringList{"Option2", "dtpWeekly", "dtpWeekly", "dtpWeekly",
+                                              "dtpWeekly"};
+        QTest::newRow("Copy every") << "Option3" << QStringList{"Option3"};
+    }
+    void tabKeyWalksTheWindow() {
+        QFETCH(QString, choice);
+        QFETCH(QStringList, schedule);
+        FormFixture f(
+            {{"Option1", "False"}, {"Option2", "False"}, {"Option3", "False"}, {choice, "True"}});
+        app::Form1& form = f.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QStringList expected =
+            QStringList{"ListView1",    "PushButton1",  "PushButton4",  "PushButton8",
+                        "PushButton6",  "PushButton18", "PushButton19", "ListView5",
+                        "PushButton15", "PushButton21", "ListView2",    "PushButton3",
+                        "PushButton5",  "PushButton10", "PushButton7",  "Text4"} +
+            schedule + QStringList{"Text1",        "Text2",       "Text3",        "PushButton13",
+                                   "PushButton12", "PushButton2", "PushButton9",  "PushButton17",
+                                   "Check2",       "Check9",      "PushButton14", "PushButton11",
+                                   "PushButton16", "ListView1"};
+        f.child("ListView1")->setFocus();
+        QStringList forward{"ListView1"};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(forward, expected);
+        QStringList back{"ListView1"};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            back << QApplication::focusWidget()->objectName();
+        }
+        std::reverse(back.begin(), back.end());
+        QCOMPARE(back, expected); // Shift+Tab goes back the same way
     }
 
     void controlsHaveNamesAndDescriptions_data() {
