@@ -5,6 +5,7 @@
 #include "app/copy_runs.h"
 #include "app/error_report.h"
 #include "app/history_buttons.h"
+#include "app/keyboard_access.h"
 #include "app/only_changed_choice.h"
 #include "app/samples.h"
 #include "app/settings_store.h"
@@ -170,6 +171,7 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                  this);
 
     buildLayout();
+    new KeyboardAccess(this); // tab order, mnemonics, names for screen readers, F1, Ctrl+Q
 }
 
 Form1::~Form1() {

@@ -1,4 +1,5 @@
 #include "app/copy_runs.h"
+#include "app/keyboard_access.h"
 #include "app/termination.h"
 #include "tests/app/form_fixture.h"
 
@@ -26,9 +27,10 @@ using testing::FormFixture;
 
 namespace {
 
+// The caption as the user reads it; a button's mnemonic marker is no part of it.
 QString captionOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return b->text();
+        return app::withoutMnemonic(b->text());
     if (auto* g = qobject_cast<QGroupBox*>(w))
         return g->title();
     if (auto* l = qobject_cast<QLabel*>(w))
