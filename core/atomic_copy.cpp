@@ -23,9 +23,8 @@ namespace {
 
 constexpr size_t kChunk = 16u << 20; // between two looks at the cancel flag
 constexpr size_t kBuffer = 256u << 10;
-constexpr off_t kLargeFile = 8 << 20;    // worth freeing in the background when replaced
-constexpr off_t kUnnamedFirst = 1 << 20; // from here on, data goes to an unnamed file first
-constexpr int kSourceChanged = -2;       // an outcome of our own beside the errno values
+constexpr off_t kLargeFile = 8 << 20; // worth freeing in the background when replaced
+constexpr int kSourceChanged = -2;    // an outcome of our own beside the errno values
 
 class Fd {
 public:
@@ -374,7 +373,7 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
         return failed(reasonFor(errno));
     }
 
-    LockedTemp out(target.folder, folder, src.st_size >= kUnnamedFirst);
+    LockedTemp out(target.folder, folder);
     if (out.fd() < 0)
         return failed(out.error() == ENOENT ? reason::kDestinationMissing : reasonFor(out.error()));
 

@@ -54,16 +54,14 @@ bool isOurTempName(const QByteArray& name) {
     return name.startsWith(kStem) && isTail(name.constData() + sizeof kStem - 1);
 }
 
-LockedTemp::LockedTemp(int folder, const QByteArray& prefix, bool unnamedFirst)
+LockedTemp::LockedTemp(int folder, const QByteArray& prefix)
     : folder_(folder)
     , prefix_(withSlash(prefix)) {
-    if (unnamedFirst) {
-        fd_ = ::openat(folder_, prefix_.isEmpty() ? "." : prefix_.constData(),
-                       O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            error_ = errno;
-            return;
-        }
+    fd_ = ::openat(folder_, prefix_.isEmpty() ? "." : prefix_.constData(),
+                   O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error_ = errno;
+        return;
     }
     for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
         const QByteArray name = randomName(prefix_, kStem);

@@ -11,16 +11,14 @@ namespace core {
 bool isOurTempName(const QByteArray& name);
 
 // A locked file for the new data, in `folder` (a descriptor, or AT_FDCWD with `prefix` naming
-// the folder). With `unnamedFirst`, where the file system offers unnamed files, the data is
-// written before any name exists, so a run killed while copying leaves nothing behind;
-// giveName() then links it under a temporary name. That link costs a little, so small files,
-// whose copy is over in a moment, are created under their temporary name at once (a killed run
-// leaves it for the next run's sweep). Either way the name is held under an advisory lock
-// (flock) for as long as the object lives, so a sweep by another run never takes a file that is
-// still in use.
+// the folder). Where the file system offers unnamed files the data is written before any name
+// exists, so a run killed while copying leaves nothing behind, and the name that giveName()
+// links is locked before it exists, so a sweep by another run can never take it. Elsewhere the
+// file is created under its temporary name and locked at once. Either way the name is held under
+// an advisory lock (flock) for as long as the object lives.
 class LockedTemp {
 public:
-    LockedTemp(int folder, const QByteArray& prefix, bool unnamedFirst = true);
+    LockedTemp(int folder, const QByteArray& prefix);
     ~LockedTemp();
     LockedTemp(const LockedTemp&) = delete;
     LockedTemp& operator=(const LockedTemp&) = delete;

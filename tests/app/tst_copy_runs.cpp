@@ -1,4 +1,5 @@
 #include "app/copy_runs.h"
+#include "app/keyboard_access.h"
 #include "core/atomic_copy.h"
 #include "core/history_log.h"
 #include "schedule/auto_copy.h"
@@ -190,11 +191,13 @@ private Q_SLOTS:
         auto* box = f.child<QCheckBox>("CheckOnlyChanged");
         QVERIFY(box->isChecked());
         QCOMPARE(box->text(), "Copy only changed files");
-        auto run = [&] {
+        auto run = [&]() -> QString {
             f.prompts.asked.clear();
             f.child<QPushButton>("PushButton12")->click();
-            QTRY_COMPARE(f.prompts.messages().size(), 1);
-            QTRY_VERIFY(!form.copyRuns().isManualRunOn());
+            if (!QTest::qWaitFor([&] {
+                    return f.prompts.messages().size() == 1 && !form.copyRuns().isManualRunOn();
+                }))
+                return QStringLiteral("<no end of the run>");
             return f.prompts.messages().first();
         };
         QCOMPARE(run(), "Done.\n1 copy made, 0 left alone as unchanged.");
@@ -231,7 +234,8 @@ private Q_SLOTS:
             QVERIFY2(line.startsWith(files.data.path("src") + " folder was copied at "),
                      qPrintable(line));
         QVERIFY(f.child<QPushButton>("PushButton12")->isEnabled());
-        QCOMPARE(f.child<QPushButton>("PushButton12")->text(), "Copy Files Now (Test)");
+        QCOMPARE(app::withoutMnemonic(f.child<QPushButton>("PushButton12")->text()),
+                 "Copy Files Now (Test)");
     }
 
     // The worker is done with its walk before the window has heard of it; a run that falls due
@@ -444,7 +448,7 @@ private Q_SLOTS:
                      lines[0].endsWith(": copy cancelled"),
                  qPrintable(lines[0]));
         QCOMPARE(TempDir::entries(data.path("dst")), QStringList());
-        QCOMPARE(button->text(), "Copy Files Now (Test)");
+        QCOMPARE(app::withoutMnemonic(button->text()), "Copy Files Now (Test)");
         QVERIFY(button->isEnabled());
         QVERIFY(!f.tray.menuItems().contains("Stop Copying"));
         QVERIFY(f.tray.menuItems().contains("Copy Files Now"));

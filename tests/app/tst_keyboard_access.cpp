@@ -75,14 +75,18 @@ private Q_SLOTS:
     void tabFollowsTheLayout_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        const QStringList order{
-            "ListView1",    "PushButton1",  "PushButton4",  "PushButton8",  "PushButton6",
-            "PushButton18", "PushButton19", "ListView5",    "PushButton15", "PushButton21",
-            "ListView2",    "PushButton3",  "PushButton5",  "PushButton10", "PushButton7",
-            "Text4",        "Option1",      "cboWeekly",    "Option2",      "dtpWeekly",
-            "Option3",      "Text1",        "Text2",        "Text3",        "PushButton13",
-            "PushButton12", "PushButton2",  "PushButton9",  "PushButton17", "Check2",
-            "Check9",       "PushButton14", "PushButton11", "PushButton16"};
+        const QStringList order{"ListView1",    "PushButton1",  "PushButton4",
+                                "PushButton8",  "PushButton6",  "PushButton18",
+                                "PushButton19", "ListView5",    "PushButton15",
+                                "PushButton21", "ListView2",    "PushButton3",
+                                "PushButton5",  "PushButton10", "PushButton7",
+                                "Text4",        "Option1",      "cboWeekly",
+                                "Option2",      "dtpWeekly",    "Option3",
+                                "Text1",        "Text2",        "Text3",
+                                "PushButton13", "PushButton12", "CheckOnlyChanged",
+                                "PushButton2",  "PushButton9",  "PushButton17",
+                                "Check2",       "Check9",       "PushButton14",
+                                "PushButton11", "PushButton16"};
         for (qsizetype i = 0; i < order.size(); ++i) {
             const QString to = order[(i + 1) % order.size()];
             QTest::newRow(qPrintable(order[i] + " -> " + to)) << order[i] << to;
@@ -125,10 +129,11 @@ private Q_SLOTS:
                         "PushButton6",  "PushButton18", "PushButton19", "ListView5",
                         "PushButton15", "PushButton21", "ListView2",    "PushButton3",
                         "PushButton5",  "PushButton10", "PushButton7",  "Text4"} +
-            schedule + QStringList{"Text1",        "Text2",       "Text3",        "PushButton13",
-                                   "PushButton12", "PushButton2", "PushButton9",  "PushButton17",
-                                   "Check2",       "Check9",      "PushButton14", "PushButton11",
-                                   "PushButton16", "ListView1"};
+            schedule + QStringList{"Text1",        "Text2",        "Text3",
+                                   "PushButton13", "PushButton12", "CheckOnlyChanged",
+                                   "PushButton2",  "PushButton9",  "PushButton17",
+                                   "Check2",       "Check9",       "PushButton14",
+                                   "PushButton11", "PushButton16", "ListView1"};
         f.child("ListView1")->setFocus();
         QStringList forward{"ListView1"};
         for (qsizetype i = 1; i < expected.size(); ++i) {
@@ -256,17 +261,23 @@ private Q_SLOTS:
         FormFixture f;
         f.load();
         QHash<QKeySequence, QString> taken;
+        QList<const QAbstractButton*> without;
         for (const QAbstractButton* b : f.form->findChildren<QAbstractButton*>()) {
             const QKeySequence key = keyOf(b);
             if (key.isEmpty()) {
-                QVERIFY2(!b->text().contains(QRegularExpression("[A-Za-z]")),
-                         qPrintable(b->objectName()));
+                without << b;
                 continue;
             }
             QVERIFY2(!taken.contains(key),
                      qPrintable(key.toString() + ": " + taken.value(key) + ", " + b->objectName()));
             taken.insert(key, b->objectName());
         }
+        // A caption goes without a key only when every letter it holds is taken already.
+        for (const QAbstractButton* b : without)
+            for (const QChar c : b->text())
+                if (c.isLetter())
+                    QVERIFY2(taken.contains(QKeySequence(QStringLiteral("Alt+") + c.toUpper())),
+                             qPrintable(b->objectName() + ": " + c));
         QCOMPARE(taken.size(), 23);
     }
 

@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "app/tray_menu.h"
+#include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
@@ -284,11 +285,9 @@ private Q_SLOTS:
                                               QStringLiteral("Replicanto")));
         QTRY_VERIFY_WITH_TIMEOUT(shownNotice(), kWait);
         QWidget* notice = shownNotice();
-        QVERIFY(
-            w.clickAt(notice->mapToGlobal(QPoint(notice->width() / 3, notice->height() / 2))));
+        QVERIFY(w.clickAt(notice->mapToGlobal(QPoint(notice->width() / 3, notice->height() / 2))));
         QTRY_COMPARE_WITH_TIMEOUT(w.launcher.opened,
-                                  QList<QUrl>{QUrl::fromLocalFile(w.form.HistoryLogPath())},
-                                  kWait);
+                                  QList<QUrl>{QUrl::fromLocalFile(w.form.HistoryLogPath())}, kWait);
         w.form.close();
     }
 
