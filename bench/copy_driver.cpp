@@ -2,7 +2,8 @@
 //   copy_driver files DEST... -- FILE...     CopyFileAndLog for every file into every destination
 //   copy_driver folder DEST... -- FOLDER     CopyFolder of the folder into every destination
 //   copy_driver --only-changed files|folder ...   the same, leaving targets that match alone
-//   copy_driver --watch files|folder ...          the same, with progress followed as the window does
+//   copy_driver --watch files|folder ...          the same, with progress followed as the window
+//   does
 #include "core/copier.h"
 #include "core/paths.h"
 #include "platform/clock.h"
@@ -33,7 +34,7 @@ int main(int argc, char* argv[]) {
 
     platform::SystemClock clock;
     core::CopyEnv env;
-    env.swept = std::make_shared<std::set<QByteArray>>();
+    env.folders = std::make_shared<std::map<QByteArray, qint64>>();
     env.onlyChanged = onlyChanged;
     qint64 reports = 0;
     if (watch) // as the window's walk does: a report every 100 ms at most

@@ -57,10 +57,21 @@ QString destinationProblem(const QString& folder) {
     return somethingElse ? reason::kDestinationNotFolder : reason::kDestinationMissing;
 }
 
-// Leftovers of killed runs go the first time a run copies into their folder.
-void sweepOnce(const CopyEnv& env, const QByteArray& folder) {
-    if (!folder.isEmpty() && (!env.swept || env.swept->insert(folder).second))
-        sweepLeftovers(folder);
+// The first time a run copies into a folder, what killed runs left there goes, and the folder's
+// time precision is learnt (it matters only to the only-changed check). `fd` is the folder
+// opened, or -1.
+qint64 meetFolder(const CopyEnv& env, const QByteArray& folder, int fd = -1) {
+    if (folder.isEmpty())
+        return 0;
+    if (env.folders) {
+        if (const auto known = env.folders->find(folder); known != env.folders->end())
+            return known->second;
+    }
+    sweepLeftovers(folder);
+    const qint64 slack = env.onlyChanged ? modificationTimeSlack(fd, folder) : 0;
+    if (env.folders)
+        env.folders->emplace(folder, slack);
+    return slack;
 }
 
 // The cancel flag, and the bytes of each chunk for whoever watches the run.
@@ -109,11 +120,8 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target, const Copy
 }
 
 CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
-    const QByteArray folder = QFile::encodeName(PathFolderPart(NormalizePath(target)));
-    sweepOnce(env, folder);
     CopyControl control = controlFor(env);
-    if (env.onlyChanged)
-        control.timeSlackNs = modificationTimeSlack(-1, folder);
+    control.timeSlackNs = meetFolder(env, QFile::encodeName(PathFolderPart(NormalizePath(target))));
     const CopyOutcome outcome = CopyOneFile(source, target, control);
     if (outcome.unchanged)
         return CopyTally{0, 0, 1, {}};
@@ -162,13 +170,11 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     });
     const OpenFolder from(sourceFolderRaw);
     const OpenFolder into(targetFolderRaw);
-    sweepOnce(env, targetFolderRaw);
     if (!names)
         names.emplace();
     qint64 tried = 0;
     CopyControl control = controlFor(env);
-    if (env.onlyChanged)
-        control.timeSlackNs = modificationTimeSlack(into.fd(), targetFolderRaw);
+    control.timeSlackNs = meetFolder(env, targetFolderRaw, into.fd());
     if (env.progress)
         env.progress->state.files = qint64(names->size());
     for (const QByteArray& name : *names) {

@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 
 namespace platform {
 class Clock;
@@ -30,9 +30,10 @@ struct CopyEnv {
     // Hears of every history line that could not be written (what went wrong).
     std::function<void(const QString& problem)> reportLogProblem;
     QLocale locale = QLocale::system();
-    // The destination folders this run has already swept of what killed runs left there; each
-    // is swept once per run. Without it, every copy sweeps its folder.
-    std::shared_ptr<std::set<QByteArray>> swept;
+    // The destination folders this run has met, each with how coarse its modification times
+    // are: a folder is swept of what killed runs left there, and its file system asked, once per
+    // run. Without it, every copy does both for its folder.
+    std::shared_ptr<std::map<QByteArray, qint64>> folders;
     // Copy only what changed: a target that matches its source (same size and modification
     // time) is left alone and gets no line.
     bool onlyChanged = false;

@@ -35,8 +35,8 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     CopyTally tally;
     // Lines that cannot be written are told once per walk, by the tally.
     CopyEnv env = outer;
-    if (!env.swept)
-        env.swept = std::make_shared<std::set<QByteArray>>();
+    if (!env.folders)
+        env.folders = std::make_shared<std::map<QByteArray, qint64>>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {
         if (tally.logProblem.isEmpty()) {
             tally.logProblem = problem;
