@@ -58,18 +58,25 @@ QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool only
                                            : QStringLiteral("copies made"),
                          locale.toString(tally.unchanged));
     }
-    const QString copies =
-        tally.failed == 1 ? QStringLiteral("copy could") : QStringLiteral("copies could");
-    if (tally.failed > 0 && tally.logProblem.isEmpty())
-        text += QStringLiteral("\n%1 %2 not be made; the history log lists %3.")
-                    .arg(QString::number(tally.failed), copies,
-                         tally.failed == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-    else if (tally.failed > 0)
-        text += QStringLiteral("\n%1 %2 not be made.").arg(QString::number(tally.failed), copies);
-    if (!tally.logProblem.isEmpty())
-        text += QStringLiteral("\nThe history log is missing lines of this run. %1")
-                    .arg(tally.logProblem);
+    for (const QString& line : troubleLines(tally))
+        text += QLatin1Char('\n') + line;
     return text;
+}
+
+QStringList CopyRuns::troubleLines(const core::CopyTally& tally, bool withFailures) {
+    QStringList lines;
+    const bool one = tally.failed == 1;
+    const QString copies = one ? QStringLiteral("copy could") : QStringLiteral("copies could");
+    if (withFailures && tally.failed > 0 && tally.logProblem.isEmpty())
+        lines << QStringLiteral("%1 %2 not be made; the history log lists %3.")
+                     .arg(QString::number(tally.failed), copies,
+                          one ? QStringLiteral("it") : QStringLiteral("them"));
+    else if (withFailures && tally.failed > 0)
+        lines << QStringLiteral("%1 %2 not be made.").arg(QString::number(tally.failed), copies);
+    if (!tally.logProblem.isEmpty())
+        lines << QStringLiteral("The history log is missing lines of this run. %1")
+                     .arg(tally.logProblem);
+    return lines;
 }
 
 core::CopyEnv CopyRuns::environment() const {

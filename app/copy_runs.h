@@ -69,6 +69,9 @@ public:
     // "Done." and what the run could not do; with the only-changed choice, what it left alone.
     static QString doneText(const core::CopyTally& tally, bool stopped = false,
                             bool onlyChanged = false);
+    // What went wrong in a run, a sentence each: copies not made (unless left out), lost history
+    // lines. Empty for a run that went well.
+    static QStringList troubleLines(const core::CopyTally& tally, bool withFailures = true);
 
     // How long the manual run keeps its status line after it ends (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }

@@ -75,23 +75,8 @@ void TrayMenu::copyNow() {
 QString TrayMenu::noticeText(const CopyRuns::RunEnd& end) {
     if (end.emptyPlan && !end.automatic)
         return QStringLiteral("No files added.");
-    const core::CopyTally& tally = end.tally;
-    QStringList said;
-    if (tally.failed > 0 && !end.stopped) {
-        const bool one = tally.failed == 1;
-        const QString copies = one ? QStringLiteral("copy") : QStringLiteral("copies");
-        if (tally.logProblem.isEmpty())
-            said << QStringLiteral("%1 %2 could not be made; the history log lists %3.")
-                        .arg(QString::number(tally.failed), copies,
-                             one ? QStringLiteral("it") : QStringLiteral("them"));
-        else
-            said << QStringLiteral("%1 %2 could not be made.")
-                        .arg(QString::number(tally.failed), copies);
-    }
-    if (!tally.logProblem.isEmpty())
-        said << QStringLiteral("The history log is missing lines of this run. %1")
-                    .arg(tally.logProblem);
-    return said.join(QLatin1Char(' '));
+    // A run the user stopped is no failure to be told of; lost history lines are.
+    return CopyRuns::troubleLines(end.tally, !end.stopped).join(QLatin1Char(' '));
 }
 
 void TrayMenu::runFinished(const CopyRuns::RunEnd& end) {
