@@ -32,11 +32,6 @@ const char* const kMore =
     "  history log  $TEMP/Replicanto.txt when TEMP is set, else\n"
     "               $XDG_STATE_HOME/Quillmere/Replicanto.txt (default ~/.local/state)\n";
 
-void printErr(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
-
 struct Options {
     QCommandLineOption copyNow{QStringLiteral("copy-now"),
                                QStringLiteral("Copy every source into every destination of the "

@@ -21,12 +21,12 @@
 
 namespace app {
 
-namespace {
-
 void printErr(const QString& text) {
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
+
+namespace {
 
 // The stored lists as a plan. Reading never writes to the store. A store that is missing or
 // unreadable, or that lacks sources or destinations, is nothing to do: an unattended run must

@@ -15,6 +15,9 @@ struct NothingToDo {
     QString why;
 };
 
+// One line on stderr, in the local encoding.
+void printErr(const QString& text);
+
 // Prints the plan of the stored lists, one entry per line. Throws NothingToDo.
 int printPlan();
 
