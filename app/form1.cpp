@@ -253,10 +253,16 @@ void Form1::applyPointerRule() {
 void Form1::restoreLists(core::Trap& trap) {
     auto restore = [&](lists::PaneModel& model, const QString& key, bool withKind) {
         trap.run(9, [&] {
-            model.setPane(
-                paneFromListValue(store_.ReadSetting(key), withKind, [&](const QString& piece) {
+            qsizetype bad = 0;
+            model.setPane(paneFromListValue(
+                store_.ReadSetting(key), withKind,
+                [&](const QString& piece) {
                     trap.report(9, QStringLiteral("A stored entry has no kind: %1").arg(piece));
-                }));
+                },
+                &bad));
+            if (bad > kBadPiecesTold)
+                trap.report(9, QStringLiteral("%1 more stored entries have no kind.")
+                                   .arg(bad - kBadPiecesTold));
         });
     };
     restore(lists_->files(), key::kSourceFiles, true);

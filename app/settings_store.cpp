@@ -33,7 +33,9 @@ QString statusText(QSettings::Status status) {
 
 #ifndef Q_OS_WIN
 // Far beyond the longest lists anyone keeps; a file this large is not ours.
-constexpr qint64 kLargestStore = qint64(1) << 30;
+// Far above the lists anyone keeps (a million entries fit), far below what it takes to read a
+// store into memory: every tiny piece costs an entry.
+constexpr qint64 kLargestStore = qint64(64) << 20;
 
 QString storePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -394,9 +396,12 @@ QString listValue(const core::Pane& pane, bool withKind) {
 }
 
 core::Pane paneFromListValue(const QString& value, bool withKind,
-                             const std::function<void(const QString& piece)>& badPiece) {
+                             const std::function<void(const QString& piece)>& badPiece,
+                             qsizetype* badPieces) {
     core::Pane pane;
-    for (const QStringView piece : QStringView(value).split(QLatin1Char(';'))) {
+    qsizetype bad = 0;
+    // Piece by piece, with no list of them all: a store can hold millions.
+    for (const QStringView piece : QStringView(value).tokenize(QLatin1Char(';'))) {
         // Only spaces make a piece blank: a tab or a line break is part of an entry's text.
         if (std::all_of(piece.begin(), piece.end(), [](QChar c) { return c == u' '; }))
             continue;
@@ -407,8 +412,9 @@ core::Pane paneFromListValue(const QString& value, bool withKind,
         const qsizetype at = piece.indexOf(kSeparator);
         if (at < 0) {
             pane.entries.append({readField(piece, Field::SourceText), {}});
-            if (badPiece)
+            if (badPiece && bad < kBadPiecesTold)
                 badPiece(piece.toString());
+            ++bad;
             continue;
         }
         // Only the second part is the tag; anything after a further separator is dropped, as
@@ -418,6 +424,8 @@ core::Pane paneFromListValue(const QString& value, bool withKind,
         pane.entries.append({readField(piece.left(at), Field::SourceText),
                              readField(next < 0 ? rest : rest.left(next), Field::Kind)});
     }
+    if (badPieces)
+        *badPieces = bad;
     return pane;
 }
 

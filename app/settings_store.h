@@ -108,9 +108,15 @@ private:
 // written is stored escaped; see settings_store.cpp.
 QString listValue(const core::Pane& pane, bool withKind);
 
+// How many pieces without their kind paneFromListValue tells of, one by one; the rest are
+// counted.
+inline constexpr qsizetype kBadPiecesTold = 10;
+
 // Reads a list value back. Blank pieces are skipped. A source piece without the separator
-// becomes an entry with no kind tag, and `badPiece` is told about it.
+// becomes an entry with no kind tag; `badPiece` is told about the first kBadPiecesTold of them
+// and *badPieces (when given) counts them all.
 core::Pane paneFromListValue(const QString& value, bool withKind,
-                             const std::function<void(const QString& piece)>& badPiece = {});
+                             const std::function<void(const QString& piece)>& badPiece = {},
+                             qsizetype* badPieces = nullptr);
 
 } // namespace app

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ int msecsLeft(const QDeadlineTimer& deadline) {
 
 SingleInstance::SingleInstance(const QString& storeFile, const QString& folder, QObject* parent)
     : QObject(parent)
+    , folder_(folder)
     , lock_(QDir(folder).filePath(instanceName(storeFile) + QStringLiteral(".lock")))
     , serverName_(socketPath(folder, instanceName(storeFile))) {
     // The window holds the lock for as long as it runs: only a lock whose process is gone (or
@@ -63,11 +65,38 @@ SingleInstance::~SingleInstance() {
     server_.close();
 }
 
+namespace {
+
+// A folder only this user can reach: its own, not a link, no group or other access.
+bool isPrivateFolder(const QString& folder) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
 QString SingleInstance::runtimeFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return runtime;
+    // Without a session's runtime folder (XDG_RUNTIME_DIR unset, and Qt's stand-in taken by
+    // someone else), a folder of our own; never the working folder or a name others can take.
+    const QString own =
+        QDir::tempPath() + QStringLiteral("/replicanto-runtime-%1").arg(::geteuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    return isPrivateFolder(own) ? own : QString();
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience) {
+    if (folder_.isEmpty()) {
+        problem_ = QStringLiteral("no private folder for the window's lock (XDG_RUNTIME_DIR is "
+                                  "not set and %1 is not this user's own); another start may "
+                                  "open a second window")
+                       .arg(QDir::tempPath() + QStringLiteral("/replicanto-runtime-%1")
+                                                   .arg(::geteuid()));
+        return Claim::Mine;
+    }
     const QDeadlineTimer deadline(patience);
     for (;;) {
         if (lock_.tryLock(0)) {

@@ -30,7 +30,9 @@ public:
     SingleInstance(const QString& storeFile, const QString& folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The user's runtime folder ($XDG_RUNTIME_DIR), private to the user and emptied at logout.
+    // The user's runtime folder ($XDG_RUNTIME_DIR), private to the user and emptied at logout;
+    // without one, a private folder of our own in the temporary folder. Empty when neither can
+    // be had: claim() then says so and lets the window open.
     static QString runtimeFolder();
 
     // Takes the lock and starts listening, or asks the holder to come forward. A start racing
@@ -54,6 +56,7 @@ private:
     void listen();
     void answer();
 
+    QString folder_;
     QLockFile lock_;
     QString serverName_;
     QLocalServer server_;

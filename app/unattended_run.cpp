@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,9 +22,26 @@
 
 namespace app {
 
+namespace {
+
+// The first error that writing to stderr met (a closed pipe, a full disk), or 0. After one,
+// nothing more is tried: a run whose reader has gone away goes on copying in silence.
+std::atomic<int> stderrError{0};
+
+bool writeErr(const QByteArray& bytes) {
+    if (stderrError.load() != 0)
+        return false;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr) == size_t(bytes.size()) &&
+        std::fflush(stderr) == 0)
+        return true;
+    stderrError.store(errno != 0 ? errno : EIO);
+    return false;
+}
+
+} // namespace
+
 void printErr(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    writeErr(text.toLocal8Bit() + '\n');
 }
 
 namespace {
@@ -42,10 +60,15 @@ core::CopyPlan storedPlan(bool* onlyChanged = nullptr) {
         printErr(QStringLiteral("replicanto: stored entry without its kind: %1")
                      .arg(core::escapeControls(piece)));
     };
+    qsizetype badFiles = 0;
+    qsizetype badFolders = 0;
     const core::Pane files =
-        paneFromListValue(store.ReadSetting(key::kSourceFiles), true, badPiece);
+        paneFromListValue(store.ReadSetting(key::kSourceFiles), true, badPiece, &badFiles);
     const core::Pane folders =
-        paneFromListValue(store.ReadSetting(key::kSourceFolders), true, badPiece);
+        paneFromListValue(store.ReadSetting(key::kSourceFolders), true, badPiece, &badFolders);
+    if (const qsizetype more = std::max<qsizetype>(0, badFiles - kBadPiecesTold) +
+                               std::max<qsizetype>(0, badFolders - kBadPiecesTold))
+        printErr(QStringLiteral("replicanto: %1 more stored entries without their kind").arg(more));
     const core::Pane destinations = paneFromListValue(store.ReadSetting(key::kDestinations), false);
     if (files.isEmpty() && folders.isEmpty())
         throw NothingToDo{
@@ -126,7 +149,7 @@ public:
     // Before any other line goes to stderr.
     void clear() {
         if (terminal_ && shown_)
-            std::fputs("\r\x1b[K", stderr);
+            writeErr("\r\x1b[K");
         shown_ = false;
     }
 
@@ -137,12 +160,7 @@ private:
                                                          .arg(core::escapeControls(at.text()))
                                                    : QStringLiteral("[100%] done");
         const QByteArray bytes = line.toLocal8Bit();
-        if (terminal_)
-            std::fprintf(stderr, "\r\x1b[K%s", bytes.constData());
-        else
-            std::fprintf(stderr, "%s\n", bytes.constData());
-        std::fflush(stderr);
-        shown_ = true;
+        shown_ = writeErr(terminal_ ? "\r\x1b[K" + bytes : bytes + '\n');
     }
 
     bool terminal_;
@@ -184,6 +202,11 @@ int copyNow(const CopyNowOptions& options) {
     printErr(QStringLiteral("replicanto: %1 copied, %2%3 not copied; history log: %4")
                  .arg(QString::number(tally.copied), unchanged, QString::number(tally.failed),
                       env.historyLogPath));
+    if (const int error = stderrError.exchange(0); error != 0) {
+        // Once, in case only part of the way out was lost; the copies and their lines are whole.
+        printErr(QStringLiteral("replicanto: some messages of this run could not be written: %1")
+                     .arg(core::systemMessage(error)));
+    }
     if (const int sig = stopSignal; sig != 0) {
         printErr(QStringLiteral("replicanto: stopped by %1")
                      .arg(QString::fromLocal8Bit(strsignal(sig))));

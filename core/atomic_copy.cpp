@@ -1,28 +1,28 @@
 #include "core/atomic_copy.h"
 
+#include "core/data_copy.h"
 #include "core/deferred_unlink.h"
 #include "core/file_system.h"
 #include "core/temp_names.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <mutex>
-#include <set>
-#include <sys/ioctl.h>
-#include <sys/sendfile.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace core {
 
 namespace {
 
-constexpr size_t kChunk = 16u << 20; // between two looks at the cancel flag
-constexpr size_t kBuffer = 256u << 10;
 constexpr off_t kLargeFile = 8 << 20; // worth freeing in the background when replaced
 constexpr int kSourceChanged = -2;    // an outcome of our own beside the errno values
 
@@ -54,206 +54,6 @@ QString reasonFor(int error) {
     }
 }
 
-// Devices whose file system has said it cannot share blocks between files; asking again for
-// every small file would cost a system call each.
-class ReflinkRefusals {
-public:
-    bool contains(dev_t device) {
-        std::lock_guard lock(mutex_);
-        return devices_.count(device) != 0;
-    }
-    void add(dev_t device) {
-        std::lock_guard lock(mutex_);
-        devices_.insert(device);
-    }
-
-private:
-    std::mutex mutex_;
-    std::set<dev_t> devices_;
-};
-
-ReflinkRefusals& reflinkRefusals() {
-    static ReflinkRefusals refusals;
-    return refusals;
-}
-
-std::atomic<void (*)()> chunkHook{nullptr};
-
-// Before every chunk of data: stops a cancelled copy, and gives a hook its turn.
-bool goOn(const CopyControl& ctl) {
-    if (auto hook = chunkHook.load(std::memory_order_relaxed))
-        hook();
-    return !cancelled(ctl.cancel);
-}
-
-// After every chunk: how far into the file the copy has come.
-void moved(const CopyControl& ctl, off_t upTo, off_t size) {
-    if (ctl.progressed)
-        ctl.progressed(qint64(upTo), qint64(size));
-}
-
-// Copies `length` bytes at `from` in the source to the same place in the target, in the kernel
-// where it can. Returns 0 or an errno value.
-int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyControl& ctl) {
-    off_t inAt = from;
-    off_t outAt = from;
-    bool kernelCopy = true;
-    while (length > 0) {
-        if (!goOn(ctl))
-            return ECANCELED;
-        const size_t want = size_t(std::min<off_t>(length, off_t(kChunk)));
-        ssize_t n = -1;
-        if (kernelCopy) {
-            n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
-            if (n < 0 &&
-                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                kernelCopy = false;
-                continue;
-            }
-        } else {
-            static thread_local char buffer[kBuffer];
-            n = ::pread(in, buffer, std::min(want, sizeof buffer), inAt);
-            for (ssize_t written = 0; n > 0 && written < n;) {
-                const ssize_t w =
-                    ::pwrite(out, buffer + written, size_t(n - written), outAt + written);
-                if (w < 0 && errno != EINTR)
-                    return errno;
-                written += std::max<ssize_t>(w, 0);
-            }
-            if (n > 0) {
-                inAt += n;
-                outAt += n;
-            }
-        }
-        if (n == 0)
-            return 0; // the source shrank: the change check sees it
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        length -= n;
-        moved(ctl, inAt, size);
-    }
-    return 0;
-}
-
-// A file whose blocks cover much less than its size has holes: copy only its data and leave
-// the holes as holes, as cp does. Returns 0, an errno value, or -1 where the file system cannot
-// say where the data lies.
-int copySparse(int in, int out, off_t size, const CopyControl& ctl) {
-    for (off_t at = 0; at < size;) {
-        const off_t data = ::lseek(in, at, SEEK_DATA);
-        if (data < 0 && errno == ENXIO)
-            break; // a hole to the end
-        if (data < 0)
-            return at == 0 ? -1 : errno;
-        off_t hole = ::lseek(in, data, SEEK_HOLE);
-        if (hole < 0 || hole > size)
-            hole = size;
-        if (data >= size)
-            break;
-        if (const int error = copyRange(in, out, data, hole - data, size, ctl))
-            return error;
-        at = hole;
-    }
-    return ::ftruncate(out, size) == 0 ? 0 : errno;
-}
-
-bool isSparse(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_size > 0 && off_t(st.st_blocks) * 512 < st.st_size;
-}
-
-// Moves the data in the kernel where possible: a reflink, then copy_file_range, then sendfile,
-// then plain reads and writes; a file with holes keeps them. Stops at the size the source had
-// when opened. Returns 0 or an errno value.
-int copyData(int in, int out, const struct stat& src, const CopyControl& ctl) {
-    if (!goOn(ctl))
-        return ECANCELED;
-    if (!reflinkRefusals().contains(src.st_dev)) {
-        if (::ioctl(out, FICLONE, in) == 0) {
-            moved(ctl, src.st_size, src.st_size);
-            return 0;
-        }
-        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL)
-            reflinkRefusals().add(src.st_dev);
-    }
-    if (isSparse(src)) {
-        const int error = copySparse(in, out, src.st_size, ctl);
-        if (error >= 0)
-            return error;
-        // No data map here: copy it whole.
-        if (::ftruncate(out, 0) != 0 || ::lseek(in, 0, SEEK_SET) != 0)
-            return errno;
-    }
-
-    // Files that report no size (some kernel files) are read to their end.
-    const off_t size = src.st_size;
-    off_t copied = 0;
-    auto done = [&](ssize_t n) {
-        copied += n;
-        moved(ctl, copied, size);
-        return size > 0 && copied >= size;
-    };
-    bool kernelCopy = true;
-    bool useSendfile = true;
-    for (bool first = true;; first = false) {
-        if (!first && !goOn(ctl))
-            return ECANCELED;
-        if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-            if (n > 0) {
-                if (done(n))
-                    return 0;
-                continue;
-            }
-            if (n == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            // Across file systems, or where the call is missing, fall back.
-            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
-                return errno;
-            kernelCopy = false;
-        }
-        if (useSendfile) {
-            const ssize_t n = ::sendfile(out, in, nullptr, kChunk);
-            if (n > 0) {
-                if (done(n))
-                    return 0;
-                continue;
-            }
-            if (n == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            if (errno != EINVAL && errno != ENOSYS)
-                return errno;
-            useSendfile = false;
-        }
-        static thread_local char buffer[kBuffer];
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            written += w;
-        }
-        if (done(n))
-            return 0;
-    }
-}
-
 // The folder part of a path; empty for a bare name.
 QByteArray folderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -263,7 +63,7 @@ QByteArray folderOf(const QByteArray& path) {
 }
 
 CopyOutcome failed(QString why) {
-    return CopyOutcome{false, std::move(why), false};
+    return CopyOutcome{false, std::move(why), false, {}};
 }
 
 bool sameState(const struct stat& a, const struct stat& b) {
@@ -272,11 +72,55 @@ bool sameState(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+qint64 nanos(const struct timespec& t) {
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// How long the source must wait before it counts as left alone. A write updates the time stamps
+// when it starts, to the clock's coarse tick, and a long write goes on after that; a file system
+// that keeps whole seconds only (or FAT's two) hides more.
+qint64 settleTime(const struct stat& src, const CopyControl& ctl) {
+    const bool wholeSeconds = src.st_ctim.tv_nsec == 0 && src.st_mtim.tv_nsec == 0;
+    return ctl.settleNs + (wholeSeconds ? qint64(2) * 1000000000 : 0);
+}
+
+// Nanoseconds until the source has been left alone long enough; 0 when it has.
+qint64 untilSettled(const struct stat& src, const CopyControl& ctl) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 changed = std::max(nanos(src.st_ctim), nanos(src.st_mtim));
+    return std::max<qint64>(0, changed + settleTime(src, ctl) - nanos(now));
+}
+
+// Sleeps, looking at the cancel flag now and then; false when cancelled.
+bool waitFor(qint64 ns, const CopyControl& ctl) {
+    constexpr qint64 kStep = 50000000;
+    while (ns > 0) {
+        if (cancelled(ctl.cancel))
+            return false;
+        const qint64 step = std::min(ns, kStep);
+        const struct timespec t {time_t(step / 1000000000), long(step % 1000000000)};
+        ::nanosleep(&t, nullptr);
+        ns -= step;
+    }
+    return !cancelled(ctl.cancel);
+}
+
 // Copies the data and checks that the source did not change meanwhile (size, modification and
-// change time); a source that did is copied once more, and one that changes again is left for
+// change time). A source written to just before reading starts may still be in the middle of a
+// write that no time stamp shows yet, so it is waited for first. A source that changed while
+// read, or was still being written, is copied once more; one that changes again is left for
 // the next run rather than copied torn. *src is updated to what was copied.
 int copyStableData(int in, int out, struct stat* src, const CopyControl& ctl) {
     for (int attempt = 0;; ++attempt) {
+        if (const qint64 wait = untilSettled(*src, ctl); wait > 0) {
+            if (!waitFor(std::min(wait, settleTime(*src, ctl)), ctl))
+                return ECANCELED;
+            if (::fstat(in, src) != 0)
+                return errno;
+            if (untilSettled(*src, ctl) > 0)
+                return kSourceChanged; // still being written
+        }
         if (const int error = copyData(in, out, *src, ctl))
             return error;
         struct stat now {};
@@ -304,10 +148,11 @@ bool sameTime(const struct timespec& source, const struct timespec& target, qint
 
 // The quick check of an update: a target that is a regular file of the source's size and
 // modification time already holds the source. A link or anything else in its place does not.
-bool targetMatches(const FileRef& source, const FileRef& target, qint64 slackNs) {
+bool targetMatches(const FileRef& source, const FileRef& target, qint64 slackNs, bool noFollow) {
     struct stat src {};
     struct stat dst {};
-    return ::fstatat(source.folder, source.name.constData(), &src, 0) == 0 &&
+    return ::fstatat(source.folder, source.name.constData(), &src,
+                     noFollow ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
            S_ISREG(src.st_mode) &&
            ::fstatat(target.folder, target.name.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(dst.st_mode) && src.st_size == dst.st_size &&
@@ -323,87 +168,177 @@ qint64 modificationTimeSlack(int folder, const QByteArray& path) {
     return rc == 0 && long(fs.f_type) == kFat ? qint64(2) * 1000000000 : 0;
 }
 
-CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
-                              const CopyControl& ctl) {
-    return copyFileReplacing(FileRef{AT_FDCWD, source}, FileRef{AT_FDCWD, target}, ctl);
+namespace {
+
+// Where a copy stands after its checks of the target: why it cannot be made, or nothing.
+struct TargetState {
+    QString problem;
+    bool exists = false;
+    struct stat old {};
+};
+
+TargetState checkTarget(const FileRef& target, const QByteArray& folder, const struct stat& src) {
+    TargetState t;
+    t.exists = ::fstatat(target.folder, target.name.constData(), &t.old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (t.exists) {
+        if (t.old.st_dev == src.st_dev && t.old.st_ino == src.st_ino)
+            t.problem = reason::kSameFile;
+        else if (S_ISDIR(t.old.st_mode))
+            t.problem = reason::kTargetIsFolder;
+        // Mode bits, not access(2): root may write anything, yet a read-only target is the
+        // user's wish to keep it.
+        else if (S_ISREG(t.old.st_mode) && !(t.old.st_mode & S_IWUSR))
+            t.problem = reason::kTargetReadOnly;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        struct stat dir {};
+        if (::fstatat(target.folder, folder.isEmpty() ? "." : folder.constData(), &dir, 0) != 0)
+            t.problem = errno == ENOENT ? reason::kDestinationMissing : reasonFor(errno);
+        else if (!S_ISDIR(dir.st_mode))
+            t.problem = reason::kDestinationNotFolder;
+    } else {
+        t.problem = reasonFor(errno);
+    }
+    return t;
 }
 
-CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
-                              const CopyControl& ctl) {
+// A path by which the xattr calls, which take no folder descriptor, reach a file.
+QByteArray reachable(const FileRef& file) {
+    if (file.folder == AT_FDCWD)
+        return file.name;
+    return "/proc/self/fd/" + QByteArray::number(file.folder) + '/' + file.name;
+}
+
+// The extended attributes of the target being replaced (its ACLs among them) go to the new
+// file, where the file system keeps them. Best effort: a name the new file refuses is left out.
+void keepAttributes(const FileRef& target, int out) {
+    const QByteArray path = reachable(target);
+    const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
+    if (size <= 0)
+        return;
+    QByteArray names(size, '\0');
+    const ssize_t got = ::llistxattr(path.constData(), names.data(), size_t(size));
+    for (qsizetype at = 0; got > 0 && at < got;) {
+        const char* name = names.constData() + at;
+        at += qsizetype(std::strlen(name)) + 1;
+        const ssize_t length = ::lgetxattr(path.constData(), name, nullptr, 0);
+        if (length < 0)
+            continue;
+        QByteArray value(length, '\0');
+        if (::lgetxattr(path.constData(), name, value.data(), size_t(length)) == length)
+            (void)::fsetxattr(out, name, value.constData(), size_t(length), 0);
+    }
+}
+
+// Owner (root only: nobody else may give files away), attributes of the replaced target, then
+// the source's permissions and times. Answers what could not be kept, or nothing.
+QString carryOver(int out, const struct stat& src, const TargetState& t, const FileRef& target) {
+    if (t.exists && S_ISREG(t.old.st_mode)) {
+        if (::geteuid() == 0)
+            (void)::fchown(out, t.old.st_uid, t.old.st_gid);
+        keepAttributes(target, out);
+    }
+    QStringList lost;
+    if (::fchmod(out, src.st_mode & 07777) != 0)
+        lost << QStringLiteral("permissions not kept: %1").arg(systemMessage(errno));
+    const struct timespec times[2] = {src.st_atim, src.st_mtim};
+    if (::futimens(out, times) != 0)
+        lost << QStringLiteral("modification time not kept: %1").arg(systemMessage(errno));
+    return lost.join(QStringLiteral(", "));
+}
+
+// A descriptor that the flush calls accept for a folder (an O_PATH one does not).
+int openForSync(int folder, const QByteArray& prefix) {
+    return ::openat(folder, prefix.isEmpty() ? "." : prefix.constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// File systems that cannot flush a file or a folder say so with these; there is nothing more
+// to ask of them.
+bool flushUnsupported(int error) {
+    return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+} // namespace
+
+PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const CopyControl& ctl) {
+    auto notMade = [](QString why) {
+        return PreparedCopy{failed(std::move(why)), nullptr};
+    };
     if (source.name.isEmpty() || target.name.isEmpty())
-        return failed(reason::kEmptyPath);
-    if (ctl.onlyChanged && targetMatches(source, target, ctl.timeSlackNs))
-        return CopyOutcome{false, {}, true};
+        return notMade(reason::kEmptyPath);
+    if (ctl.onlyChanged && targetMatches(source, target, ctl.timeSlackNs, ctl.noFollow))
+        return PreparedCopy{CopyOutcome{false, {}, true, {}}, nullptr};
 
     // O_NONBLOCK: a pipe swapped in after the caller's checks must not hang the copy. It has no
     // effect on regular files, so it can stay on.
+    const int follow = ctl.noFollow ? O_NOFOLLOW : 0;
     Fd in(::openat(source.folder, source.name.constData(),
-                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (in.get() < 0)
-        return failed(errno == ENOENT ? reason::kSourceMissing : reasonFor(errno));
+                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow));
+    if (in.get() < 0) {
+        if (errno == ELOOP && ctl.noFollow)
+            return notMade(reason::kSymbolicLink);
+        return notMade(errno == ENOENT ? reason::kSourceMissing : reasonFor(errno));
+    }
     struct stat src {};
     if (::fstat(in.get(), &src) != 0)
-        return failed(reasonFor(errno));
+        return notMade(reasonFor(errno));
     if (!S_ISREG(src.st_mode))
-        return failed(reason::kSourceNotFile);
+        return notMade(reason::kSourceNotFile);
 
     // A bare name relative to the working folder names no folder we were given to write into.
     const QByteArray folder = folderOf(target.name);
     if (folder.isEmpty() && target.folder == AT_FDCWD)
-        return failed(reason::kDestinationMissing);
-    struct stat old {};
-    const bool targetExists =
-        ::fstatat(target.folder, target.name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (targetExists) {
-        if (old.st_dev == src.st_dev && old.st_ino == src.st_ino)
-            return failed(reason::kSameFile);
-        if (S_ISDIR(old.st_mode))
-            return failed(reason::kTargetIsFolder);
-        // Mode bits, not access(2): root may write anything, yet a read-only target is the
-        // user's wish to keep it.
-        if (S_ISREG(old.st_mode) && !(old.st_mode & S_IWUSR))
-            return failed(reason::kTargetReadOnly);
-    } else if (errno == ENOENT || errno == ENOTDIR) {
-        struct stat dir {};
-        if (::fstatat(target.folder, folder.isEmpty() ? "." : folder.constData(), &dir, 0) != 0)
-            return failed(errno == ENOENT ? reason::kDestinationMissing : reasonFor(errno));
-        if (!S_ISDIR(dir.st_mode))
-            return failed(reason::kDestinationNotFolder);
-    } else {
-        return failed(reasonFor(errno));
-    }
+        return notMade(reason::kDestinationMissing);
+    const TargetState state = checkTarget(target, folder, src);
+    if (!state.problem.isEmpty())
+        return notMade(state.problem);
 
-    LockedTemp out(target.folder, folder);
-    if (out.fd() < 0)
-        return failed(out.error() == ENOENT ? reason::kDestinationMissing : reasonFor(out.error()));
-
-    int error = copyStableData(in.get(), out.fd(), &src, ctl);
-    if (error == 0) {
-        // Permissions and times are best effort: some file systems refuse them, and the data
-        // matters more.
-        (void)::fchmod(out.fd(), src.st_mode & 07777);
-        const struct timespec times[2] = {src.st_atim, src.st_mtim};
-        (void)::futimens(out.fd(), times);
-    }
-    const int closeError = out.closeData();
+    auto out = std::make_unique<LockedTemp>(target.folder, folder);
+    if (out->fd() < 0)
+        return notMade(out->error() == ENOENT ? reason::kDestinationMissing
+                                              : reasonFor(out->error()));
+    int error = copyStableData(in.get(), out->fd(), &src, ctl);
+    QString note;
+    if (error == 0)
+        note = carryOver(out->fd(), src, state, target);
+    const int closeError = out->closeData();
     if (error == 0)
         error = closeError;
     if (error == 0 && cancelled(ctl.cancel))
         error = ECANCELED;
-    if (error == 0)
-        error = out.giveName();
+    if (error != 0)
+        return notMade(error == kSourceChanged ? reason::kSourceChanged : reasonFor(error));
+    auto pending = std::make_unique<PendingCopy>();
+    pending->out = std::move(out);
+    pending->target = target;
+    pending->folder = folder;
+    pending->size = qint64(src.st_size);
+    pending->replacesLarge = state.exists && S_ISREG(state.old.st_mode) &&
+                             state.old.st_size >= kLargeFile;
+    pending->note = note;
+    return PreparedCopy{CopyOutcome{}, std::move(pending)};
+}
+
+int syncData(const PendingCopy& copy) {
+    if (::fdatasync(copy.out->lockFd()) == 0 || flushUnsupported(errno))
+        return 0;
+    return errno;
+}
+
+CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& ctl) {
+    const FileRef& target = copy.target;
+    int error = cancelled(ctl.cancel) ? ECANCELED : copy.out->giveName();
     // Replacing a large file frees its blocks inside the rename, which takes the kernel a while.
     // A second name keeps the old file alive through the rename; it goes on a background thread.
     QByteArray oldName;
     int oldLock = -1;
-    const bool replacesLarge = targetExists && S_ISREG(old.st_mode) && old.st_size >= kLargeFile;
-    if (error == 0 && replacesLarge)
-        oldName = linkOldTarget(target.folder, folder, target.name, &oldLock);
-    if (error == 0 && ::renameat(target.folder, out.name().constData(), target.folder,
+    if (error == 0 && copy.replacesLarge)
+        oldName = linkOldTarget(target.folder, copy.folder, target.name, &oldLock);
+    if (error == 0 && ::renameat(target.folder, copy.out->name().constData(), target.folder,
                                  target.name.constData()) != 0)
         error = errno;
     if (error == 0)
-        out.forgetName(); // it is the target now
+        copy.out->forgetName(); // it is the target now
     if (!oldName.isEmpty()) {
         if (error == 0) {
             unlinkLater(target.folder, oldName, oldLock);
@@ -412,17 +347,58 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
             ::close(oldLock);
         }
     }
+    copy.out.reset();
     if (error != 0)
-        return failed(error == kSourceChanged ? reason::kSourceChanged : reasonFor(error));
-    return CopyOutcome{true, {}, false};
+        return failed(reasonFor(error));
+    return CopyOutcome{true, {}, false, copy.note};
 }
 
-void setChunkHook(void (*hook)()) {
-    chunkHook.store(hook);
+int syncFolder(int folder, const QByteArray& prefix) {
+    const Fd dir(openForSync(folder, prefix));
+    if (dir.get() < 0)
+        return errno;
+    if (::fsync(dir.get()) == 0 || flushUnsupported(errno))
+        return 0;
+    return errno;
+}
+
+QString flushFailure(int error) {
+    if (error == ENOSPC || error == EDQUOT)
+        return reason::kNoSpace;
+    return QStringLiteral("%1 while writing to the disk").arg(systemMessage(error));
+}
+
+CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
+                              const CopyControl& ctl) {
+    return copyFileReplacing(FileRef{AT_FDCWD, source}, FileRef{AT_FDCWD, target}, ctl);
+}
+
+CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
+                              const CopyControl& ctl) {
+    PreparedCopy prepared = prepareCopy(source, target, ctl);
+    if (!prepared.pending)
+        return prepared.outcome;
+    PendingCopy& copy = *prepared.pending;
+    if (const int error = syncData(copy))
+        return failed(flushFailure(error)); // the old target stays
+    const CopyOutcome outcome = commitCopy(copy, ctl);
+    if (!outcome.copied)
+        return outcome;
+    if (const int error = syncFolder(target.folder, copy.folder))
+        return failed(flushFailure(error));
+    return outcome;
 }
 
 void prepareProcessForCopying() {
     ::signal(SIGXFSZ, SIG_IGN);
+    // A reader of our output that goes away (`| head`) must not end a run in the middle: the
+    // failed write is noticed and said instead.
+    ::signal(SIGPIPE, SIG_IGN);
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 } // namespace core

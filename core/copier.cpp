@@ -1,5 +1,7 @@
 #include "core/copier.h"
 
+#include "core/copy_batch.h"
+
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "core/paths.h"
@@ -8,6 +10,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -40,6 +43,9 @@ public:
     FileRef file(const QByteArray& name) const {
         return fd_ >= 0 ? FileRef{fd_, name} : FileRef{AT_FDCWD, path_ + name};
     }
+    // The folder as FileRef::folder and a prefix relative to it.
+    int folderFd() const { return fd_ >= 0 ? fd_ : AT_FDCWD; }
+    QByteArray prefix() const { return fd_ >= 0 ? QByteArray() : path_; }
 
 private:
     QByteArray path_;
@@ -53,8 +59,10 @@ enum CopyFolderLine { kListFiles = 10 };
 QString destinationProblem(const QString& folder) {
     if (IsExistingFolder(folder))
         return {};
-    const bool somethingElse = !folder.isEmpty() && PathExists(folder.chopped(1));
-    return somethingElse ? reason::kDestinationNotFolder : reason::kDestinationMissing;
+    if (folder.isEmpty())
+        return reason::kDestinationMissing;
+    const QString why = missingReason(folder.chopped(1), reason::kDestinationMissing);
+    return why.isEmpty() ? reason::kDestinationNotFolder : why;
 }
 
 // The first time a run copies into a folder, what killed runs left there goes, and the folder's
@@ -88,6 +96,116 @@ CopyControl controlFor(const CopyEnv& env) {
     return control;
 }
 
+// The files of one folder copy: each is prepared on its own, and their flushes are shared by
+// batches before any of them takes its target's place.
+struct FolderRun {
+    const CopyEnv& env;
+    const QString& source;
+    OpenFolder from;
+    OpenFolder into;
+    CopyControl control;
+    CopyTally tally;
+    qint64 tried = 0;
+    qint64 withNotes = 0;
+    QString firstNote;
+    QString failure; // why the folder as a whole was not copied (a stop)
+
+    FolderRun(const CopyEnv& e, const QString& src, const QByteArray& targetFolder)
+        : env(e)
+        , source(src)
+        , from(QFile::encodeName(joinPath(NormalizePath(src), {})))
+        , into(targetFolder)
+        , control(controlFor(e)) {
+        control.noFollow = true;
+        control.timeSlackNs = meetFolder(env, targetFolder, into.fd());
+    }
+
+    void fileNotCopied(const QByteArray& name, const QString& why) {
+        ++tally.failed;
+        if (why == reason::kCancelled) {
+            failure = why; // said once, by the folder line
+            return;
+        }
+        const QString failedSource = joinPath(source, readableName(name));
+        if (env.reportFailure)
+            env.reportFailure(failedSource, why);
+        logLine(env, fileNotCopiedLine(failedSource, env.stamp(), why));
+    }
+
+    void done(const QByteArray& name, const CopyOutcome& outcome) {
+        if (!outcome.copied)
+            return fileNotCopied(name, outcome.reason);
+        ++tally.copied;
+        if (!outcome.note.isEmpty() && withNotes++ == 0)
+            firstNote = outcome.note;
+    }
+
+    void showFile(const QByteArray& name) {
+        if (!env.progress)
+            return;
+        env.progress->state.file = tried - 1;
+        env.progress->state.bytesDone = env.progress->state.bytes = 0;
+        env.progress->state.name = name;
+        env.progress->changed(tried == 1); // a folder's first file shows at once
+    }
+
+    void copyAll(const std::vector<FolderEntry>& entries) {
+        CopyBatch batch(into.folderFd(), into.prefix(), control,
+                        [this](const QByteArray& name, const CopyOutcome& outcome) {
+                            done(name, outcome);
+                        });
+        if (env.progress)
+            env.progress->state.files = qint64(std::count_if(
+                entries.begin(), entries.end(),
+                [](const FolderEntry& e) { return !e.name.startsWith('~'); }));
+        for (const FolderEntry& entry : entries) {
+            if (entry.name.startsWith('~'))
+                continue; // temporary files of editors, and our own
+            if (cancelled(env.cancel)) {
+                failure = reason::kCancelled;
+                break;
+            }
+            ++tried;
+            showFile(entry.name);
+            if (entry.link) {
+                fileNotCopied(entry.name, reason::kSymbolicLink);
+                continue;
+            }
+            PreparedCopy prepared =
+                prepareCopy(from.file(entry.name), into.file(entry.name), control);
+            if (prepared.pending)
+                batch.add(entry.name, std::move(prepared.pending));
+            else if (prepared.outcome.unchanged)
+                ++tally.unchanged;
+            else
+                fileNotCopied(entry.name, prepared.outcome.reason);
+        }
+        batch.flush();
+    }
+
+    QString folderLine(const QString& folderName) const {
+        const QLocale& l = env.locale;
+        QStringList said;
+        if (tally.failed > 0)
+            return folderPartlyCopiedLine(
+                folderName, env.stamp(),
+                QStringLiteral("%1 of %2 files not copied").arg(l.toString(tally.failed),
+                                                                l.toString(tried)));
+        if (env.onlyChanged && tally.copied == 0)
+            return {}; // a folder where nothing changed gets no line
+        if (env.onlyChanged)
+            said << QStringLiteral("%1 of %2 files changed")
+                        .arg(l.toString(tally.copied), l.toString(tried));
+        if (withNotes > 0)
+            said << QStringLiteral("%1 files copied without all their attributes (%2)")
+                        .arg(l.toString(withNotes), firstNote);
+        QString line = folderCopiedLine(folderName, env.stamp());
+        if (!said.isEmpty())
+            line += QLatin1String(": ") + said.join(QLatin1String("; "));
+        return line;
+    }
+};
+
 } // namespace
 
 void logLine(const CopyEnv& env, const QString& line) {
@@ -105,17 +223,16 @@ QString CopyEnv::stamp() const {
 
 CopyOutcome CopyOneFile(const QString& source, const QString& target, const CopyControl& control) {
     if (isBlank(source) || isBlank(target))
-        return CopyOutcome{false, reason::kEmptyPath, false};
+        return CopyOutcome{false, reason::kEmptyPath, false, {}};
     const QString s = NormalizePath(source);
     const QString t = NormalizePath(target);
-    if (!IsExistingFile(s))
-        return CopyOutcome{false,
-                           IsExistingFolder(s) || PathExists(s) ? reason::kSourceNotFile
-                                                                : reason::kSourceMissing,
-                           false};
+    if (!IsExistingFile(s)) {
+        const QString why = missingReason(s, reason::kSourceMissing);
+        return CopyOutcome{false, why.isEmpty() ? reason::kSourceNotFile : why, false, {}};
+    }
     const QString problem = destinationProblem(PathFolderPart(t));
     if (!problem.isEmpty())
-        return CopyOutcome{false, problem, false};
+        return CopyOutcome{false, problem, false, {}};
     return copyFileReplacing(QFile::encodeName(s), QFile::encodeName(t), control);
 }
 
@@ -127,8 +244,11 @@ CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QStrin
         return CopyTally{0, 0, 1, {}};
     if (!outcome.copied && env.reportFailure)
         env.reportFailure(source, outcome.reason);
-    logLine(env, outcome.copied ? fileCopiedLine(source, env.stamp())
-                                : fileNotCopiedLine(source, env.stamp(), outcome.reason));
+    QString line = outcome.copied ? fileCopiedLine(source, env.stamp())
+                                  : fileNotCopiedLine(source, env.stamp(), outcome.reason);
+    if (!outcome.note.isEmpty())
+        line += QLatin1String(": ") + outcome.note;
+    logLine(env, line);
     return outcome.copied ? CopyTally{1, 0, 0, {}} : CopyTally{0, 1, 0, {}};
 }
 
@@ -151,71 +271,33 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
         return folderNotCopied(problem);
 
     Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
-    CopyTally tally;
     // Names travel as raw bytes from the listing to the copy, so a name that is not valid in
     // the local encoding is still copied.
     const QByteArray sourceFolderRaw = QFile::encodeName(joinPath(NormalizePath(source), {}));
     const QByteArray targetFolderRaw = QFile::encodeName(targetFolder);
 
     QString folderFailure;
-    std::optional<std::vector<QByteArray>> names;
+    std::optional<std::vector<FolderEntry>> entries;
     trap.run(kListFiles, [&] {
         int error = 0;
-        names = regularFileNames(sourceFolderRaw, &error);
-        if (!names) {
+        entries = filesAndLinks(sourceFolderRaw, &error);
+        if (!entries) {
             folderFailure = systemMessage(error);
             throw AppException(
                 QStringLiteral("Cannot read the folder %1: %2").arg(source, folderFailure));
         }
     });
-    const OpenFolder from(sourceFolderRaw);
-    const OpenFolder into(targetFolderRaw);
-    if (!names)
-        names.emplace();
-    qint64 tried = 0;
-    CopyControl control = controlFor(env);
-    control.timeSlackNs = meetFolder(env, targetFolderRaw, into.fd());
-    if (env.progress)
-        env.progress->state.files = qint64(names->size());
-    for (const QByteArray& name : *names) {
-        if (name.startsWith('~'))
-            continue; // temporary files of editors, and our own
-        if (cancelled(env.cancel)) {
-            folderFailure = reason::kCancelled;
-            break;
-        }
-        ++tried;
-        if (env.progress) {
-            env.progress->state.file = tried - 1;
-            env.progress->state.bytesDone = env.progress->state.bytes = 0;
-            env.progress->state.name = name;
-            env.progress->changed(tried == 1); // a folder's first file shows at once
-        }
-        const CopyOutcome outcome = copyFileReplacing(from.file(name), into.file(name), control);
-        if (outcome.copied || outcome.unchanged) {
-            ++(outcome.copied ? tally.copied : tally.unchanged);
-            continue;
-        }
-        ++tally.failed;
-        const QString failedSource = joinPath(source, QFile::decodeName(name));
-        if (env.reportFailure)
-            env.reportFailure(failedSource, outcome.reason);
-        logLine(env, fileNotCopiedLine(failedSource, env.stamp(), outcome.reason));
-    }
-
+    if (!entries)
+        entries.emplace();
+    FolderRun run{env, source, targetFolderRaw};
+    run.copyAll(*entries);
+    if (folderFailure.isEmpty())
+        folderFailure = run.failure;
+    CopyTally tally = run.tally;
     if (!folderFailure.isEmpty())
         tally += folderNotCopied(folderFailure);
-    else if (tally.failed > 0)
-        logLine(env, folderPartlyCopiedLine(
-                         folderName, env.stamp(),
-                         QStringLiteral("%1 of %2 files not copied")
-                             .arg(env.locale.toString(tally.failed), env.locale.toString(tried))));
-    else if (!env.onlyChanged)
-        logLine(env, folderCopiedLine(folderName, env.stamp()));
-    else if (tally.copied > 0) // a folder where nothing changed gets no line
-        logLine(env, folderCopiedLine(folderName, env.stamp()) + QLatin1String(": ") +
-                         QStringLiteral("%1 of %2 files changed")
-                             .arg(env.locale.toString(tally.copied), env.locale.toString(tried)));
+    else if (const QString line = run.folderLine(folderName); !line.isEmpty())
+        logLine(env, line);
     return tally;
 }
 

@@ -1,5 +1,7 @@
 #include "core/copy_progress.h"
 
+#include "core/history_log.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -20,7 +22,7 @@ QString CopyProgress::text() const {
     const qint64 at = inFolder ? file + 1 : entry + 1;
     const qint64 of = inFolder ? files : entries;
     return QStringLiteral("Copying %1 of %2: %3")
-        .arg(locale.toString(std::min(at, of)), locale.toString(of), QFile::decodeName(name));
+        .arg(locale.toString(std::min(at, of)), locale.toString(of), escapeControls(readableName(name)));
 }
 
 ProgressReport::ProgressReport(std::function<void(const CopyProgress&)> report,

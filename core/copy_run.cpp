@@ -15,11 +15,10 @@ namespace {
 // An entry whose source is gone (an unmounted drive, a renamed folder) or is something that
 // cannot be copied (a pipe, a device): a copy not made, said like any other.
 CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, bool isFileEntry) {
-    QString why;
-    if (PathExists(source))
+    QString why = missingReason(source, isFileEntry ? reason::kSourceMissing
+                                                    : reason::kSourceFolderMissing);
+    if (why.isEmpty())
         why = reason::kSourceNotFile;
-    else
-        why = isFileEntry ? reason::kSourceMissing : reason::kSourceFolderMissing;
     const QString name = withoutTrailingSeparators(source);
     if (env.reportFailure)
         env.reportFailure(name, why);

@@ -1,5 +1,6 @@
 #include "core/file_system.h"
 
+#include "core/atomic_copy.h"
 #include "core/paths.h"
 #include "core/wildcard.h"
 
@@ -61,7 +62,48 @@ bool PathExists(const QString& path) {
     return statOf(path).has_value();
 }
 
-std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder, int* error) {
+QString missingReason(const QString& path, const QString& whenAbsent) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return {};
+    if (errno != ENOENT && errno != ENOTDIR)
+        return systemMessage(errno);
+    // A name that came in with bytes no text could hold has lost them on the way here.
+    if (path.contains(QChar::ReplacementCharacter))
+        return reason::kBadName;
+    return whenAbsent;
+}
+
+namespace {
+
+// What a folder listing keeps of an entry.
+enum class Kind { kSkip, kFile, kLink };
+
+// Regular files, and links to them, count as files; with `links` set, a link of any kind is
+// kept as a link instead and never followed.
+Kind kindOf(int dirFd, const dirent* entry, bool links) {
+    switch (entry->d_type) {
+    case DT_REG:
+        return Kind::kFile;
+    case DT_LNK:
+        if (links)
+            return Kind::kLink;
+        return isRegularEntry(dirFd, entry) ? Kind::kFile : Kind::kSkip;
+    case DT_UNKNOWN: {
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, links ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+            return Kind::kSkip;
+        if (S_ISLNK(st.st_mode))
+            return Kind::kLink;
+        return S_ISREG(st.st_mode) ? Kind::kFile : Kind::kSkip;
+    }
+    default:
+        return Kind::kSkip;
+    }
+}
+
+std::optional<std::vector<FolderEntry>> listEntries(const QByteArray& folder, bool links,
+                                                    int* error) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
     if (!dir) {
         if (error)
@@ -71,15 +113,16 @@ std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder
 
     struct Named {
         QString key;
-        QByteArray raw;
+        FolderEntry entry;
     };
     std::vector<Named> found;
     const int fd = ::dirfd(dir.get());
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (isRegularEntry(fd, entry)) {
+        const Kind kind = kindOf(fd, entry, links);
+        if (kind != Kind::kSkip) {
             QByteArray raw(entry->d_name);
-            found.push_back({QFile::decodeName(raw), std::move(raw)});
+            found.push_back({QFile::decodeName(raw), {std::move(raw), kind == Kind::kLink}});
         }
         errno = 0;
     }
@@ -91,13 +134,30 @@ std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder
 
     // Listings come sorted by name, letter case ignored, as users know them from other systems.
     std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
-        return lessByName(a.key, b.key) || (a.key == b.key && a.raw < b.raw);
+        return lessByName(a.key, b.key) || (a.key == b.key && a.entry.name < b.entry.name);
     });
-    std::vector<QByteArray> names;
-    names.reserve(found.size());
+    std::vector<FolderEntry> entries;
+    entries.reserve(found.size());
     for (auto& n : found)
-        names.push_back(std::move(n.raw));
+        entries.push_back(std::move(n.entry));
+    return entries;
+}
+
+} // namespace
+
+std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder, int* error) {
+    auto entries = listEntries(folder, false, error);
+    if (!entries)
+        return std::nullopt;
+    std::vector<QByteArray> names;
+    names.reserve(entries->size());
+    for (auto& e : *entries)
+        names.push_back(std::move(e.name));
     return names;
+}
+
+std::optional<std::vector<FolderEntry>> filesAndLinks(const QByteArray& folder, int* error) {
+    return listEntries(folder, true, error);
 }
 
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern) {

@@ -20,6 +20,11 @@ bool IsExistingFolder(const QString& path);
 // True when a file or folder of that path exists (its modification time can be read).
 bool PathExists(const QString& path);
 
+// Why a path that was to be copied from or into cannot be used: `whenAbsent` when nothing is
+// there, the system's reason when the path cannot be looked at (a name too long, a permission),
+// or that its name lost bytes no text could hold. Empty when the path can be looked at.
+QString missingReason(const QString& path, const QString& whenAbsent);
+
 // The names of the regular files directly inside the folder that match the pattern (Windows
 // rules, see matchesWindowsPattern), sorted by name. Hidden files count; folders do not. Empty
 // when the folder cannot be read.
@@ -34,6 +39,18 @@ bool ForceDeleteFile(const QString& path);
 // QString cannot carry. nullopt when the folder cannot be read, with the errno value in *error.
 std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder,
                                                         int* error = nullptr);
+
+// An entry of a folder that a folder copy meets: a regular file, or a symbolic link (of any
+// kind, not followed).
+struct FolderEntry {
+    QByteArray name;
+    bool link = false;
+};
+
+// The regular files and the symbolic links directly inside a folder, sorted by name as
+// regularFileNames sorts them. Links are reported, not followed. nullopt when the folder cannot
+// be read, with the errno value in *error.
+std::optional<std::vector<FolderEntry>> filesAndLinks(const QByteArray& folder, int* error = nullptr);
 
 // The order of names in a listing: letter case ignored, then by exact text.
 bool lessByName(const QString& a, const QString& b);

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/file_system.h"
 #include "core/paths.h"
+#include "core/state_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,15 +61,12 @@ QString historyLogPath(const QString& baseName) {
     const QString temp = qEnvironmentVariable("TEMP");
     if (!temp.isEmpty())
         return joinPath(temp, name);
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QLatin1String("/.local/state");
-    const QString folder = state + QLatin1String("/Quillmere");
-    // The state folder holds what only this user should see; a failure here shows up as a
-    // log that cannot be written, with its reason.
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return joinPath(folder, name);
+    // The state folder holds what only this user should see: made (0700) here, checked again
+    // wherever the log is opened, where a failure shows up as a log that cannot be written.
+    QString problem;
+    if (const int folder = openStateFolder(&problem); folder >= 0)
+        ::close(folder);
+    return joinPath(stateFolderPath(), name);
 }
 
 namespace {
@@ -76,8 +74,24 @@ namespace {
 // Opens the log without following a link in its place and without waiting on a pipe, and
 // answers only for a regular file that belongs to this user.
 int openLog(const QString& logPath, int flags) {
-    const int fd = ::open(QFile::encodeName(logPath).constData(),
-                          flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    // In the state folder, the log is opened through the folder once it is known to be private.
+    int folder = AT_FDCWD;
+    QByteArray name = QFile::encodeName(logPath);
+    const QString stateFolder = stateFolderPath();
+    if (QFileInfo(logPath).path() == stateFolder) {
+        QString problem;
+        folder = openStateFolder(&problem);
+        if (folder < 0)
+            throw AppException(QStringLiteral("Cannot open the history log %1: %2")
+                                   .arg(logPath, problem));
+        name = QFile::encodeName(QFileInfo(logPath).fileName());
+    }
+    const int fd = ::openat(folder, name.constData(),
+                            flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    const int openError = errno;
+    if (folder != AT_FDCWD)
+        ::close(folder);
+    errno = openError;
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP)
@@ -191,6 +205,57 @@ QString escapeControls(const QString& text) {
         else
             out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
     }
+    return out;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0 when there is none.
+int utf8Length(const unsigned char* s, qsizetype left) {
+    const unsigned char c = s[0];
+    int length = 0;
+    char32_t min = 0;
+    char32_t code = 0;
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0)
+        length = 2, min = 0x80, code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        length = 3, min = 0x800, code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        length = 4, min = 0x10000, code = c & 0x07;
+    else
+        return 0;
+    if (left < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (s[i] & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code >= min && code <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+} // namespace
+
+QString readableName(const QByteArray& raw) {
+    QString out;
+    out.reserve(raw.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
+    qsizetype start = 0; // of the well-formed run not yet decoded
+    for (qsizetype at = 0; at < raw.size();) {
+        const int length = utf8Length(bytes + at, raw.size() - at);
+        if (length > 0) {
+            at += length;
+            continue;
+        }
+        out += QString::fromUtf8(raw.constData() + start, at - start);
+        out += QLatin1String("\\x") +
+               QString::number(bytes[at], 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        start = ++at;
+    }
+    out += QString::fromUtf8(raw.constData() + start, raw.size() - start);
     return out;
 }
 

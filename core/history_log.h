@@ -39,6 +39,10 @@ void deleteHistoryLog(const QString& logPath);
 // name can never split a line or forge one.
 QString escapeControls(const QString& text);
 
+// A file name as the file system holds it, as text: bytes that are not UTF-8 are written as
+// \xE9 and the like, so two names that differ only there stay apart in the log.
+QString readableName(const QByteArray& raw);
+
 // The lines of the log; names and reasons are escaped as above.
 QString fileCopiedLine(const QString& source, const QString& stamp);
 QString folderCopiedLine(const QString& source, const QString& stamp);

@@ -1,5 +1,7 @@
 #include "core/temp_names.h"
 
+#include "core/copy_routes.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,6 +9,7 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace core {
@@ -15,6 +18,11 @@ namespace {
 
 constexpr char kStem[] = "~replicanto-";
 constexpr char kOldStem[] = "~replicanto-old-";
+// A file made under a name before it could be locked carries this stem until it is: a sweep
+// never takes a file before its maker could lock it, and one left behind by a run killed in
+// that moment goes only once it is a day old.
+constexpr char kNewStem[] = "~replicanto-new-";
+constexpr time_t kNewLeftoverAge = 24 * 60 * 60;
 constexpr int kTailLength = 10;
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -46,25 +54,58 @@ struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
 
+int lockFile(int fd, bool locksAllowed) {
+    if (!locksAllowed) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return ::flock(fd, LOCK_EX);
+}
+
+// Whether a process holds a record (fcntl) lock on any part of the file.
+bool recordLocked(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+bool hasStem(const QByteArray& name, const char* stem, size_t stemSize) {
+    return name.startsWith(stem) && isTail(name.constData() + stemSize - 1);
+}
+
+// Our own regular files only: never another user's, never a link, pipe or device.
+bool sweepable(int dirFd, const char* name, struct stat* st) {
+    if (::fstatat(dirFd, name, st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st->st_mode) ||
+        st->st_uid != ::geteuid())
+        return false;
+    if (!hasStem(QByteArray(name), kNewStem, sizeof kNewStem))
+        return true;
+    return st->st_ctim.tv_sec + kNewLeftoverAge < ::time(nullptr);
+}
+
 } // namespace
 
 bool isOurTempName(const QByteArray& name) {
-    if (name.startsWith(kOldStem) && isTail(name.constData() + sizeof kOldStem - 1))
-        return true;
-    return name.startsWith(kStem) && isTail(name.constData() + sizeof kStem - 1);
+    return hasStem(name, kOldStem, sizeof kOldStem) || hasStem(name, kNewStem, sizeof kNewStem) ||
+           hasStem(name, kStem, sizeof kStem);
 }
 
 LockedTemp::LockedTemp(int folder, const QByteArray& prefix)
     : folder_(folder)
     , prefix_(withSlash(prefix)) {
-    fd_ = ::openat(folder_, prefix_.isEmpty() ? "." : prefix_.constData(),
-                   O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const CopyRoutes routes = copyRoutes();
+    if (routes.unnamedTemp)
+        fd_ = ::openat(folder_, prefix_.isEmpty() ? "." : prefix_.constData(),
+                       O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    else
+        errno = EOPNOTSUPP;
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         error_ = errno;
         return;
     }
     for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
-        const QByteArray name = randomName(prefix_, kStem);
+        const QByteArray name = randomName(prefix_, kNewStem);
         fd_ = ::openat(folder_, name.constData(),
                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd_ >= 0)
@@ -79,12 +120,45 @@ LockedTemp::LockedTemp(int folder, const QByteArray& prefix)
     // A second descriptor of the same open file keeps the lock after the data descriptor is
     // closed (its close is where some file systems report a failed write).
     lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
+    // No locks on this file system (NFS without its lock service): the file goes without one. A
+    // sweep there cannot take a lock either, so it removes nothing.
+    if (lock_ >= 0 && (lockFile(lock_, routes.locks) == 0 || errno == ENOLCK)) {
+        if (name_.isEmpty() || (error_ = renameToLocked()) == 0)
+            return;
+    } else {
         error_ = errno;
-        ::close(fd_);
-        fd_ = -1;
-        removeName();
     }
+    ::close(fd_);
+    fd_ = -1;
+    removeName();
+}
+
+int LockedTemp::renameToLocked() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = randomName(prefix_, kStem);
+        // RENAME_NOREPLACE: a name another run holds is never taken over.
+        if (::renameat2(folder_, name_.constData(), folder_, name.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            name_ = name;
+            return 0;
+        }
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the flag. A link cannot take an existing name either;
+            // without links, a clash of two random names is as good as impossible.
+            int rc = ::linkat(folder_, name_.constData(), folder_, name.constData(), 0);
+            if (rc == 0)
+                ::unlinkat(folder_, name_.constData(), 0);
+            else if (errno != EEXIST)
+                rc = ::renameat(folder_, name_.constData(), folder_, name.constData());
+            if (rc == 0) {
+                name_ = name;
+                return 0;
+            }
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 LockedTemp::~LockedTemp() {
@@ -158,15 +232,18 @@ int sweepLeftovers(const QByteArray& folder) {
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] != '~' || !isOurTempName(QByteArray(entry->d_name)))
             continue;
+        struct stat named {};
+        if (!sweepable(dirFd, entry->d_name, &named))
+            continue;
         const int fd = ::openat(dirFd, entry->d_name,
                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat held {};
-        struct stat named {};
-        // Only a regular file that no live run holds, and still the one under that name.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        // Only the file looked at, still under that name, and no live run holds it.
+        if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino && copyRoutes().locks &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !recordLocked(fd) &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
             ::unlinkat(dirFd, entry->d_name, 0) == 0)

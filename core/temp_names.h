@@ -14,8 +14,11 @@ bool isOurTempName(const QByteArray& name);
 // the folder). Where the file system offers unnamed files the data is written before any name
 // exists, so a run killed while copying leaves nothing behind, and the name that giveName()
 // links is locked before it exists, so a sweep by another run can never take it. Elsewhere the
-// file is created under its temporary name and locked at once. Either way the name is held under
-// an advisory lock (flock) for as long as the object lives.
+// file is created under a name of its own, locked, and only then given its temporary name, so
+// a sweep by another run never meets it unlocked. Either way the name is held under an
+// advisory lock (flock) for as long as the object lives. Where the file system has no locks
+// (NFS without its lock service) the file goes without one: a sweep there cannot take a lock
+// either, so it removes nothing.
 class LockedTemp {
 public:
     LockedTemp(int folder, const QByteArray& prefix);
@@ -26,6 +29,9 @@ public:
     // The descriptor to write to, or -1 with error() telling why.
     int fd() const { return fd_; }
     int error() const { return error_; }
+    // A descriptor of the same open file that stays open until the object goes: for flushing
+    // the data after closeData().
+    int lockFd() const { return lock_; }
     // Closes the data descriptor (the lock stays) and answers the errno of a failed close, or 0.
     int closeData();
     // Gives the file its temporary name, if it has none yet; 0 or an errno value.
@@ -38,6 +44,8 @@ public:
     void forgetName() { name_.clear(); }
 
 private:
+    int renameToLocked();
+
     int folder_;
     QByteArray prefix_;
     QByteArray name_;
@@ -51,8 +59,10 @@ private:
 // until the name is removed.
 QByteArray linkOldTarget(int folder, const QByteArray& prefix, const QByteArray& target, int* lock);
 
-// Removes what killed or crashed runs left in a folder: only names of exactly our pattern,
-// only regular files, and only those whose lock can be taken (no live run holds them).
+// Removes what killed or crashed runs left in a folder: only names of exactly our pattern, only
+// regular files of the user running it, not changed in the last few seconds (a live run may be
+// about to lock a file it just made), and only those whose lock (flock, and no fcntl lock
+// either) can be taken: no live run holds them. Links, pipes and devices are never opened.
 // Answers how many were removed.
 int sweepLeftovers(const QByteArray& folder);
 
