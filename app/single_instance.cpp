@@ -90,11 +90,11 @@ QString SingleInstance::runtimeFolder() {
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience) {
     if (folder_.isEmpty()) {
-        problem_ = QStringLiteral("no private folder for the window's lock (XDG_RUNTIME_DIR is "
-                                  "not set and %1 is not this user's own); another start may "
-                                  "open a second window")
-                       .arg(QDir::tempPath() + QStringLiteral("/replicanto-runtime-%1")
-                                                   .arg(::geteuid()));
+        problem_ =
+            QStringLiteral("no private folder for the window's lock (XDG_RUNTIME_DIR is "
+                           "not set and %1 is not this user's own); another start may "
+                           "open a second window")
+                .arg(QDir::tempPath() + QStringLiteral("/replicanto-runtime-%1").arg(::geteuid()));
         return Claim::Mine;
     }
     const QDeadlineTimer deadline(patience);

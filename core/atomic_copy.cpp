@@ -1,5 +1,6 @@
 #include "core/atomic_copy.h"
 
+#include "core/copy_routes.h"
 #include "core/data_copy.h"
 #include "core/deferred_unlink.h"
 #include "core/file_system.h"
@@ -99,7 +100,7 @@ bool waitFor(qint64 ns, const CopyControl& ctl) {
         if (cancelled(ctl.cancel))
             return false;
         const qint64 step = std::min(ns, kStep);
-        const struct timespec t {time_t(step / 1000000000), long(step % 1000000000)};
+        const struct timespec t { time_t(step / 1000000000), long(step % 1000000000) };
         ::nanosleep(&t, nullptr);
         ns -= step;
     }
@@ -313,13 +314,15 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
     pending->target = target;
     pending->folder = folder;
     pending->size = qint64(src.st_size);
-    pending->replacesLarge = state.exists && S_ISREG(state.old.st_mode) &&
-                             state.old.st_size >= kLargeFile;
+    pending->replacesLarge =
+        state.exists && S_ISREG(state.old.st_mode) && state.old.st_size >= kLargeFile;
     pending->note = note;
     return PreparedCopy{CopyOutcome{}, std::move(pending)};
 }
 
 int syncData(const PendingCopy& copy) {
+    if (const int error = flushFailureSet())
+        return error;
     if (::fdatasync(copy.out->lockFd()) == 0 || flushUnsupported(errno))
         return 0;
     return errno;
@@ -354,6 +357,8 @@ CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& ctl) {
 }
 
 int syncFolder(int folder, const QByteArray& prefix) {
+    if (const int error = flushFailureSet())
+        return error;
     const Fd dir(openForSync(folder, prefix));
     if (dir.get() < 0)
         return errno;

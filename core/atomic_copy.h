@@ -94,10 +94,10 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
 struct PendingCopy {
     std::unique_ptr<LockedTemp> out;
     FileRef target;
-    QByteArray folder;    // the target's folder part, relative to target.folder
-    qint64 size = 0;      // bytes written
+    QByteArray folder; // the target's folder part, relative to target.folder
+    qint64 size = 0;   // bytes written
     bool replacesLarge = false;
-    QString note;         // see CopyOutcome::note
+    QString note; // see CopyOutcome::note
 };
 
 // Either a final outcome (a copy not made, or left alone as unchanged) or a pending copy.

@@ -150,14 +150,13 @@ struct FolderRun {
     }
 
     void copyAll(const std::vector<FolderEntry>& entries) {
-        CopyBatch batch(into.folderFd(), into.prefix(), control,
-                        [this](const QByteArray& name, const CopyOutcome& outcome) {
-                            done(name, outcome);
-                        });
+        CopyBatch batch(
+            into.folderFd(), into.prefix(), control,
+            [this](const QByteArray& name, const CopyOutcome& outcome) { done(name, outcome); });
         if (env.progress)
-            env.progress->state.files = qint64(std::count_if(
-                entries.begin(), entries.end(),
-                [](const FolderEntry& e) { return !e.name.startsWith('~'); }));
+            env.progress->state.files =
+                qint64(std::count_if(entries.begin(), entries.end(),
+                                     [](const FolderEntry& e) { return !e.name.startsWith('~'); }));
         for (const FolderEntry& entry : entries) {
             if (entry.name.startsWith('~'))
                 continue; // temporary files of editors, and our own
@@ -187,10 +186,9 @@ struct FolderRun {
         const QLocale& l = env.locale;
         QStringList said;
         if (tally.failed > 0)
-            return folderPartlyCopiedLine(
-                folderName, env.stamp(),
-                QStringLiteral("%1 of %2 files not copied").arg(l.toString(tally.failed),
-                                                                l.toString(tried)));
+            return folderPartlyCopiedLine(folderName, env.stamp(),
+                                          QStringLiteral("%1 of %2 files not copied")
+                                              .arg(l.toString(tally.failed), l.toString(tried)));
         if (env.onlyChanged && tally.copied == 0)
             return {}; // a folder where nothing changed gets no line
         if (env.onlyChanged)

@@ -1,5 +1,7 @@
 #include "core/copy_batch.h"
 
+#include "core/copy_routes.h"
+
 #include <cerrno>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -64,6 +66,8 @@ int CopyBatch::syncTogether() {
         wholeFileSystem_ = syncfsServes(items_.front().copy->out->lockFd()) ? 1 : 0;
     if (wholeFileSystem_ == 0 || items_.size() == 1)
         return -1;
+    if (const int error = flushFailureSet())
+        return error;
     return ::syncfs(items_.front().copy->out->lockFd()) == 0 ? 0 : errno;
 }
 

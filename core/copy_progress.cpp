@@ -22,7 +22,8 @@ QString CopyProgress::text() const {
     const qint64 at = inFolder ? file + 1 : entry + 1;
     const qint64 of = inFolder ? files : entries;
     return QStringLiteral("Copying %1 of %2: %3")
-        .arg(locale.toString(std::min(at, of)), locale.toString(of), escapeControls(readableName(name)));
+        .arg(locale.toString(std::min(at, of)), locale.toString(of),
+             escapeControls(readableName(name)));
 }
 
 ProgressReport::ProgressReport(std::function<void(const CopyProgress&)> report,

@@ -15,7 +15,17 @@ constexpr unsigned kSendfile = 4;
 constexpr unsigned kUnnamedTemp = 8;
 constexpr unsigned kLocks = 16;
 
+std::atomic<int> failFlushes{0};
+
 } // namespace
+
+void setFlushFailure(int error) {
+    failFlushes.store(error, std::memory_order_relaxed);
+}
+
+int flushFailureSet() {
+    return failFlushes.load(std::memory_order_relaxed);
+}
 
 void setCopyRoutes(const CopyRoutes& r) {
     unsigned bits = 0;
@@ -29,8 +39,8 @@ void setCopyRoutes(const CopyRoutes& r) {
 
 CopyRoutes copyRoutes() {
     const unsigned bits = allowed.load(std::memory_order_relaxed);
-    return CopyRoutes{(bits & kReflink) != 0, (bits & kCopyFileRange) != 0,
-                      (bits & kSendfile) != 0, (bits & kUnnamedTemp) != 0, (bits & kLocks) != 0};
+    return CopyRoutes{(bits & kReflink) != 0, (bits & kCopyFileRange) != 0, (bits & kSendfile) != 0,
+                      (bits & kUnnamedTemp) != 0, (bits & kLocks) != 0};
 }
 
 } // namespace core

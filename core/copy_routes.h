@@ -7,14 +7,20 @@ namespace core {
 // next one, as it would on a file system without it: checks use this to walk every path, and a
 // benchmark to compare them.
 struct CopyRoutes {
-    bool reflink = true;        // share the blocks (FICLONE)
-    bool copyFileRange = true;  // copy_file_range
-    bool sendfile = true;       // sendfile
-    bool unnamedTemp = true;    // O_TMPFILE: the new data has no name until it is complete
-    bool locks = true;          // flock on temporary names (false: as if the file system had none)
+    bool reflink = true;       // share the blocks (FICLONE)
+    bool copyFileRange = true; // copy_file_range
+    bool sendfile = true;      // sendfile
+    bool unnamedTemp = true;   // O_TMPFILE: the new data has no name until it is complete
+    bool locks = true;         // flock on temporary names (false: as if the file system had none)
 };
 
 void setCopyRoutes(const CopyRoutes& routes);
 CopyRoutes copyRoutes();
+
+// Makes every flush of a copy (of its data or of its folder) fail with this errno value, as a
+// failing disk would, instead of flushing; 0 flushes again. For checks of what a failed flush
+// leaves behind.
+void setFlushFailure(int error);
+int flushFailureSet();
 
 } // namespace core

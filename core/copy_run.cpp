@@ -15,8 +15,8 @@ namespace {
 // An entry whose source is gone (an unmounted drive, a renamed folder) or is something that
 // cannot be copied (a pipe, a device): a copy not made, said like any other.
 CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, bool isFileEntry) {
-    QString why = missingReason(source, isFileEntry ? reason::kSourceMissing
-                                                    : reason::kSourceFolderMissing);
+    QString why =
+        missingReason(source, isFileEntry ? reason::kSourceMissing : reason::kSourceFolderMissing);
     if (why.isEmpty())
         why = reason::kSourceNotFile;
     const QString name = withoutTrailingSeparators(source);

@@ -50,7 +50,8 @@ struct FolderEntry {
 // The regular files and the symbolic links directly inside a folder, sorted by name as
 // regularFileNames sorts them. Links are reported, not followed. nullopt when the folder cannot
 // be read, with the errno value in *error.
-std::optional<std::vector<FolderEntry>> filesAndLinks(const QByteArray& folder, int* error = nullptr);
+std::optional<std::vector<FolderEntry>> filesAndLinks(const QByteArray& folder,
+                                                      int* error = nullptr);
 
 // The order of names in a listing: letter case ignored, then by exact text.
 bool lessByName(const QString& a, const QString& b);

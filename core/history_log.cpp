@@ -82,8 +82,8 @@ int openLog(const QString& logPath, int flags) {
         QString problem;
         folder = openStateFolder(&problem);
         if (folder < 0)
-            throw AppException(QStringLiteral("Cannot open the history log %1: %2")
-                                   .arg(logPath, problem));
+            throw AppException(
+                QStringLiteral("Cannot open the history log %1: %2").arg(logPath, problem));
         name = QFile::encodeName(QFileInfo(logPath).fileName());
     }
     const int fd = ::openat(folder, name.constData(),

@@ -3,8 +3,8 @@
 #include "core/file_system.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -25,8 +25,8 @@ int openStateFolder(QString* problem) {
     const QByteArray raw = QFile::encodeName(path);
     QDir().mkpath(QFileInfo(path).path());
     if (::mkdir(raw.constData(), 0700) != 0 && errno != EEXIST) {
-        *problem = QStringLiteral("The folder %1 could not be made: %2")
-                       .arg(path, systemMessage(errno));
+        *problem =
+            QStringLiteral("The folder %1 could not be made: %2").arg(path, systemMessage(errno));
         return -1;
     }
     const int fd = ::open(raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -3,13 +3,13 @@
 #include "core/copy_routes.h"
 
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <ctime>
 #include <unistd.h>
 
 namespace core {
@@ -137,8 +137,8 @@ int LockedTemp::renameToLocked() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = randomName(prefix_, kStem);
         // RENAME_NOREPLACE: a name another run holds is never taken over.
-        if (::renameat2(folder_, name_.constData(), folder_, name.constData(),
-                        RENAME_NOREPLACE) == 0) {
+        if (::renameat2(folder_, name_.constData(), folder_, name.constData(), RENAME_NOREPLACE) ==
+            0) {
             name_ = name;
             return 0;
         }
@@ -241,9 +241,8 @@ int sweepLeftovers(const QByteArray& folder) {
             continue;
         struct stat held {};
         // Only the file looked at, still under that name, and no live run holds it.
-        if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino && copyRoutes().locks &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !recordLocked(fd) &&
+        if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+            copyRoutes().locks && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !recordLocked(fd) &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
             ::unlinkat(dirFd, entry->d_name, 0) == 0)

@@ -271,6 +271,54 @@ private Q_SLOTS:
         QVERIFY2(log.startsWith(QFile::encodeName(data.path("src/a\\nb will be"))),
                  log.constData());
     }
+
+    // A reader that goes away (`| head`) does not end the run midway: every copy is made and
+    // logged, and the exit code tells of the copies.
+    void closedOutputPipeDoesNotStopTheRun() {
+        TempDir data;
+        for (int i = 0; i < 300; ++i)
+            data.write(QStringLiteral("src/f%1.txt").arg(i), "x");
+        data.mkdir("dst");
+        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
+                             "Listview5=\"%2||MySeparator123||Is Folder;\"\n"
+                             "Listview2=\"%3;\"\n")
+                  .arg(data.path("gone.txt"), data.path("src/"), data.path("dst/"))
+                  .toUtf8());
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home_.path("config"));
+        env.insert("TEMP", home_.mkdir("temp"));
+        env.remove("DISPLAY");
+        shell.setProcessEnvironment(env);
+        shell.start(
+            "/bin/bash",
+            {"-c", QStringLiteral("'%1' --copy-now --progress 2>&1 | head -c 10 >/dev/null; "
+                                  "echo ${PIPESTATUS[0]}")
+                       .arg(QStringLiteral(REPLICANTO_BINARY))});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("1")); // gone.txt
+        QCOMPARE(TempDir::entries(data.path("dst")).size(), 300);
+    }
+
+    // A store of absurd size is not read at all; pieces without their kind are told of ten at
+    // a time, then counted.
+    void oversizedAndBrokenStores() {
+        TempDir data;
+        QString pieces;
+        for (int i = 0; i < 25; ++i)
+            pieces += QStringLiteral("/s/no-kind-%1;").arg(i);
+        store(QStringLiteral("[General]\nListview1=\"%1\"\nListview2=/d/;\n").arg(pieces).toUtf8());
+        Run r = run({"--plan"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err.count("stored entry without its kind"), 10);
+        QVERIFY2(r.err.contains("15 more stored entries without their kind"), qPrintable(r.err));
+
+        QFile big(configFile());
+        QVERIFY(big.resize(qint64(65) << 20));
+        r = run({"--plan"});
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.err.contains("larger than any settings file"), qPrintable(r.err));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestCommandLine)

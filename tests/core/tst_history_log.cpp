@@ -2,6 +2,7 @@
 #include "core/history_log.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
@@ -36,6 +37,53 @@ private Q_SLOTS:
         QFETCH(QDateTime, when);
         QFETCH(QString, expected);
         QCOMPARE(core::generalDateTime(when, locale), expected);
+    }
+
+    void readableNames_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QByteArray("report.txt") << "report.txt";
+        QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9.txt")
+                               << QString::fromUtf8("caf\xc3\xa9.txt");
+        QTest::newRow("latin-1") << QByteArray("caf\xe9.txt") << "caf\\xE9.txt";
+        QTest::newRow("cut short at the end") << QByteArray("a\xc3") << "a\\xC3";
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf") << "\\xC0\\xAF";
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << "\\xED\\xA0\\x80";
+        QTest::newRow("four bytes")
+            << QByteArray("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x80");
+    }
+    void readableNames() {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, text);
+        QCOMPARE(core::readableName(raw), text);
+    }
+
+    // The state folder holds the log only while nobody else can change it.
+    void stateFolderMustBePrivate() {
+        TempDir home;
+        const QByteArray saved[] = {qgetenv("TEMP"), qgetenv("XDG_STATE_HOME")};
+        qunsetenv("TEMP");
+        qputenv("XDG_STATE_HOME", home.path("state").toLocal8Bit());
+        const QString folder = home.mkdir("state/Quillmere");
+        const QString log = core::historyLogPath();
+        auto refusal = [&]() -> QString {
+            try {
+                core::AppendHistoryLine(log, "line");
+            } catch (const core::AppException& e) {
+                return e.description();
+            }
+            return {};
+        };
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY2(refusal().contains("others may write to it"), qPrintable(refusal()));
+        QVERIFY(!QFileInfo::exists(log));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+        QCOMPARE(refusal(), QString());
+        QVERIFY(QDir(folder).rename(folder, folder + ".real"));
+        QVERIFY(QFile::link(folder + ".real", folder));
+        QVERIFY2(refusal().contains("symbolic link"), qPrintable(refusal()));
+        qputenv("TEMP", saved[0]);
+        qputenv("XDG_STATE_HOME", saved[1]);
     }
 
     void logLivesInAPrivateFolder() {

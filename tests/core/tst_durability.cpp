@@ -1,0 +1,342 @@
+#include "core/atomic_copy.h"
+#include "core/copier.h"
+#include "core/copy_routes.h"
+#include "core/deferred_unlink.h"
+#include "core/file_system.h"
+#include "core/temp_names.h"
+#include "platform/fake_clock.h"
+#include "tests/support/temp_dir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+using testing::TempDir;
+
+Q_DECLARE_METATYPE(core::CopyRoutes)
+
+namespace {
+
+const QString kAt = QStringLiteral("9/1/2021 10:15:00 AM");
+
+struct RoutesGuard {
+    explicit RoutesGuard(const core::CopyRoutes& routes) { core::setCopyRoutes(routes); }
+    ~RoutesGuard() {
+        core::setCopyRoutes({});
+        core::setFlushFailure(0);
+    }
+};
+
+struct Fixture {
+    TempDir tmp;
+    platform::FakeClock clock;
+    core::CopyEnv env;
+
+    Fixture() {
+        env.historyLogPath = tmp.path("Replicanto.txt");
+        env.clock = &clock;
+        env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        env.reportError = [](const core::AppError&) {
+        };
+    }
+    QStringList logLines() const {
+        QString text = QString::fromUtf8(TempDir::read(env.historyLogPath));
+        if (text == "<missing>")
+            return {};
+        text.chop(2);
+        return text.split("\r\n");
+    }
+};
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator{quint32(size)};
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QStringList ourTemps(const QString& folder) {
+    return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
+}
+
+} // namespace
+
+class TestDurability : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every way the engine moves data and holds its temporary files, each forced by turning
+    // off the ways before it, into the same file system and into another one (tmpfs).
+    void everyCopyPath_data() {
+        QTest::addColumn<core::CopyRoutes>("routes");
+        QTest::addColumn<bool>("otherFileSystem");
+        const core::CopyRoutes all;
+        core::CopyRoutes cfr = all;
+        cfr.reflink = false;
+        core::CopyRoutes sendfile = cfr;
+        sendfile.copyFileRange = false;
+        core::CopyRoutes readWrite = sendfile;
+        readWrite.sendfile = false;
+        core::CopyRoutes named = all;
+        named.unnamedTemp = false;
+        core::CopyRoutes noLocks = named;
+        noLocks.locks = false;
+        const std::pair<const char*, core::CopyRoutes> rows[] = {
+            {"default", all},           {"copy_file_range", cfr},
+            {"sendfile", sendfile},     {"read and write", readWrite},
+            {"named temporary", named}, {"no locks", noLocks}};
+        for (const auto& [name, routes] : rows) {
+            QTest::addRow("%s", name) << routes << false;
+            QTest::addRow("%s, onto tmpfs", name) << routes << true;
+        }
+    }
+    void everyCopyPath() {
+        QFETCH(core::CopyRoutes, routes);
+        QFETCH(bool, otherFileSystem);
+        Fixture f;
+        std::unique_ptr<QTemporaryDir> shm;
+        QString into = f.tmp.mkdir("dst");
+        if (otherFileSystem) {
+            shm = std::make_unique<QTemporaryDir>("/dev/shm/replicanto-test-XXXXXX");
+            if (!shm->isValid())
+                QSKIP("no /dev/shm here");
+            into = shm->path();
+        }
+        const QByteArray big = randomBytes(3 << 20);
+        const QString src = f.tmp.write("src/big.bin", big);
+        f.tmp.write("src/small.txt", "small");
+        QFile::remove(into + "/big.bin");
+        QFile(into + "/small.txt").open(QIODevice::WriteOnly); // replaced
+        ::chmod(QFile::encodeName(src).constData(), 0640);
+        const RoutesGuard guard(routes);
+
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), into);
+        core::flushDeferredUnlinks();
+        QCOMPARE(tally.copied, 2);
+        QCOMPARE(tally.failed, 0);
+        QCOMPARE(TempDir::read(into + "/big.bin"), big);
+        QCOMPARE(TempDir::read(into + "/small.txt"), QByteArray("small"));
+        QCOMPARE(QFileInfo(into + "/big.bin").lastModified(), QFileInfo(src).lastModified());
+        QCOMPARE(QFileInfo(into + "/big.bin").permissions(), QFileInfo(src).permissions());
+        QCOMPARE(ourTemps(into), QStringList());
+        const core::CopyOutcome single =
+            core::copyFileReplacing(QFile::encodeName(src), QFile::encodeName(into + "/one.bin"));
+        QVERIFY2(single.copied, qPrintable(single.reason));
+        QCOMPARE(TempDir::read(into + "/one.bin"), big);
+    }
+
+    // A flush that fails is a copy not made, with its reason, and the old target stays.
+    void failedFlushKeepsTheOldTarget_data() {
+        QTest::addColumn<int>("files");
+        QTest::newRow("one file") << 1;
+        QTest::newRow("a batch") << 3;
+    }
+    void failedFlushKeepsTheOldTarget() {
+        QFETCH(int, files);
+        Fixture f;
+        for (int i = 0; i < files; ++i) {
+            f.tmp.write(QStringLiteral("src/f%1.txt").arg(i), "new");
+            f.tmp.write(QStringLiteral("dst/f%1.txt").arg(i), "old");
+        }
+        const RoutesGuard guard({});
+        core::setFlushFailure(EIO);
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.copied, 0);
+        QCOMPARE(tally.failed, files);
+        for (int i = 0; i < files; ++i)
+            QCOMPARE(TempDir::read(f.tmp.path(QStringLiteral("dst/f%1.txt").arg(i))), "old");
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
+        const QStringList lines = f.logLines();
+        QCOMPARE(lines.size(), files + 1);
+        QCOMPARE(lines.first(), f.tmp.path("src/f0.txt") + " file was not copied at " + kAt +
+                                    ": Input/output error while writing to the disk");
+        QVERIFY(lines.last().contains(" folder was not fully copied at "));
+
+        const core::CopyOutcome single =
+            core::copyFileReplacing(QFile::encodeName(f.tmp.path("src/f0.txt")),
+                                    QFile::encodeName(f.tmp.path("dst/f0.txt")));
+        QVERIFY(!single.copied);
+        QCOMPARE(TempDir::read(f.tmp.path("dst/f0.txt")), "old");
+    }
+
+    // A writer that rewrites the source in place while it is copied never yields a target that
+    // mixes two versions and is called copied.
+    void inPlaceWriterNeverGivesAMixedCopy() {
+        TempDir tmp;
+        constexpr qsizetype kSize = 8 << 20;
+        const QString src = tmp.write("src.bin", QByteArray(kSize, 'a'));
+        const QByteArray dst = QFile::encodeName(tmp.path("dst/src.bin"));
+        tmp.mkdir("dst");
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            const int fd = ::open(QFile::encodeName(src).constData(), O_WRONLY);
+            QByteArray version(kSize, 'a');
+            for (char v = 'b'; !stop.load(); v = v == 'z' ? 'a' : char(v + 1)) {
+                version.fill(v);
+                [[maybe_unused]] const ssize_t n = ::pwrite(fd, version.constData(), kSize, 0);
+                if (v == 'q') // now and then a pause long enough for a copy to go through
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            ::close(fd);
+        });
+        int copied = 0;
+        for (int run = 0; run < 40; ++run) {
+            const core::CopyOutcome outcome = core::copyFileReplacing(QFile::encodeName(src), dst);
+            if (!outcome.copied) {
+                QCOMPARE(outcome.reason, core::reason::kSourceChanged);
+                continue;
+            }
+            ++copied;
+            const QByteArray target = TempDir::read(QFile::decodeName(dst));
+            QCOMPARE(target.size(), kSize);
+            QVERIFY2(target.count(target.front()) == kSize, "a copy mixes two versions");
+        }
+        stop.store(true);
+        writer.join();
+        qInfo("%d of 40 copies went through", copied);
+    }
+
+    // Links met inside a source folder are reported and never followed: the file behind one
+    // never reaches the destination. A link the user named as a source is followed.
+    void linksInAFolderAreNotFollowed() {
+        Fixture f;
+        const QString secret = f.tmp.write("private/secret.txt", "secret");
+        f.tmp.write("src/plain.txt", "plain");
+        f.tmp.mkdir("dst");
+        QVERIFY(QFile::link(secret, f.tmp.path("src/link.txt")));
+        QVERIFY(QFile::link(f.tmp.path("private"), f.tmp.path("src/folder link")));
+        QVERIFY(QFile::link(f.tmp.path("nowhere"), f.tmp.path("src/dangling")));
+
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.copied, 1);
+        QCOMPARE(tally.failed, 3);
+        QCOMPARE(TempDir::entries(f.tmp.path("dst")), QStringList{"plain.txt"});
+        const QString notFollowed =
+            " file was not copied at " + kAt + ": " + core::reason::kSymbolicLink;
+        QCOMPARE(f.logLines(), (QStringList{f.tmp.path("src/dangling") + notFollowed,
+                                            f.tmp.path("src/folder link") + notFollowed,
+                                            f.tmp.path("src/link.txt") + notFollowed,
+                                            f.tmp.path("src") + " folder was not fully copied at " +
+                                                kAt + ": 3 of 4 files not copied"}));
+
+        // Swapped for a link after the listing: the open itself refuses it.
+        core::CopyControl control;
+        control.noFollow = true;
+        const core::CopyOutcome swapped =
+            core::copyFileReplacing(QFile::encodeName(f.tmp.path("src/link.txt")),
+                                    QFile::encodeName(f.tmp.path("dst/link.txt")), control);
+        QCOMPARE(swapped.reason, core::reason::kSymbolicLink);
+
+        QCOMPARE(
+            core::CopyFileAndLog(f.env, f.tmp.path("src/link.txt"), f.tmp.path("dst/named.txt"))
+                .copied,
+            1);
+        QCOMPARE(TempDir::read(f.tmp.path("dst/named.txt")), "secret");
+    }
+
+    // The sweep takes only our own leftovers: not another user's file, not a pipe or a device
+    // (never opened), not one under a record lock, not a file made a moment ago and not locked
+    // yet, and nothing at all where the file system has no locks.
+    void sweepLeavesWhatIsNotOurs() {
+        TempDir tmp;
+        const QString dir = tmp.mkdir("dst");
+        tmp.write("dst/~replicanto-Leftover01", "x");
+        const QString foreign = tmp.write("dst/~replicanto-Foreign001", "x");
+        QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0 ||
+                ::geteuid() != 0);
+        QVERIFY(::mkfifo(QFile::encodeName(tmp.path("dst/~replicanto-Fifo000001")).constData(),
+                         0600) == 0);
+        tmp.write("dst/~replicanto-new-Making0001", "x");
+        const QString held = tmp.write("dst/~replicanto-Recorded01", "x");
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        // An open-file-description lock: unlike a process's record lock, it survives the
+        // sweep's own open and close of the file in this process.
+        QVERIFY(::fcntl(fd, F_OFD_SETLK, &lock) == 0);
+
+        {
+            core::CopyRoutes noLocks;
+            noLocks.locks = false;
+            const RoutesGuard guard(noLocks);
+            QCOMPARE(core::sweepLeftovers(QFile::encodeName(dir)), 0);
+        }
+        const int swept = core::sweepLeftovers(QFile::encodeName(dir));
+        QStringList left = TempDir::entries(dir);
+        QVERIFY2(swept == 1, qPrintable(left.join(", ")));
+        QVERIFY(!left.contains("~replicanto-Leftover01"));
+        QCOMPARE(left.size(), ::geteuid() == 0 ? 4 : 5);
+        QVERIFY(left.contains("~replicanto-new-Making0001"));
+        QVERIFY(left.contains("~replicanto-Recorded01"));
+        QVERIFY(left.contains("~replicanto-Fifo000001"));
+        ::close(fd);
+        QVERIFY(core::isOurTempName("~replicanto-new-Making0001"));
+    }
+
+    // A copy not made says what happened, and names that are not UTF-8 keep their bytes in the
+    // lines, written as escapes.
+    void reasonsSayWhatHappened() {
+        Fixture f;
+        f.tmp.mkdir("dst");
+        const QString tooLong = f.tmp.path(QString(5000, 'x'));
+        QCOMPARE(core::CopyOneFile(tooLong, f.tmp.path("dst/x")).reason,
+                 core::systemMessage(ENAMETOOLONG));
+        QCOMPARE(core::CopyOneFile(f.tmp.path("caf\uFFFD.txt"), f.tmp.path("dst/x")).reason,
+                 core::reason::kBadName);
+        const QString src = f.tmp.write("ok.txt", "x");
+        QCOMPARE(core::CopyOneFile(src, f.tmp.path("caf\uFFFD/ok.txt")).reason,
+                 core::reason::kBadName);
+
+        const QByteArray folder = QFile::encodeName(f.tmp.mkdir("src"));
+        for (const char* name : {"/caf\xe9.txt", "/caf\xe8.txt"}) {
+            QFile file(QFile::decodeName(folder + name));
+            const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+            // A read-only target of the same name makes the copy fail and be logged.
+            const QByteArray target = QFile::encodeName(f.tmp.path("dst")) + name;
+            QVERIFY(::close(::open(target.constData(), O_WRONLY | O_CREAT, 0444)) == 0);
+        }
+        core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        const QStringList lines = f.logLines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(f.tmp.path("src/caf\\xE8.txt file was not copied")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(f.tmp.path("src/caf\\xE9.txt file was not copied")),
+                 qPrintable(lines[1]));
+    }
+
+    // As root, a replaced target keeps its owner and its extended attributes.
+    void replacedTargetKeepsOwnerAndAttributes() {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        TempDir tmp;
+        const QString src = tmp.write("src/a.txt", "new");
+        const QString dst = tmp.write("dst/a.txt", "old");
+        const QByteArray raw = QFile::encodeName(dst);
+        QVERIFY(::chown(raw.constData(), 65534, 65534) == 0);
+        if (::setxattr(raw.constData(), "user.kept", "yes", 3, 0) != 0)
+            QSKIP("no user attributes on this file system");
+        QVERIFY(core::copyFileReplacing(QFile::encodeName(src), raw).copied);
+        struct stat st {};
+        QVERIFY(::stat(raw.constData(), &st) == 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(st.st_gid, gid_t(65534));
+        char value[8] = {};
+        QCOMPARE(::getxattr(raw.constData(), "user.kept", value, sizeof value), ssize_t(3));
+        QCOMPARE(QByteArray(value), QByteArray("yes"));
+        QCOMPARE(TempDir::read(dst), "new");
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDurability)
+#include "tst_durability.moc"
