@@ -50,17 +50,41 @@ QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool only
     // "Done." alone would read as if the whole plan had been copied.
     if (stopped)
         text += QStringLiteral("\nCopying was stopped before the end.");
-    if (onlyChanged) {
-        const QLocale locale;
-        text += QStringLiteral("\n%1 %2, %3 left alone as unchanged.")
-                    .arg(locale.toString(tally.copied),
-                         tally.copied == 1 ? QStringLiteral("copy made")
-                                           : QStringLiteral("copies made"),
-                         locale.toString(tally.unchanged));
-    }
+    const QLocale locale;
+    const QString made = locale.toString(tally.copied) +
+                         (tally.copied == 1 ? QStringLiteral(" copy made") : QStringLiteral(" copies made"));
+    if (onlyChanged)
+        text += QStringLiteral("\n%1, %2 left alone as unchanged.")
+                    .arg(made, locale.toString(tally.unchanged));
+    else
+        text += QStringLiteral("\n%1.").arg(made);
     for (const QString& line : troubleLines(tally))
         text += QLatin1Char('\n') + line;
+    for (const QString& line : troublesByDestination(tally))
+        text += QLatin1Char('\n') + line;
     return text;
+}
+
+QStringList CopyRuns::troublesByDestination(const core::CopyTally& tally) {
+    // A handful of lines read at a glance; the log has the rest.
+    constexpr int kMostLines = 8;
+    const QLocale locale;
+    QStringList lines;
+    int left = 0;
+    for (const auto& [destination, reasons] : tally.troubles) {
+        for (const auto& [why, count] : reasons) {
+            if (lines.size() == kMostLines) {
+                ++left;
+                continue;
+            }
+            lines << QStringLiteral("%1: %2, %3 %4")
+                         .arg(destination, why, locale.toString(count),
+                              count == 1 ? QStringLiteral("copy") : QStringLiteral("copies"));
+        }
+    }
+    if (left > 0)
+        lines << QStringLiteral("(%1 more in the history log)").arg(locale.toString(left));
+    return lines;
 }
 
 QStringList CopyRuns::troubleLines(const core::CopyTally& tally, bool withFailures) {
@@ -166,7 +190,10 @@ void CopyRuns::startManualRun(bool quiet) {
         if (!tally.logProblem.isEmpty())
             showManualLine(tally.logProblem);
         if (!quiet)
-            platform_.prompts.message(doneText(tally, stopped, onlyChanged), w_.appTitle());
+            platform_.prompts.message(doneText(tally, stopped, onlyChanged), w_.appTitle(),
+                                      tally.failed > 0 || !tally.logProblem.isEmpty()
+                                          ? platform::MessageIcon::Exclamation
+                                          : platform::MessageIcon::None);
         finishManualRun();
         RunEnd end;
         end.quiet = quiet;

@@ -72,6 +72,9 @@ public:
     // What went wrong in a run, a sentence each: copies not made (unless left out), lost history
     // lines. Empty for a run that went well.
     static QStringList troubleLines(const core::CopyTally& tally, bool withFailures = true);
+    // What went wrong, a line per destination folder and reason
+    // ("/media/usb/backup: destination folder missing, 12 copies").
+    static QStringList troublesByDestination(const core::CopyTally& tally);
 
     // How long the manual run keeps its status line after it ends (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }

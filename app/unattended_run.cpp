@@ -185,10 +185,12 @@ int copyNow(const CopyNowOptions& options) {
     ProgressLine progressLine;
     if (options.progress)
         env.progress = progressLine.report();
-    env.reportFailure = [&progressLine](const QString& source, const QString& why) {
+    env.reportFailure = [&progressLine](const QString& source, const QString& target,
+                                        const QString& why) {
         progressLine.clear();
-        printErr(QStringLiteral("not copied: %1: %2")
-                     .arg(core::escapeControls(source), core::escapeControls(why)));
+        printErr(QStringLiteral("not copied: %1 to %2: %3")
+                     .arg(core::escapeControls(source), core::escapeControls(target),
+                          core::escapeControls(why)));
     };
     // Said once, as soon as it happens: the lines that follow may be lost as well.
     env.reportLogProblem = [&progressLine](const QString& problem) {

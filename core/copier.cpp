@@ -101,6 +101,8 @@ CopyControl controlFor(const CopyEnv& env) {
 struct FolderRun {
     const CopyEnv& env;
     const QString& source;
+    QString targetFolder; // ends with a separator
+    QByteArray targetFolderRaw;
     OpenFolder from;
     OpenFolder into;
     CopyControl control;
@@ -110,26 +112,36 @@ struct FolderRun {
     QString firstNote;
     QString failure; // why the folder as a whole was not copied (a stop)
 
-    FolderRun(const CopyEnv& e, const QString& src, const QByteArray& targetFolder)
+    FolderRun(const CopyEnv& e, const QString& src, const QString& target)
         : env(e)
         , source(src)
+        , targetFolder(target)
+        , targetFolderRaw(QFile::encodeName(target))
         , from(QFile::encodeName(joinPath(NormalizePath(src), {})))
-        , into(targetFolder)
+        , into(targetFolderRaw)
         , control(controlFor(e)) {
         control.noFollow = true;
-        control.timeSlackNs = meetFolder(env, targetFolder, into.fd());
+        control.timeSlackNs = meetFolder(env, targetFolderRaw, into.fd());
+    }
+
+    QString fileSource(const QByteArray& name) const {
+        return joinPath(source, readableName(name));
     }
 
     void fileNotCopied(const QByteArray& name, const QString& why) {
-        ++tally.failed;
         if (why == reason::kCancelled) {
             failure = why; // said once, by the folder line
             return;
         }
-        const QString failedSource = joinPath(source, readableName(name));
-        if (env.reportFailure)
-            env.reportFailure(failedSource, why);
-        logLine(env, fileNotCopiedLine(failedSource, env.stamp(), why));
+        tally += copyNotMade(env, fileSource(name), targetFolder + readableName(name), false, why);
+    }
+
+    // Empty when this file may have its target; otherwise why not.
+    QString claimProblem(const QByteArray& name) const {
+        if (!env.claims)
+            return {};
+        const QString holder = env.claims->claim(targetFolderRaw + name, fileSource(name));
+        return holder.isEmpty() ? QString() : sameNameReason(holder);
     }
 
     void done(const QByteArray& name, const CopyOutcome& outcome) {
@@ -170,6 +182,10 @@ struct FolderRun {
                 fileNotCopied(entry.name, reason::kSymbolicLink);
                 continue;
             }
+            if (const QString problem = claimProblem(entry.name); !problem.isEmpty()) {
+                fileNotCopied(entry.name, problem);
+                continue;
+            }
             PreparedCopy prepared =
                 prepareCopy(from.file(entry.name), into.file(entry.name), control);
             if (prepared.pending)
@@ -186,7 +202,8 @@ struct FolderRun {
         const QLocale& l = env.locale;
         QStringList said;
         if (tally.failed > 0)
-            return folderPartlyCopiedLine(folderName, env.stamp(),
+            return folderPartlyCopiedLine(folderName, withoutTrailingSeparators(targetFolder),
+                                          env.stamp(),
                                           QStringLiteral("%1 of %2 files not copied")
                                               .arg(l.toString(tally.failed), l.toString(tried)));
         if (env.onlyChanged && tally.copied == 0)
@@ -205,6 +222,35 @@ struct FolderRun {
 };
 
 } // namespace
+
+QString TargetClaims::claim(const QByteArray& target, const QString& source) {
+    std::lock_guard lock(mutex_);
+    const auto at = holders_.constFind(target);
+    if (at == holders_.cend()) {
+        holders_.insert(target, source);
+        return {};
+    }
+    return at.value() == source ? QString() : at.value();
+}
+
+QString sameNameReason(const QString& holder) {
+    return QStringLiteral("%1 is copied to the same name").arg(holder);
+}
+
+CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& target,
+                      bool isFolder, const QString& why) {
+    const QString destination =
+        withoutTrailingSeparators(isFolder ? target : PathFolderPart(NormalizePath(target)));
+    if (env.reportFailure)
+        env.reportFailure(source, isFolder ? destination : target, why);
+    const QString stamp = env.stamp();
+    logLine(env, isFolder ? folderNotCopiedLine(source, destination, stamp, why)
+                          : fileNotCopiedLine(source, target, stamp, why));
+    CopyTally tally;
+    tally.failed = 1;
+    tally.troubles[destination][why] = 1;
+    return tally;
+}
 
 void logLine(const CopyEnv& env, const QString& line) {
     try {
@@ -235,19 +281,24 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target, const Copy
 }
 
 CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
+    if (env.claims && !isBlank(target)) {
+        const QString holder =
+            env.claims->claim(QFile::encodeName(NormalizePath(target)), source);
+        if (!holder.isEmpty())
+            return copyNotMade(env, source, target, false, sameNameReason(holder));
+    }
     CopyControl control = controlFor(env);
     control.timeSlackNs = meetFolder(env, QFile::encodeName(PathFolderPart(NormalizePath(target))));
     const CopyOutcome outcome = CopyOneFile(source, target, control);
     if (outcome.unchanged)
-        return CopyTally{0, 0, 1, {}};
-    if (!outcome.copied && env.reportFailure)
-        env.reportFailure(source, outcome.reason);
-    QString line = outcome.copied ? fileCopiedLine(source, env.stamp())
-                                  : fileNotCopiedLine(source, env.stamp(), outcome.reason);
+        return CopyTally{0, 0, 1, {}, {}};
+    if (!outcome.copied)
+        return copyNotMade(env, source, target, false, outcome.reason);
+    QString line = fileCopiedLine(source, env.stamp());
     if (!outcome.note.isEmpty())
         line += QLatin1String(": ") + outcome.note;
     logLine(env, line);
-    return outcome.copied ? CopyTally{1, 0, 0, {}} : CopyTally{0, 1, 0, {}};
+    return CopyTally{1, 0, 0, {}, {}};
 }
 
 CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& target) {
@@ -256,15 +307,12 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
 
     // The folder line names the folder without a trailing separator.
     const QString folderName = withoutTrailingSeparators(source);
+    const QString targetFolder = joinPath(NormalizePath(target), {});
     auto folderNotCopied = [&](const QString& why) {
-        if (env.reportFailure)
-            env.reportFailure(folderName, why);
-        logLine(env, folderNotCopiedLine(folderName, env.stamp(), why));
-        return CopyTally{0, 1, 0, {}};
+        return copyNotMade(env, folderName, targetFolder, true, why);
     };
 
     // With no folder to copy into, one line says so rather than one per file.
-    const QString targetFolder = joinPath(NormalizePath(target), {});
     if (const QString problem = destinationProblem(targetFolder); !problem.isEmpty())
         return folderNotCopied(problem);
 
@@ -287,7 +335,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     });
     if (!entries)
         entries.emplace();
-    FolderRun run{env, source, targetFolderRaw};
+    FolderRun run{env, source, targetFolder};
     run.copyAll(*entries);
     if (folderFailure.isEmpty())
         folderFailure = run.failure;

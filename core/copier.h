@@ -4,6 +4,7 @@
 #include "core/atomic_copy.h"
 #include "core/copy_progress.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QString>
 
@@ -11,12 +12,26 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 class Clock;
 }
 
 namespace core {
+
+// Which source each target of a run belongs to: the first source in plan order that claims a
+// target keeps it, whatever became of its copy. Safe to share between threads.
+class TargetClaims {
+public:
+    // Empty when `source` may have the target (it is the first to claim it, or claimed it
+    // before); otherwise the source that holds it.
+    QString claim(const QByteArray& target, const QString& source);
+
+private:
+    std::mutex mutex_;
+    QHash<QByteArray, QString> holders_;
+};
 
 // What a copy needs around it: where to log, the clock for the stamps, where to report
 // failures worth a message, and a flag that stops it early.
@@ -25,8 +40,10 @@ struct CopyEnv {
     const platform::Clock* clock = nullptr;
     ErrorSink reportError;
     const std::atomic<bool>* cancel = nullptr;
-    // Hears of every copy that did not happen (the source as logged, and why).
-    std::function<void(const QString& source, const QString& reason)> reportFailure;
+    // Hears of every copy that did not happen: the source as logged, where it was going (the
+    // target of a file, the destination folder of a folder), and why.
+    std::function<void(const QString& source, const QString& target, const QString& reason)>
+        reportFailure;
     // Hears of every history line that could not be written (what went wrong).
     std::function<void(const QString& problem)> reportLogProblem;
     QLocale locale = QLocale::system();
@@ -39,9 +56,15 @@ struct CopyEnv {
     bool onlyChanged = false;
     // Where the run stands, told on a few times a second; none when nobody watches.
     std::shared_ptr<ProgressReport> progress;
+    // The targets this run has given to a source, so that a second source of the same name
+    // never replaces the first one's copy. Without it, every copy may take any target.
+    std::shared_ptr<TargetClaims> claims;
 
     QString stamp() const;
 };
+
+// Copies not made, by destination folder, then by reason.
+using Troubles = std::map<QString, std::map<QString, qint64>>;
 
 struct CopyTally {
     qint64 copied = 0;
@@ -49,6 +72,7 @@ struct CopyTally {
     qint64 unchanged = 0; // targets that already matched, with the only-changed choice
     // The first history line that could not be written, and why; empty when every line was.
     QString logProblem;
+    Troubles troubles; // adds up to `failed`
 
     CopyTally& operator+=(const CopyTally& other) {
         copied += other.copied;
@@ -56,9 +80,20 @@ struct CopyTally {
         unchanged += other.unchanged;
         if (logProblem.isEmpty())
             logProblem = other.logProblem;
+        for (const auto& [destination, reasons] : other.troubles)
+            for (const auto& [why, count] : reasons)
+                troubles[destination][why] += count;
         return *this;
     }
 };
+
+// The reason of a copy not made because an earlier source holds its target.
+QString sameNameReason(const QString& holder);
+
+// A copy not made: told to env.reportFailure, logged with where it was going (the target of a
+// file, the destination folder of a folder) and counted by destination folder.
+CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& target,
+                      bool isFolder, const QString& why);
 
 // Appends one history line. A line that cannot be written costs that line, never the copies:
 // env.reportLogProblem hears of it and the run goes on.

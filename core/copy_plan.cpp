@@ -2,6 +2,8 @@
 
 #include "core/paths.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace core {
@@ -9,6 +11,8 @@ namespace core {
 namespace {
 
 const QString kWillBeCopiedTo = QStringLiteral(" will be copied to ");
+const QString kWillNotBeCopiedTo = QStringLiteral(" will not be copied to ");
+const QString kSameName = QStringLiteral(" is copied to the same name");
 const QLatin1String kLineEnd("\r\n");
 
 // Characters a source adds to each of its lines: itself, the wording, its last path part in the
@@ -56,6 +60,19 @@ void CorrelateListviewsWrapper(const Pane& files, const Pane& folders, const Pan
     summary.filePairs_ = CorrelateListviews(files, destinations);
     summary.folderPairs_ = CorrelateListviews(folders, destinations);
     summary.removed_.clear();
+    // A file entry whose last name part an earlier, other file entry has: both would land on
+    // one target in every destination, and the first keeps it.
+    summary.claimedBy_.assign(size_t(files.size()), -1);
+    QHash<QString, qsizetype> first;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& text = files.entries[i].text;
+        const QString name = LastPathPart(text);
+        const auto at = first.constFind(name);
+        if (at == first.cend())
+            first.insert(name, i);
+        else if (files.entries[*at].text != text)
+            summary.claimedBy_[size_t(i)] = *at;
+    }
 }
 
 qsizetype CopyPlan::productRow(qsizetype row) const {
@@ -86,11 +103,31 @@ QString CopyPlan::target(qsizetype row) const {
     return joinPath(destinations_[p.destination].text, LastPathPart(sourceOf(p).text));
 }
 
+QString CopyPlan::claimantOf(qsizetype source) const {
+    if (source >= qsizetype(claimedBy_.size()) || claimedBy_[size_t(source)] < 0)
+        return {};
+    return files_[claimedBy_[size_t(source)]].text;
+}
+
+QString CopyPlan::claimant(qsizetype row) const {
+    return claimantOf(pairingAt(row).source);
+}
+
 QString CopyPlan::text(qsizetype row) const {
     const Pairing p = pairingAt(row);
     const QString& source = sourceOf(p).text;
-    return source + kWillBeCopiedTo +
-           joinPath(destinations_[p.destination].text, LastPathPart(source));
+    const QString target = joinPath(destinations_[p.destination].text, LastPathPart(source));
+    if (const QString holder = claimantOf(p.source); !holder.isEmpty())
+        return source + kWillNotBeCopiedTo + target + QLatin1String(": ") + holder + kSameName;
+    return source + kWillBeCopiedTo + target;
+}
+
+qsizetype CopyPlan::claimShare(qsizetype source) const {
+    const QString holder = claimantOf(source);
+    if (holder.isEmpty())
+        return 0;
+    return kWillNotBeCopiedTo.size() - kWillBeCopiedTo.size() + 2 + holder.size() +
+           kSameName.size();
 }
 
 QString CopyPlan::kindTag(qsizetype row) const {
@@ -113,10 +150,13 @@ qsizetype CopyPlan::textSize() const {
         return perSource * pairs.destinations + destinations * pairs.sources;
     };
     qsizetype total = productSize(files_, filePairs_) + productSize(folders_, folderPairs_);
+    if (!filePairs_.isEmpty())
+        for (qsizetype i = 0; i < files_.size(); ++i)
+            total += claimShare(i) * filePairs_.destinations;
     for (const qsizetype product : removed_) {
         const Pairing p = pairingOfProduct(product);
         total -= sourceShare(sourceOf(p).text, sep) +
-                 destinationShare(destinations_[p.destination].text, sep);
+                 destinationShare(destinations_[p.destination].text, sep) + claimShare(p.source);
     }
     return total;
 }

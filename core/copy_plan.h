@@ -51,8 +51,12 @@ public:
     // The destination followed by the source's last path part. A destination typed without a
     // trailing separator gets one, so the copy lands inside it rather than beside it.
     QString target(qsizetype row) const;
-    // "<source> will be copied to <target>".
+    // "<source> will be copied to <target>", or for a file entry whose target an earlier file
+    // entry of the same name holds, "<source> will not be copied to <target>: <earlier source>
+    // is copied to the same name".
     QString text(qsizetype row) const;
+    // The earlier file entry that holds this row's target; empty when none does.
+    QString claimant(qsizetype row) const;
     // "Is File" when the source entry is tagged "Is File", otherwise "Is Folder".
     QString kindTag(qsizetype row) const;
 
@@ -75,6 +79,9 @@ private:
     // Pairing::source counts through the files first, then the folders.
     Pairing pairingOfProduct(qsizetype product) const;
     const PaneEntry& sourceOf(Pairing p) const;
+    QString claimantOf(qsizetype source) const;
+    // The characters a held target adds to each line of that source.
+    qsizetype claimShare(qsizetype source) const;
 
     QList<PaneEntry> files_;
     QList<PaneEntry> folders_;
@@ -82,6 +89,8 @@ private:
     Pairings filePairs_;
     // Pairing::source counts from the first folder.
     Pairings folderPairs_;
+    // For each file entry, the earlier file entry that holds its target, or -1.
+    std::vector<qsizetype> claimedBy_;
     // Product rows taken out by removeAt, ascending.
     std::vector<qsizetype> removed_;
 };

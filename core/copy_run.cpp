@@ -14,18 +14,15 @@ namespace {
 
 // An entry whose source is gone (an unmounted drive, a renamed folder) or is something that
 // cannot be copied (a pipe, a device): a copy not made, said like any other.
-CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, bool isFileEntry) {
-    QString why =
-        missingReason(source, isFileEntry ? reason::kSourceMissing : reason::kSourceFolderMissing);
+CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, const QString& target,
+                          bool isFileEntry) {
+    QString why = missingReason(source, isFileEntry ? reason::kSourceMissing
+                                                    : reason::kSourceFolderMissing);
     if (why.isEmpty())
         why = reason::kSourceNotFile;
     const QString name = withoutTrailingSeparators(source);
-    if (env.reportFailure)
-        env.reportFailure(name, why);
-    const QString stamp = env.stamp();
-    logLine(env, isFileEntry ? fileNotCopiedLine(name, stamp, why)
-                             : folderNotCopiedLine(name, stamp, why));
-    return CopyTally{0, 1, 0, {}};
+    return isFileEntry ? copyNotMade(env, name, target, false, why)
+                       : copyNotMade(env, name, target, true, why);
 }
 
 } // namespace
@@ -36,6 +33,8 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     CopyEnv env = outer;
     if (!env.folders)
         env.folders = std::make_shared<std::map<QByteArray, qint64>>();
+    if (!env.claims)
+        env.claims = std::make_shared<TargetClaims>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {
         if (tally.logProblem.isEmpty()) {
             tally.logProblem = problem;
@@ -69,7 +68,7 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
         } else if (IsExistingFile(source)) {
             tally += CopyFileAndLog(env, source, target);
         } else {
-            tally += sourceNotCopied(env, source, plan.kindTag(row) == kIsFile);
+            tally += sourceNotCopied(env, source, target, plan.kindTag(row) == kIsFile);
         }
     }
     if (ProgressReport* report = env.progress.get()) {

@@ -267,19 +267,29 @@ QString folderCopiedLine(const QString& source, const QString& stamp) {
     return escapeControls(source) + QLatin1String(" folder was copied at ") + stamp;
 }
 
-QString fileNotCopiedLine(const QString& source, const QString& stamp, const QString& why) {
-    return escapeControls(source) + QLatin1String(" file was not copied at ") + stamp +
-           QLatin1String(": ") + escapeControls(why);
+namespace {
+
+QString notCopiedLine(const QString& source, const char* what, const QString& target,
+                      const QString& stamp, const QString& why) {
+    return escapeControls(source) + QLatin1String(what) + escapeControls(target) +
+           QLatin1String(" at ") + stamp + QLatin1String(": ") + escapeControls(why);
 }
 
-QString folderNotCopiedLine(const QString& source, const QString& stamp, const QString& why) {
-    return escapeControls(source) + QLatin1String(" folder was not copied at ") + stamp +
-           QLatin1String(": ") + escapeControls(why);
+} // namespace
+
+QString fileNotCopiedLine(const QString& source, const QString& target, const QString& stamp,
+                          const QString& why) {
+    return notCopiedLine(source, " file was not copied to ", target, stamp, why);
 }
 
-QString folderPartlyCopiedLine(const QString& source, const QString& stamp, const QString& why) {
-    return escapeControls(source) + QLatin1String(" folder was not fully copied at ") + stamp +
-           QLatin1String(": ") + escapeControls(why);
+QString folderNotCopiedLine(const QString& source, const QString& destination,
+                            const QString& stamp, const QString& why) {
+    return notCopiedLine(source, " folder was not copied to ", destination, stamp, why);
+}
+
+QString folderPartlyCopiedLine(const QString& source, const QString& destination,
+                               const QString& stamp, const QString& why) {
+    return notCopiedLine(source, " folder was not fully copied to ", destination, stamp, why);
 }
 
 } // namespace core

@@ -46,9 +46,14 @@ QString readableName(const QByteArray& raw);
 // The lines of the log; names and reasons are escaped as above.
 QString fileCopiedLine(const QString& source, const QString& stamp);
 QString folderCopiedLine(const QString& source, const QString& stamp);
-QString fileNotCopiedLine(const QString& source, const QString& stamp, const QString& why);
-QString folderNotCopiedLine(const QString& source, const QString& stamp, const QString& why);
+// A copy not made names where it was going: the target of a file, the destination folder of a
+// folder ("<source> file was not copied to <target> at <stamp>: <why>").
+QString fileNotCopiedLine(const QString& source, const QString& target, const QString& stamp,
+                          const QString& why);
+QString folderNotCopiedLine(const QString& source, const QString& destination,
+                            const QString& stamp, const QString& why);
 // A folder some of whose files could not be copied; `why` gives the count.
-QString folderPartlyCopiedLine(const QString& source, const QString& stamp, const QString& why);
+QString folderPartlyCopiedLine(const QString& source, const QString& destination,
+                               const QString& stamp, const QString& why);
 
 } // namespace core

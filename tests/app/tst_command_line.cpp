@@ -135,7 +135,8 @@ private Q_SLOTS:
         r = run({"--copy-now"});
         QCOMPARE(r.code, 1);
         QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("a"));
-        QVERIFY2(r.err.contains("not copied: " + src + ": destination folder missing"),
+        QVERIFY2(r.err.contains("not copied: " + src + " to " + data.path("missing/a.txt") +
+                                ": destination folder missing"),
                  qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 2); // one line per copy not made, one summary
         const QByteArray log = TempDir::read(home_.path("temp/Replicanto.txt"));
@@ -202,16 +203,20 @@ private Q_SLOTS:
         const QStringList log =
             QString::fromLocal8Bit(TempDir::read(home_.path("temp/Replicanto.txt")))
                 .split("\r\n", Qt::SkipEmptyParts);
+        // Each line and each stderr line says where the copy was going.
         const QList<QStringList> expected{
-            {data.path("gone.txt"), " file was not copied at ", "source file missing"},
-            {pipe, " file was not copied at ", "source is not a regular file"},
-            {data.path("unmounted"), " folder was not copied at ", "source folder missing"}};
+            {data.path("gone.txt"), " file was not copied to ", data.path("dst/gone.txt"),
+             "source file missing"},
+            {pipe, " file was not copied to ", data.path("dst/pipe"), "source is not a regular file"},
+            {data.path("unmounted"), " folder was not copied to ", data.path("dst"),
+             "source folder missing"}};
         QCOMPARE(log.size(), expected.size());
         for (qsizetype i = 0; i < log.size(); ++i) {
             const QStringList& e = expected[i];
-            QVERIFY2(log[i].startsWith(e[0] + e[1]) && log[i].endsWith(": " + e[2]),
+            QVERIFY2(log[i].startsWith(e[0] + e[1] + e[2] + " at ") && log[i].endsWith(": " + e[3]),
                      qPrintable(log[i]));
-            QVERIFY2(r.err.contains("not copied: " + e[0] + ": " + e[2] + "\n"), qPrintable(r.err));
+            QVERIFY2(r.err.contains("not copied: " + e[0] + " to " + e[2] + ": " + e[3] + "\n"),
+                     qPrintable(r.err));
         }
         QVERIFY2(r.err.contains("0 copied, 3 not copied"), qPrintable(r.err));
     }

@@ -122,8 +122,12 @@ private Q_SLOTS:
         f.child<QPushButton>("PushButton12")->click();
         QCOMPARE(statusLine(f), "Copying up files...");
         QVERIFY(form.isBusy());
+        // What went wrong, by destination folder, under the counts.
         QTRY_COMPARE(f.prompts.messages(),
-                     QStringList{"Done.\n1 copy could not be made; the history log lists it."});
+                     QStringList{"Done.\n1 copy made.\n1 copy could not be made; the history log "
+                                 "lists it.\n" +
+                                 data.path("missing") + ": destination folder missing, 1 copy"});
+        QCOMPARE(f.prompts.asked.last().icon, platform::MessageIcon::Exclamation);
         QCOMPARE(f.prompts.asked.last().title, "Replicanto");
         QVERIFY(!form.isBusy());
         QCOMPARE(TempDir::read(data.path("dst/report.xls")), QByteArray("data"));
@@ -175,7 +179,8 @@ private Q_SLOTS:
             QCOMPARE(bar->maximum(), 10000);
             QCOMPARE(bar->value(), 0);
         }
-        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
+        QCOMPARE(f.prompts.asked.last().icon, platform::MessageIcon::None);
     }
 
     // "Copy only changed files": restored at start-up, used by the runs, stored when changed.
@@ -206,7 +211,7 @@ private Q_SLOTS:
 
         box->click();
         QCOMPARE(f.store->ReadSetting("Only Changed"), "Off");
-        QCOMPARE(run(), "Done.");
+        QCOMPARE(run(), "Done.\n1 copy made.");
         QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
     }
 
@@ -256,7 +261,7 @@ private Q_SLOTS:
         bool autoDone = false;
         form.copyRuns().DoCopy([&] { autoDone = true; });
         QTRY_VERIFY(autoDone);
-        QCOMPARE(f.prompts.messages(), QStringList{"Done."});
+        QCOMPARE(f.prompts.messages(), QStringList{"Done.\n1 copy made."});
         QVERIFY(!form.isBusy());
         QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
         QVERIFY(f.child<QPushButton>("PushButton12")->isEnabled());
@@ -278,7 +283,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.prompts.messages().size(), 1);
         QDir(log).removeRecursively();
         const QString done = f.prompts.messages().first();
-        QVERIFY2(done.startsWith("Done.\n1 copy could not be made.\nThe history log is missing "
+        QVERIFY2(done.startsWith("Done.\n1 copy made.\n1 copy could not be made.\nThe history "
+                                 "log is missing "
                                  "lines of this run. Cannot open the history log " +
                                  log + ": "),
                  qPrintable(done));
@@ -342,7 +348,7 @@ private Q_SLOTS:
                 QVERIFY(barState() == walking);
             }
             gate.open();
-            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
         }
         QTRY_VERIFY(!form.copyRuns().isManualRunOn());
         tick(f); // the fifth second since the countdown began: an automatic copy
@@ -378,7 +384,7 @@ private Q_SLOTS:
         form.copyRuns().setPauseAfterManualRun(1000);
         f.child<QGroupBox>("Frame2")->setTitle("before");
         f.child<QPushButton>("PushButton12")->click();
-        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
         // A second manual run in the pause of the first, then an automatic one in its pause,
         // held until that pause is over.
         f.child<QPushButton>("PushButton12")->click();
@@ -444,7 +450,7 @@ private Q_SLOTS:
 
         const QStringList lines = logLines(form.HistoryLogPath());
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith(a + " file was not copied at ") &&
+        QVERIFY2(lines[0].startsWith(a + " file was not copied to ") &&
                      lines[0].endsWith(": copy cancelled"),
                  qPrintable(lines[0]));
         QCOMPARE(TempDir::entries(data.path("dst")), QStringList());
@@ -460,8 +466,9 @@ private Q_SLOTS:
             QCOMPARE(statusLine(f), "On. Next copy will occur in: 00:00:00");
         } else {
             QCOMPARE(f.prompts.messages(),
-                     QStringList{"Done.\nCopying was stopped before the end.\n1 copy could not be "
-                                 "made; the history log lists it."});
+                     QStringList{"Done.\nCopying was stopped before the end.\n0 copies made.\n1 "
+                                 "copy could not be made; the history log lists it.\n" +
+                                 data.path("dst") + ": copy cancelled, 1 copy"});
             QCOMPARE(barAtDone, 0); // where the stop left it, not at the end
             QVERIFY(!form.isBusy());
             QTRY_COMPARE(statusLine(f), "Auto Copy is Off.");

@@ -84,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(TempDir::read(home.path("dst/big.bin")), QByteArray("old"));
         const QByteArray log = TempDir::read(home.path("temp/Replicanto.txt"));
         QCOMPARE(log.count("\r\n"), 1); // the small file was never started
-        QVERIFY2(log.startsWith(QFile::encodeName(big) + " file was not copied at ") &&
+        QVERIFY2(log.startsWith(QFile::encodeName(big) + " file was not copied to ") &&
                      log.endsWith(": copy cancelled\r\n"),
                  log.constData());
         const QByteArray said = TempDir::read(err);

@@ -144,7 +144,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         const QString one = "Replicanto|1 copy could not be made; the history log lists it.";
         const QString three = "Replicanto|3 copies could not be made; the history log lists them.";
-        const QString done = "Done.\n1 copy could not be made; the history log lists it.";
+        const QString done = "Done.\n1 copy made.\n1 copy could not be made; the history log lists "
+                             "it.\n<data>/missing0: destination folder missing, 1 copy";
         QTest::newRow("scheduled, hidden")
             << true << Away::Hidden << true << 1 << QStringList{one} << QStringList();
         QTest::newRow("scheduled, hidden, three")
@@ -186,7 +187,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!form.copyRuns().isManualRunOn());
         }
         QCOMPARE(f.tray.notices, notices);
-        QCOMPARE(f.prompts.messages(), messages);
+        QCOMPARE(f.prompts.messages().replaceInStrings(plan.data.path(), "<data>"), messages);
         QCOMPARE(f.tray.balloons.size(), balloons);
         QCOMPARE(TempDir::read(plan.data.path("dst/report.xls")), QByteArray("data"));
     }

@@ -50,8 +50,8 @@ struct Fixture {
     }
 };
 
-QString notCopied(const QString& source, const QString& why) {
-    return source + " file was not copied at " + kAt + ": " + why;
+QString notCopied(const QString& source, const QString& target, const QString& why) {
+    return source + " file was not copied to " + target + " at " + kAt + ": " + why;
 }
 
 void setMTime(const QString& path, const QDateTime& t) {
@@ -136,7 +136,7 @@ private Q_SLOTS:
         const QString dst = target.trimmed().isEmpty() ? target : f.tmp.path(target);
         QCOMPARE(core::CopyFileAndLog(f.env, src, dst).failed, 1);
 
-        QCOMPARE(f.logLines(), QStringList{notCopied(src, reason)});
+        QCOMPARE(f.logLines(), QStringList{notCopied(src, dst, reason)});
         QCOMPARE(TempDir::read(f.tmp.path("src/a.txt")), QByteArray("source data"));
         QCOMPARE(TempDir::read(f.tmp.path("dst/readonly.txt")), QByteArray("keep me"));
         QCOMPARE(TempDir::entries(f.tmp.path("dst")), before);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(TempDir::read(dst), QByteArray(1000, 'o'));
         QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});
-        QCOMPARE(f.logLines(), QStringList{notCopied(src, core::systemMessage(EFBIG))});
+        QCOMPARE(f.logLines(), QStringList{notCopied(src, dst, core::systemMessage(EFBIG))});
     }
 
     void largeTargetIsReplacedWithoutStrays() {
@@ -202,7 +202,7 @@ private Q_SLOTS:
         const QString dst = f.tmp.write("dst/a", "old");
         QCOMPARE(core::CopyFileAndLog(f.env, src, dst).failed, 1);
         QCOMPARE(TempDir::read(dst), QByteArray("old"));
-        QCOMPARE(f.logLines(), QStringList{notCopied(src, "copy cancelled")});
+        QCOMPARE(f.logLines(), QStringList{notCopied(src, dst, "copy cancelled")});
         QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});
     }
 
@@ -252,8 +252,10 @@ private Q_SLOTS:
         QCOMPARE(tally.failed, 1);
         // The folder's own line must not claim a whole copy when a file is missing from it.
         QCOMPARE(f.logLines(),
-                 (QStringList{notCopied(f.tmp.path("src/b.txt"), "target is read-only"),
-                              f.tmp.path("src") + " folder was not fully copied at " + kAt +
+                 (QStringList{notCopied(f.tmp.path("src/b.txt"), f.tmp.path("dst/b.txt"),
+                                        "target is read-only"),
+                              f.tmp.path("src") + " folder was not fully copied to " +
+                                  f.tmp.path("dst") + " at " + kAt +
                                   ": 1 of 2 files not copied"}));
     }
 
@@ -274,9 +276,12 @@ private Q_SLOTS:
         const QString folder = f.tmp.path("src") + " folder was ";
         QCOMPARE(
             f.logLines(),
-            (QStringList{folder + "not copied at " + kAt + ": destination folder missing",
-                         notCopied(f.tmp.path("src/a.txt"), "source and target are the same file"),
-                         folder + "not fully copied at " + kAt + ": 1 of 1 files not copied",
+            (QStringList{folder + "not copied to " + f.tmp.path("missing") + " at " + kAt +
+                             ": destination folder missing",
+                         notCopied(f.tmp.path("src/a.txt"), f.tmp.path("src/a.txt"),
+                                   "source and target are the same file"),
+                         folder + "not fully copied to " + f.tmp.path("src") + " at " + kAt +
+                             ": 1 of 1 files not copied",
                          f.tmp.path("empty") + " folder was copied at " + kAt}));
         QVERIFY(!QFileInfo::exists(f.tmp.path("missing")));
     }
@@ -312,8 +317,8 @@ private Q_SLOTS:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(f.logLines().size(), 1);
-        QVERIFY2(f.logLines()[0].startsWith(f.tmp.path("src") + " folder was not copied at " + kAt +
-                                            ": "),
+        QVERIFY2(f.logLines()[0].startsWith(f.tmp.path("src") + " folder was not copied to " +
+                                            f.tmp.path("dst") + " at " + kAt + ": "),
                  qPrintable(f.logLines()[0]));
     }
 

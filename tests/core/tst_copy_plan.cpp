@@ -82,7 +82,8 @@ private Q_SLOTS:
         QTest::newRow("same name from two folders")
             << pane({{"/x/r", "Is File"}, {"/y/r", "Is File"}}) << Pane{} << pane({{"/b/", ""}})
             << QStringList{"/x/r will be copied to /b/r [Is File]",
-                           "/y/r will be copied to /b/r [Is File]"};
+                           "/y/r will not be copied to /b/r: /x/r is copied to the same name "
+                           "[Is File]"};
         QTest::newRow("source without separator")
             << pane({{"report", "Is File"}}) << Pane{} << pane({{"/b/", ""}})
             << QStringList{"report will be copied to /b/report [Is File]"};

@@ -156,9 +156,11 @@ private Q_SLOTS:
         QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
         const QStringList lines = f.logLines();
         QCOMPARE(lines.size(), files + 1);
-        QCOMPARE(lines.first(), f.tmp.path("src/f0.txt") + " file was not copied at " + kAt +
+        QCOMPARE(lines.first(), f.tmp.path("src/f0.txt") + " file was not copied to " +
+                                    f.tmp.path("dst/f0.txt") + " at " + kAt +
                                     ": Input/output error while writing to the disk");
-        QVERIFY(lines.last().contains(" folder was not fully copied at "));
+        QVERIFY(lines.last().contains(" folder was not fully copied to " + f.tmp.path("dst") +
+                                      " at "));
 
         const core::CopyOutcome single =
             core::copyFileReplacing(QFile::encodeName(f.tmp.path("src/f0.txt")),
@@ -219,13 +221,15 @@ private Q_SLOTS:
         QCOMPARE(tally.copied, 1);
         QCOMPARE(tally.failed, 3);
         QCOMPARE(TempDir::entries(f.tmp.path("dst")), QStringList{"plain.txt"});
-        const QString notFollowed =
-            " file was not copied at " + kAt + ": " + core::reason::kSymbolicLink;
-        QCOMPARE(f.logLines(), (QStringList{f.tmp.path("src/dangling") + notFollowed,
-                                            f.tmp.path("src/folder link") + notFollowed,
-                                            f.tmp.path("src/link.txt") + notFollowed,
-                                            f.tmp.path("src") + " folder was not fully copied at " +
-                                                kAt + ": 3 of 4 files not copied"}));
+        auto notFollowed = [&](const QString& name) {
+            return f.tmp.path("src/" + name) + " file was not copied to " +
+                   f.tmp.path("dst/" + name) + " at " + kAt + ": " + core::reason::kSymbolicLink;
+        };
+        QCOMPARE(f.logLines(), (QStringList{notFollowed("dangling"), notFollowed("folder link"),
+                                            notFollowed("link.txt"),
+                                            f.tmp.path("src") + " folder was not fully copied to " +
+                                                f.tmp.path("dst") + " at " + kAt +
+                                                ": 3 of 4 files not copied"}));
 
         // Swapped for a link after the listing: the open itself refuses it.
         core::CopyControl control;

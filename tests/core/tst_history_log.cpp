@@ -188,10 +188,10 @@ private Q_SLOTS:
         TempDir tmp;
         const QString log = tmp.path("Replicanto.txt");
         core::AppendHistoryLine(log, core::fileCopiedLine(name, "S"));
-        core::AppendHistoryLine(log, core::folderNotCopiedLine(name, "S", "why\nnot"));
+        core::AppendHistoryLine(log, core::folderNotCopiedLine(name, name, "S", "why\nnot"));
         const QString text = QString::fromLocal8Bit(TempDir::read(log));
         QCOMPARE(text, written + " file was copied at S\r\n" + written +
-                           " folder was not copied at S: why\\nnot\r\n");
+                           " folder was not copied to " + written + " at S: why\\nnot\r\n");
     }
 
     void appendCreatesThenAppends() {
@@ -216,8 +216,10 @@ private Q_SLOTS:
         const QString at = "9/1/2021 10:15:00 AM";
         QCOMPARE(core::fileCopiedLine("/t/r.xls", at), "/t/r.xls file was copied at " + at);
         QCOMPARE(core::folderCopiedLine("/d/p", at), "/d/p folder was copied at " + at);
-        QCOMPARE(core::fileNotCopiedLine("/t/r.xls", at, "target is read-only"),
-                 "/t/r.xls file was not copied at " + at + ": target is read-only");
+        QCOMPARE(core::fileNotCopiedLine("/t/r.xls", "/d/r.xls", at, "target is read-only"),
+                 "/t/r.xls file was not copied to /d/r.xls at " + at + ": target is read-only");
+        QCOMPARE(core::folderPartlyCopiedLine("/d/p", "/e", at, "1 of 2 files not copied"),
+                 "/d/p folder was not fully copied to /e at " + at + ": 1 of 2 files not copied");
     }
 };
 
