@@ -12,7 +12,7 @@ namespace {
 
 // A batch holds one descriptor per file; the process raises its limit well above this.
 constexpr size_t kMaxFiles = 512;
-constexpr qint64 kMaxBytes = qint64(256) << 20;
+constexpr qint64 kMaxBytes = qint64(1) << 30;
 
 // Network and user-space file systems flush each file on its own (their syncfs may not reach
 // the server); everywhere else one syncfs writes the whole batch, and the kernel keeps any
