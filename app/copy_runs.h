@@ -2,6 +2,7 @@
 
 #include "core/copy_run.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -73,6 +74,11 @@ public:
     // lines. Empty for a run that went well.
     static QStringList troubleLines(const core::CopyTally& tally, bool withFailures = true);
 
+    // How an automatic walk is started so that its threads copy politely (nice 10, idle I/O
+    // class) while the caller keeps its own priority; manual runs start at full priority.
+    using Starter = std::function<void(const std::function<void()>& start)>;
+    void setPoliteStart(Starter starter) { politeStart_ = std::move(starter); }
+
     // How long the manual run keeps its status line after it ends (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
 
@@ -82,6 +88,8 @@ public:
         bool quiet = false;     // a manual run that showed no message
         bool stopped = false;   // the user stopped its walk
         bool emptyPlan = false; // there was nothing to copy
+        QDateTime started;
+        QDateTime ended;
         core::CopyTally tally;
     };
 
@@ -98,7 +106,7 @@ private:
 
     core::CopyEnv environment() const;
     void startManualRun(bool quiet);
-    void startWalk(OnWalkEnd onEnd);
+    void startWalk(OnWalkEnd onEnd, bool polite = false);
     void walkEnded(const core::CopyTally& tally);
     void finishManualRun();
     void endManualRun();
@@ -121,6 +129,8 @@ private:
     bool stopping_ = false;
     QString idleCaption_; // of "Copy Files Now (Test)" while no walk runs
     QList<std::function<void()>> waitingAutoRuns_;
+    Starter politeStart_;
+    QDateTime started_; // when the running run began
 };
 
 } // namespace app
