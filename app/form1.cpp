@@ -103,7 +103,6 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                        Qt::ClosedHandCursor));
     schedule_ = new schedule::SchedulePanel(
         this, {store_, platform_.prompts, platform_.clock, [this] { return appTitle_; }, reporter});
-    catchUp_ = new schedule::CatchUpChoice(schedule_->Frame3, store_, reporter);
     startup_ = new desktop::StartupOptions(
         this, {store_, platform_.autostart, platform_.prompts, platform_.programPath,
                [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
@@ -180,6 +179,8 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
 }
 
 void Form1::wireLastRun() {
+    catchUp_ = new schedule::CatchUpChoice(schedule_->Frame3, store_,
+                                           [this](const core::AppError& e) { reportError(e); });
     lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, RunRecordFile(), this);
     connect(copyRuns_, &CopyRuns::runFinished, lastRun_, &LastRunLine::runFinished);
     schedule::AutoCopy::Memory memory;

@@ -92,6 +92,7 @@ protected:
 
 private:
     void buildLayout();
+    // The catch-up choice, the last-run line, and what the timer keeps between runs.
     void wireLastRun();
     void fitFirstSize();
     void ApplySkin();

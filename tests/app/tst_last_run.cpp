@@ -120,7 +120,9 @@ private Q_SLOTS:
         f.child<QPushButton>("PushButton13")->click();
         form.schedule().Timer1->stop();
         tick(f);
-        tick(f, 3 * 3600); // asleep over 10:00
+        // Asleep over 10:00; the desktop's word of the wake-up comes before the next tick.
+        f.clock.advance(3 * 3600);
+        Q_EMIT f.power.resumed();
         const QString line = "The copy due at 10:00 AM was missed while the computer was asleep.";
         QCOMPARE(f.tray.notices, QStringList{"Replicanto|" + line});
         RunRecord r = record(f);
