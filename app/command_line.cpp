@@ -27,10 +27,14 @@ const char* const kMore =
     "  128+N  stopped by signal N (SIGINT, SIGTERM, SIGHUP): the file being written was\n"
     "     removed and the run said so in the history log\n"
     "\n"
+    "--status answers 0 when the last run made every copy and no scheduled copy was\n"
+    "missed since, 1 when not, 3 when no run is recorded.\n"
+    "\n"
     "Files:\n"
     "  settings     $XDG_CONFIG_HOME/Quillmere/Replicanto.conf (default ~/.config)\n"
     "  history log  $TEMP/Replicanto.txt when TEMP is set, else\n"
-    "               $XDG_STATE_HOME/Quillmere/Replicanto.txt (default ~/.local/state)\n";
+    "               $XDG_STATE_HOME/Quillmere/Replicanto.txt (default ~/.local/state)\n"
+    "  last run     $XDG_STATE_HOME/Quillmere/Replicanto-last-run\n";
 
 struct Options {
     QCommandLineOption copyNow{QStringLiteral("copy-now"),
@@ -46,6 +50,13 @@ struct Options {
                                    QStringLiteral("With --copy-now: copy only files whose "
                                                   "target differs in size or modification time, "
                                                   "whatever the window's choice.")};
+    QCommandLineOption status{QStringLiteral("status"),
+                              QStringLiteral("Print what the last copy run did (window, "
+                                             "automatic or --copy-now) and whether a scheduled "
+                                             "copy was missed since.")};
+    QCommandLineOption nice{QStringLiteral("nice"),
+                            QStringLiteral("With --copy-now: copy at low priority (nice 10, idle "
+                                           "I/O class), as the window's automatic copies do.")};
     QCommandLineOption all{QStringLiteral("all"),
                            QStringLiteral("With --copy-now: copy every file, whatever the "
                                           "window's choice.")};
@@ -54,8 +65,9 @@ struct Options {
 // Every usage error ends the same way: what was wrong, the usage, exit 2.
 int usageError(const QString& what) {
     printErr(QStringLiteral("replicanto: ") + what);
-    printErr(QStringLiteral("Usage: replicanto [--copy-now [--progress] [--only-changed | --all] | "
-                            "--plan | --help | --version]; see replicanto --help."));
+    printErr(QStringLiteral("Usage: replicanto [--copy-now [--progress] [--nice] [--only-changed | "
+                            "--all] | --plan | --status | --help | --version]; see replicanto "
+                            "--help."));
     return kUsageError;
 }
 
@@ -71,7 +83,7 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
     const Options o;
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copyNow, o.plan, o.progress, o.onlyChanged, o.all});
+    parser.addOptions({o.copyNow, o.plan, o.status, o.progress, o.nice, o.onlyChanged, o.all});
     // The parser would print and exit with 1 on its own; the exit codes here are ours.
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -80,13 +92,15 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
             QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
     const bool copyNow = parser.isSet(o.copyNow);
     const bool plan = parser.isSet(o.plan);
+    const bool status = parser.isSet(o.status);
     const bool showHelp = parser.isSet(help) || parser.isSet(QStringLiteral("help-all"));
-    const int actions = int(copyNow) + int(plan) + int(showHelp) + int(parser.isSet(version));
+    const int actions =
+        int(copyNow) + int(plan) + int(status) + int(showHelp) + int(parser.isSet(version));
     if (actions != 1)
         return usageError(actions == 0 ? QStringLiteral("nothing to do was given")
                                        : QStringLiteral("give one of --copy-now, "
-                                                        "--plan, --help, --version"));
-    for (const QCommandLineOption* withCopy : {&o.progress, &o.onlyChanged, &o.all})
+                                                        "--plan, --status, --help, --version"));
+    for (const QCommandLineOption* withCopy : {&o.progress, &o.nice, &o.onlyChanged, &o.all})
         if (parser.isSet(*withCopy) && !copyNow)
             return usageError(
                 QStringLiteral("--%1 goes with --copy-now").arg(withCopy->names().first()));
@@ -102,9 +116,12 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return kAllDone;
     }
+    if (status)
+        return printStatus(); // reads the record only: no store, no lock, no display
     try {
         CopyNowOptions options;
         options.progress = parser.isSet(o.progress);
+        options.nice = parser.isSet(o.nice);
         if (parser.isSet(o.onlyChanged) || parser.isSet(o.all))
             options.onlyChanged = parser.isSet(o.onlyChanged);
         return plan ? printPlan() : app::copyNow(options);

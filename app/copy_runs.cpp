@@ -4,7 +4,9 @@
 #include "core/history_log.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "platform/power.h"
 #include "platform/prompts.h"
+#include "platform/thread_priority.h"
 
 #include <QGroupBox>
 #include <QLocale>
@@ -18,6 +20,7 @@ namespace {
 
 const QString kProgressBarText = QStringLiteral("Progress Bar");
 const QString kStopCaption = QStringLiteral("Stop Copying");
+const QString kWhyAwake = QStringLiteral("Replicanto is copying files");
 constexpr int kBarSteps = 10000; // fine enough to move within one large file
 
 } // namespace
@@ -26,7 +29,8 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
     : QObject(parent)
     , platform_(platform)
     , busy_(busy)
-    , w_(std::move(wiring)) {
+    , w_(std::move(wiring))
+    , politeStart_(platform::startPolitely) {
     pause_.setSingleShot(true);
     connect(&pause_, &QTimer::timeout, this, &CopyRuns::endManualRun);
     connect(&walk_, &core::CopyWalk::finished, this, &CopyRuns::walkEnded);
@@ -111,19 +115,26 @@ core::CopyEnv CopyRuns::environment() const {
     return env;
 }
 
-void CopyRuns::startWalk(OnWalkEnd onEnd) {
+void CopyRuns::startWalk(OnWalkEnd onEnd, bool polite) {
     onEnd_ = std::move(onEnd);
+    // An idle suspend would cut the copy short; the hold goes the moment the walk ends.
     stopping_ = false;
     // While a walk runs, the button that starts one stops it instead.
     idleCaption_ = w_.copyNowButton->text();
     w_.copyNowButton->setText(kStopCaption);
     w_.copyNowButton->setEnabled(true);
-    walk_.start(w_.plan(), environment());
+    platform_.power.inhibitSleep(kWhyAwake);
+    const core::CopyEnv env = environment();
+    if (polite && politeStart_)
+        politeStart_([&] { walk_.start(w_.plan(), env); });
+    else
+        walk_.start(w_.plan(), env);
     Q_EMIT walkingChanged(true);
 }
 
 void CopyRuns::walkEnded(const core::CopyTally& tally) {
     walk_.wait();
+    platform_.power.releaseSleep();
     const bool stopped = stopping_;
     stopping_ = false;
     w_.copyNowButton->setText(idleCaption_);
@@ -169,6 +180,7 @@ void CopyRuns::startManualRun(bool quiet) {
     pause_.stop();
     saveStatusLine();
     manualRun_ = true;
+    started_ = platform_.clock.now();
     showManualLine(QStringLiteral("Copying up files..."));
     busy_.begin();
     if (w_.plan().isEmpty()) {
@@ -178,6 +190,8 @@ void CopyRuns::startManualRun(bool quiet) {
         RunEnd end;
         end.quiet = quiet;
         end.emptyPlan = true;
+        end.started = started_;
+        end.ended = platform_.clock.now();
         Q_EMIT runFinished(end);
         return;
     }
@@ -198,6 +212,8 @@ void CopyRuns::startManualRun(bool quiet) {
         RunEnd end;
         end.quiet = quiet;
         end.stopped = stopped;
+        end.started = started_;
+        end.ended = platform_.clock.now();
         end.tally = tally;
         Q_EMIT runFinished(end);
     });
@@ -238,10 +254,11 @@ void CopyRuns::DoCopy(std::function<void()> done) {
     }
     saveStatusLine();
     autoRun_ = true;
+    const QDateTime started = platform_.clock.now();
     w_.statusFrame->setTitle(QStringLiteral("Copy is running in background..."));
     const bool emptyPlan = w_.plan().isEmpty();
-    auto finish = [this, emptyPlan, done = std::move(done)](const core::CopyTally& tally,
-                                                            bool stopped) {
+    auto finish = [this, emptyPlan, started, done = std::move(done)](const core::CopyTally& tally,
+                                                                     bool stopped) {
         QString complete =
             QStringLiteral("Auto Copy Complete at ") + core::generalDateTime(platform_.clock.now());
         if (!tally.logProblem.isEmpty())
@@ -250,6 +267,8 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         RunEnd end;
         end.automatic = true;
         end.stopped = stopped;
+        end.started = started;
+        end.ended = platform_.clock.now();
         end.emptyPlan = emptyPlan;
         end.tally = tally;
         Q_EMIT runFinished(end);
@@ -265,7 +284,7 @@ void CopyRuns::DoCopy(std::function<void()> done) {
     if (emptyPlan)
         finish({}, false);
     else
-        startWalk(std::move(finish));
+        startWalk(std::move(finish), true);
 }
 
 void CopyRuns::shutdown() {
@@ -273,6 +292,7 @@ void CopyRuns::shutdown() {
     waitingAutoRuns_.clear();
     onEnd_ = nullptr;
     walk_.stop();
+    platform_.power.releaseSleep();
 }
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "core/copy_run.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -76,6 +77,11 @@ public:
     // ("/media/usb/backup: destination folder missing, 12 copies").
     static QStringList troublesByDestination(const core::CopyTally& tally);
 
+    // How an automatic walk is started so that its threads copy politely (nice 10, idle I/O
+    // class) while the caller keeps its own priority; manual runs start at full priority.
+    using Starter = std::function<void(const std::function<void()>& start)>;
+    void setPoliteStart(Starter starter) { politeStart_ = std::move(starter); }
+
     // How long the manual run keeps its status line after it ends (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
 
@@ -85,6 +91,8 @@ public:
         bool quiet = false;     // a manual run that showed no message
         bool stopped = false;   // the user stopped its walk
         bool emptyPlan = false; // there was nothing to copy
+        QDateTime started;
+        QDateTime ended;
         core::CopyTally tally;
     };
 
@@ -101,7 +109,7 @@ private:
 
     core::CopyEnv environment() const;
     void startManualRun(bool quiet);
-    void startWalk(OnWalkEnd onEnd);
+    void startWalk(OnWalkEnd onEnd, bool polite = false);
     void walkEnded(const core::CopyTally& tally);
     void finishManualRun();
     void endManualRun();
@@ -124,6 +132,8 @@ private:
     bool stopping_ = false;
     QString idleCaption_; // of "Copy Files Now (Test)" while no walk runs
     QList<std::function<void()>> waitingAutoRuns_;
+    Starter politeStart_;
+    QDateTime started_; // when the running run began
 };
 
 } // namespace app

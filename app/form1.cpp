@@ -6,6 +6,7 @@
 #include "app/error_report.h"
 #include "app/history_buttons.h"
 #include "app/keyboard_access.h"
+#include "app/last_run_line.h"
 #include "app/only_changed_choice.h"
 #include "app/samples.h"
 #include "app/settings_store.h"
@@ -18,10 +19,12 @@
 #include "lists/lists_area.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
+#include "platform/power.h"
 #include "platform/prompts.h"
 #include "platform/random_draw.h"
 #include "platform/tray_backend.h"
 #include "schedule/auto_copy.h"
+#include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
 
 #include <QCheckBox>
@@ -171,7 +174,33 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                  this);
 
     buildLayout();
+    wireLastRun();
     new KeyboardAccess(this); // tab order, mnemonics, names for screen readers, F1, Ctrl+Q
+}
+
+void Form1::wireLastRun() {
+    catchUp_ = new schedule::CatchUpChoice(schedule_->Frame3, store_,
+                                           [this](const core::AppError& e) { reportError(e); });
+    lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, RunRecordFile(), this);
+    connect(copyRuns_, &CopyRuns::runFinished, lastRun_, &LastRunLine::runFinished);
+    schedule::AutoCopy::Memory memory;
+    memory.catchUp = [this] {
+        return catchUp_->isOn();
+    };
+    memory.lastTimerSeen = [this] {
+        return lastRun_->lastTimerSeen();
+    };
+    memory.timerSeen = [this](const QDateTime& when) {
+        lastRun_->timerSeen(when);
+    };
+    memory.missed = [this](const QDateTime& due, const QString& line) {
+        lastRun_->copyMissed(due);
+        // The status line says it to a window in view; one that is away hears it by a notice.
+        if (isHidden() || isMinimized())
+            tray_->ShowNotice(line, kProductName);
+    };
+    autoCopy_->setMemory(std::move(memory));
+    connect(&platform_.power, &platform::Power::resumed, autoCopy_, &schedule::AutoCopy::wokeUp);
 }
 
 Form1::~Form1() {
@@ -311,11 +340,13 @@ void Form1::Form_Load() {
     trap.run(12, [&] {
         tray_->setTrayTip(kProductName);
         tray_->setInTray(true);
+        lastRun_->refresh(); // the tooltip tells of the last run
     });
     startupOptions().restore(trap);     // step 13
     schedule_->restoreOptions(trap);    // step 14
     schedule_->restoreTimeAndDay(trap); // step 15
     schedule_->restorePeriod(trap);     // step 16
+    catchUp_->restore(trap);
     onlyChanged_->restore(trap);
     // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
     trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });

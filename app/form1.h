@@ -21,6 +21,7 @@ class ListsArea;
 } // namespace lists
 namespace schedule {
 class AutoCopy;
+class CatchUpChoice;
 class SchedulePanel;
 } // namespace schedule
 namespace desktop {
@@ -32,6 +33,7 @@ namespace app {
 
 class BusyState;
 class CopyRuns;
+class LastRunLine;
 class OnlyChangedChoice;
 class HistoryButtons;
 class SettingsStore;
@@ -72,6 +74,8 @@ public:
     schedule::AutoCopy& autoCopy() { return *autoCopy_; }
     desktop::StartupOptions& startupOptions() { return *startup_; }
     desktop::cSysTray& cSysTray1() { return *tray_; }
+    schedule::CatchUpChoice& catchUp() { return *catchUp_; }
+    LastRunLine& lastRun() { return *lastRun_; }
 
     void reportError(const core::AppError& error);
 
@@ -88,6 +92,8 @@ protected:
 
 private:
     void buildLayout();
+    // The catch-up choice, the last-run line, and what the timer keeps between runs.
+    void wireLastRun();
     void fitFirstSize();
     void ApplySkin();
     void applyPointerRule();
@@ -105,6 +111,8 @@ private:
     CopyRuns* copyRuns_ = nullptr;
     OnlyChangedChoice* onlyChanged_ = nullptr;
     HistoryButtons* history_ = nullptr;
+    schedule::CatchUpChoice* catchUp_ = nullptr;
+    LastRunLine* lastRun_ = nullptr;
     lists::AddingButtons* adding_ = nullptr;
 
     bool formLoading_ = false;

@@ -13,18 +13,15 @@ namespace {
 // Reading order of the window: each pane with the buttons under it, left to right and row by
 // row; the three panes from left to right; the Summary; then the bottom row, column by column.
 constexpr const char* kTabOrder[] = {
-    "ListView1",    "PushButton1",  "PushButton4",
-    "PushButton8",  "PushButton6",  "PushButton18",
-    "PushButton19", "ListView5",    "PushButton15",
-    "PushButton21", "ListView2",    "PushButton3",
-    "PushButton5",  "PushButton10", "PushButton7",
-    "Text4",        "Option1",      "cboWeekly",
-    "Option2",      "dtpWeekly",    "Option3",
-    "Text1",        "Text2",        "Text3",
-    "PushButton13", "PushButton12", "CheckOnlyChanged",
-    "PushButton2",  "PushButton9",  "PushButton17",
-    "Check2",       "Check9",       "PushButton14",
-    "PushButton11", "PushButton16",
+    "ListView1",    "PushButton1",  "PushButton4",  "PushButton8",
+    "PushButton6",  "PushButton18", "PushButton19", "ListView5",
+    "PushButton15", "PushButton21", "ListView2",    "PushButton3",
+    "PushButton5",  "PushButton10", "PushButton7",  "Text4",
+    "Option1",      "cboWeekly",    "Option2",      "dtpWeekly",
+    "Option3",      "Text1",        "Text2",        "Text3",
+    "CheckCatchUp", "PushButton13", "PushButton12", "CheckOnlyChanged",
+    "PushButton2",  "PushButton9",  "PushButton17", "Check2",
+    "Check9",       "PushButton14", "PushButton11", "PushButton16",
 };
 
 // Captions with their mnemonics. Twins ("Add Folder(s)", "Clear List", "Help", ...) get

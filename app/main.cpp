@@ -9,6 +9,7 @@
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/launcher.h"
+#include "platform/logind_power.h"
 #include "platform/platform.h"
 #include "platform/prompts.h"
 #include "platform/random_draw.h"
@@ -72,6 +73,7 @@ int main(int argc, char* argv[]) {
     platform::DesktopLauncher launcher;
     platform::SystemRandomDraw random;
     platform::SystemTrayBackend tray;
+    platform::LogindPower power; // nothing held and nothing heard without logind
 #ifdef Q_OS_WIN
     platform::RunKeyAutostart autostart;
 #else
@@ -85,7 +87,8 @@ int main(int argc, char* argv[]) {
                                 tray,
                                 autostart,
                                 app::dataFolder(QCoreApplication::applicationDirPath()),
-                                QCoreApplication::applicationFilePath()};
+                                QCoreApplication::applicationFilePath(),
+                                power};
     app::SettingsStore store;
     app::Form1 form(platform, store);
     prompts.setParent(&form);

@@ -2,11 +2,13 @@
 
 #include "app/app_identity.h"
 #include "app/error_report.h"
+#include "app/run_record.h"
 #include "app/settings_store.h"
 #include "core/copy_run.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "platform/clock.h"
+#include "platform/thread_priority.h"
 
 #include <QByteArray>
 
@@ -169,11 +171,25 @@ private:
 
 } // namespace
 
+int printStatus() {
+    const RunRecord record = RunRecordFile().read();
+    const QByteArray text = record.statusText().toLocal8Bit() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+    return record.statusCode();
+}
+
 int copyNow(const CopyNowOptions& options) {
     bool storedOnlyChanged = false;
     const core::CopyPlan plan = storedPlan(&storedOnlyChanged);
     stopOnSignals();
+    // Before any copying thread starts: they inherit it.
+    if (options.nice)
+        platform::lowerThisThreadPriority();
     platform::SystemClock clock;
+    RunRecord run;
+    run.how = RunRecord::How::CommandLine;
+    run.started = clock.now();
     core::CopyEnv env;
     env.historyLogPath = core::historyLogPath(historyLogBaseName());
     env.clock = &clock;
@@ -199,6 +215,15 @@ int copyNow(const CopyNowOptions& options) {
     };
     const core::CopyTally tally = core::walkPlan(plan, env);
     progressLine.clear();
+    run.ended = clock.now();
+    run.copied = tally.copied;
+    run.unchanged = tally.unchanged;
+    run.notCopied = tally.failed;
+    run.stopped = stopSignal != 0;
+    run.logProblem = tally.logProblem;
+    if (const QString problem = RunRecordFile().update([&](RunRecord& r) { r.recordRun(run); });
+        !problem.isEmpty())
+        printErr(QStringLiteral("replicanto: ") + problem);
     const QString unchanged =
         env.onlyChanged ? QStringLiteral("%1 unchanged, ").arg(tally.unchanged) : QString();
     printErr(QStringLiteral("replicanto: %1 copied, %2%3 not copied; history log: %4")

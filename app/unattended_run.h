@@ -25,7 +25,13 @@ struct CopyNowOptions {
     bool progress = false; // one line on stderr that follows the run
     // Copy only changed files: the stored choice unless given here.
     std::optional<bool> onlyChanged;
+    // Copy politely (nice 10, idle I/O class), as the window's automatic copies do.
+    bool nice = false;
 };
+
+// Prints the record of the last run and answers 0 when it made every copy and no scheduled copy
+// was missed since, 1 when not, 3 when no run is recorded.
+int printStatus();
 
 // One copy run over the stored lists, without a window. Throws NothingToDo.
 int copyNow(const CopyNowOptions& options);

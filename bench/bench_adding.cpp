@@ -14,6 +14,7 @@
 #include "platform/fake_tray_backend.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
+#include "platform/power.h"
 #include "platform/random_draw.h"
 
 #include <QApplication>
@@ -35,8 +36,9 @@ int main(int argc, char* argv[]) {
     platform::FixedRandomDraw random{1};
     platform::FakeTrayBackend tray;
     platform::XdgAutostart autostart;
-    platform::Platform platform{prompts, clock,     launcher,  random,
-                                tray,    autostart, QString(), QString()};
+    platform::NoPower power;
+    platform::Platform platform{prompts,   clock,     launcher,  random, tray,
+                                autostart, QString(), QString(), power};
     app::SettingsStore store;
     store.writeSettings({{QStringLiteral("Listview2"), QStringLiteral("/b1/;/b2/;/b3/;")},
                          {QStringLiteral("Snapshot"), QStringLiteral("x")}});

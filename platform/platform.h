@@ -7,6 +7,7 @@ namespace platform {
 class Autostart;
 class Clock;
 class Launcher;
+class Power;
 class Prompts;
 class RandomDraw;
 class TrayBackend;
@@ -24,6 +25,8 @@ struct Platform {
     QString programFolder;
     // The running program itself, as the desktop session should start it.
     QString programPath;
+    // Holding off sleep during a copy, and word of waking up.
+    Power& power;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "schedule/auto_copy.h"
 
+#include "core/history_log.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "schedule/schedule_math.h"
@@ -27,6 +28,31 @@ const QString kNextCopy = QStringLiteral("On. Next copy will occur in: ");
 const QString kOffLine = QStringLiteral("Auto Copy is Off.");
 const QString kIdleBar = QStringLiteral("Progress Bar");
 constexpr int kTickMs = 1000;
+// A due moment reached by a tick this late still runs as on time: a one-second timer may skip a
+// second. Later than that, the moment was missed.
+constexpr qint64 kOnTimeMs = 3000;
+constexpr qint64 kNoteEverySeconds = 60;
+
+QDateTime toWholeSecond(const QDateTime& t) {
+    return t.addMSecs(-t.time().msec());
+}
+
+// "11:30 PM", with the day when it was not today ("11:30 PM on Sunday").
+QString dueText(const QDateTime& due, const QDateTime& now) {
+    const QLocale locale;
+    const QDateTime local = due.toTimeZone(now.timeZone());
+    const QTime t = local.time();
+    QString text = t.second() == 0 ? locale.toString(t, QLocale::ShortFormat)
+                                   : locale.toString(t, core::longTimeFormat(locale));
+    const qint64 daysAgo = local.date().daysTo(now.date());
+    if (daysAgo == 1)
+        text += QStringLiteral(" yesterday");
+    else if (daysAgo > 1 && daysAgo < 7)
+        text += QStringLiteral(" on ") + dayName(local.date());
+    else if (daysAgo >= 7)
+        text += QStringLiteral(" on ") + locale.toString(local.date(), QLocale::ShortFormat);
+    return text;
+}
 
 int clampToInt(double value) {
     if (value >= double(std::numeric_limits<int>::max()))
@@ -98,6 +124,9 @@ void AutoCopy::PushButton13_Click() {
     } else if (toggle->text() == kTurnOff) {
         toggle->setText(kTurnOn);
         setInterval(0);
+        // A copy missed while on is not made once auto copy is off.
+        catchUpAt_ = {};
+        holdLineUntil_ = {};
         if (w_.resetPointer)
             w_.resetPointer();
         // A manual run keeps its line and bar and puts them right when it ends; an automatic
@@ -126,6 +155,13 @@ void AutoCopy::restoreState(core::Trap& trap) {
         } else if (state == QLatin1String("On")) {
             w_.panel.PushButton13->setText(kTurnOff);
             setInterval(kTickMs);
+            // The first tick looks back to the last one before this start: a Weekly or Daily
+            // moment in between passed while the program was not running.
+            const QDateTime seen = m_.lastTimerSeen ? m_.lastTimerSeen() : QDateTime();
+            if (seen.isValid() && seen < w_.clock.now()) {
+                previousTick_ = seen;
+                fromStart_ = true;
+            }
             Q_EMIT switched(true);
         }
     });
@@ -149,6 +185,106 @@ void AutoCopy::copySequence() {
     });
 }
 
+bool AutoCopy::holdingLine(const QDateTime& now) const {
+    return holdLineUntil_.isValid() && now < holdLineUntil_;
+}
+
+void AutoCopy::noteTimer(const QDateTime& now, bool always) {
+    if (!m_.timerSeen)
+        return;
+    if (always || !lastNoted_.isValid() || now < lastNoted_ ||
+        lastNoted_.secsTo(now) >= kNoteEverySeconds) {
+        lastNoted_ = now;
+        m_.timerSeen(now);
+    }
+}
+
+bool AutoCopy::catchUpIfDue(const QDateTime& now) {
+    if (!catchUpAt_.isValid() || now < catchUpAt_ || copying_)
+        return false;
+    catchUpAt_ = {};
+    holdLineUntil_ = {};
+    copySequence();
+    return true;
+}
+
+void AutoCopy::missed(const QDateTime& due, const QDateTime& now, bool showing) {
+    QString line =
+        QStringLiteral("The copy due at %1 was missed while %2.")
+            .arg(dueText(due, now), fromStart_ ? QStringLiteral("Replicanto was not running")
+                                               : QStringLiteral("the computer was asleep"));
+    // However many moments were missed, one copy makes up for them.
+    if (!catchUpAt_.isValid() && m_.catchUp && m_.catchUp())
+        catchUpAt_ = now.addSecs(kCatchUpDelaySeconds);
+    if (catchUpAt_.isValid())
+        line += QStringLiteral(" It will be made in %1 seconds.").arg(now.secsTo(catchUpAt_));
+    holdLineUntil_ = now.addSecs(kCatchUpDelaySeconds);
+    if (showing)
+        w_.statusFrame->setTitle(line);
+    if (m_.missed)
+        m_.missed(due, line);
+}
+
+void AutoCopy::checkDue(const QDateTime& previous, const QDateTime& now, bool showing) {
+    const Calendar calendar = w_.panel.calendar();
+    // Without an earlier tick, the current second is the one to look at.
+    const QDateTime since =
+        previous.isValid() && previous < now ? previous : toWholeSecond(now).addMSecs(-1);
+    const QDateTime due = calendar.lastDue(now);
+    const bool fresh = due.isValid() && due > since && due != lastCopiedMoment_;
+    if (fresh) {
+        // One moment is dealt with once, however the ticks and the clock fall around it.
+        lastCopiedMoment_ = due;
+        if (due.msecsTo(now) <= kOnTimeMs) {
+            catchUpAt_ = {}; // the copy on time makes up for one missed before
+            copySequence();
+        } else {
+            missed(due, now, showing);
+        }
+    }
+    fromStart_ = false;
+    const bool caughtUp = catchUpIfDue(now);
+    noteTimer(now, fresh || caughtUp);
+}
+
+void AutoCopy::wokeUp() {
+    if (interval_ == 0 || copying_)
+        return;
+    const QDateTime now = w_.clock.now();
+    const QDateTime previous = previousTick_;
+    previousTick_ = now;
+    if (w_.panel.Option1->isChecked() || w_.panel.Option2->isChecked())
+        checkDue(previous, now, !runHasTheStatus());
+}
+
+void AutoCopy::calendarTick(core::Trap& trap, bool showing, const QDateTime& previous,
+                            const QDateTime& now) {
+    SchedulePanel& p = w_.panel;
+    trap.run(4, [&] {
+        // The countdown runs to the copy that will really run: later today, or on the next day
+        // (of the week) that has one. The bar fills over the same time, from when that copy
+        // became the next one.
+        const QDateTime second = toWholeSecond(now);
+        const QDateTime next = p.calendar().nextDue(second);
+        const std::int64_t until = second.secsTo(next);
+        if (next != spanTarget_ || p.ScheduleSpan < double(until)) {
+            p.ScheduleSpan = double(until);
+            spanTarget_ = next;
+        }
+        p.ElapsedSeconds = std::int32_t(roundHalfEven(p.ScheduleSpan - double(until)));
+        if (!showing)
+            return;
+        showProgress(p.ScheduleSpan, p.ElapsedSeconds);
+        if (holdingLine(now))
+            return;
+        QString line = kNextCopy + countdownText(until);
+        if (p.Option1->isChecked())
+            line += QStringLiteral(" [") + p.cboWeekly->currentText() + QLatin1Char(']');
+        w_.statusFrame->setTitle(line);
+    });
+    checkDue(previous, now, showing);
+}
+
 void AutoCopy::Timer1_Timer() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Timer1_Timer"));
     SchedulePanel& p = w_.panel;
@@ -168,32 +304,12 @@ void AutoCopy::Timer1_Timer() {
 
     const bool weekly = p.Option1->isChecked();
     if (weekly || p.Option2->isChecked()) {
-        trap.run(4, [&] {
-            const std::int64_t until = p.SecondsUntilChosenTime();
-            p.ElapsedSeconds = std::int32_t(roundHalfEven(p.ScheduleSpan - double(until)));
-            if (!showing)
-                return;
-            if (p.ElapsedSeconds <= p.ScheduleSpan) {
-                showProgress(p.ScheduleSpan, p.ElapsedSeconds);
-                QString line = kNextCopy + FormatSeconds(std::int32_t(until));
-                if (weekly)
-                    line += QStringLiteral(" [") + p.cboWeekly->currentText() + QLatin1Char(']');
-                w_.statusFrame->setTitle(line);
-            } else {
-                showProgress(p.ScheduleSpan, 0);
-                w_.statusFrame->setTitle(kNextCopy);
-            }
-        });
-        const std::optional<QDateTime> moment = reachedMoment(previous, now, p.dtpWeekly->time());
-        const bool rightDay =
-            !weekly || (moment && dayName(moment->date()) == p.cboWeekly->currentText());
-        // One moment is copied once, however the ticks fall around it.
-        if (moment && rightDay && *moment != lastCopiedMoment_) {
-            lastCopiedMoment_ = *moment;
-            copySequence();
-        }
+        calendarTick(trap, showing, previous, now);
         return;
     }
+    fromStart_ = false; // Copy every looks at no moments
+    const bool caughtUp = catchUpIfDue(now);
+    noteTimer(now, caughtUp);
     if (!p.Option3->isChecked())
         return;
 
@@ -217,7 +333,8 @@ void AutoCopy::Timer1_Timer() {
     }
     if (p.ScheduleSpan <= p.ElapsedSeconds) {
         p.ElapsedSeconds = 0;
-        copySequence();
+        if (!caughtUp) // a catch-up copy that has just started is this copy too
+            copySequence();
     }
 }
 

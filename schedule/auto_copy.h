@@ -40,7 +40,21 @@ public:
         std::function<bool()> manualRunOn;
     };
 
+    // What the timer keeps beyond one run of the program, and whom it tells of copies missed.
+    struct Memory {
+        // "Catch up missed copies" is ticked.
+        std::function<bool()> catchUp;
+        // When the timer last ran, as recorded by timerSeen (invalid: never).
+        std::function<QDateTime()> lastTimerSeen;
+        // Records that the timer ran at this moment: at least once a minute while auto copy is
+        // on, and whenever a due moment has been dealt with.
+        std::function<void(const QDateTime&)> timerSeen;
+        // A Weekly or Daily copy did not run at its moment; `line` says so.
+        std::function<void(const QDateTime& due, const QString& line)> missed;
+    };
+
     explicit AutoCopy(Wiring wiring, QObject* parent = nullptr);
+    void setMemory(Memory memory) { m_ = std::move(memory); }
 
     void PushButton13_Click();
     void Timer1_Timer();
@@ -51,6 +65,15 @@ public:
     // A copy run has put back the status line it saved when it began. A countdown saved before
     // auto copy was turned off would otherwise stay for good: it gives way to the off line.
     void runEnded();
+
+    // The machine has woken from sleep: the schedule is looked at now, not at the next tick.
+    void wokeUp();
+
+    // Whether a missed copy is waiting to be made, and when.
+    QDateTime catchUpAt() const { return catchUpAt_; }
+    // How long after a missed copy is noticed it is made (network drives and USB sticks need a
+    // moment after waking).
+    static constexpr int kCatchUpDelaySeconds = 30;
 
     // 1000 while auto copy runs, 0 while it is off or copying.
     int interval() const { return interval_; }
@@ -67,12 +90,26 @@ private:
     void showProgress(double maximum, std::optional<double> value);
     void copySequence();
     bool runHasTheStatus() const;
+    void calendarTick(core::Trap& trap, bool showing, const QDateTime& previous,
+                      const QDateTime& now);
+    // Copies when a due moment passed since `previous`, on time; reports it when late.
+    void checkDue(const QDateTime& previous, const QDateTime& now, bool showing);
+    void missed(const QDateTime& due, const QDateTime& now, bool showing);
+    bool catchUpIfDue(const QDateTime& now);
+    void noteTimer(const QDateTime& now, bool always);
+    bool holdingLine(const QDateTime& now) const;
 
     Wiring w_;
+    Memory m_;
     int interval_ = 0;
     bool copying_ = false;
     QDateTime previousTick_;
     QDateTime lastCopiedMoment_;
+    QDateTime spanTarget_;    // the due moment ScheduleSpan was measured to
+    QDateTime catchUpAt_;     // a missed copy is made then
+    QDateTime lastNoted_;     // when timerSeen was last told
+    QDateTime holdLineUntil_; // until then the status line keeps the missed copy's line
+    bool fromStart_ = false;  // the previous tick is the one recorded before this start
 };
 
 } // namespace schedule

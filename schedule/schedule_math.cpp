@@ -2,6 +2,7 @@
 
 #include "core/history_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,7 +11,6 @@ namespace schedule {
 namespace {
 
 constexpr std::int64_t kDay = 86400;
-constexpr qint64 kLongestGapMs = 3000; // ticks further apart than this do not catch up
 
 QTime toSecond(const QTime& t) {
     return QTime(t.hour(), t.minute(), t.second());
@@ -79,22 +79,79 @@ QString dayName(const QDate& date) {
     return QLatin1String(kDays[date.dayOfWeek() - 1]);
 }
 
-std::optional<QDateTime> reachedMoment(const QDateTime& previousTick, const QDateTime& now,
-                                       const QTime& chosen) {
-    if (toSecond(now.time()) == toSecond(chosen))
-        return QDateTime(now.date(), toSecond(chosen));
-    if (!previousTick.isValid())
-        return std::nullopt;
-    const qint64 gap = previousTick.msecsTo(now);
-    if (gap <= 0 || gap > kLongestGapMs)
-        return std::nullopt;
-    // Today's chosen moment, or yesterday's right after midnight, between the two ticks.
-    for (const QDate day : {now.date(), now.date().addDays(-1)}) {
-        const QDateTime moment(day, toSecond(chosen));
-        if (previousTick < moment && moment <= now)
+int dayNumber(const QString& name) {
+    for (int day = 1; day <= 7; ++day)
+        if (dayName(QDate(2021, 8, 29).addDays(day)) == name) // 2021-08-30 was a Monday
+            return day;
+    return 0;
+}
+
+QDateTime momentOn(const QDate& day, const QTime& chosen, const QTimeZone& zone) {
+    // The chosen wall-clock time as if it were UTC; each offset the zone has around that day
+    // gives one candidate instant, which is a real moment when the zone has that offset then.
+    const QDateTime wall(day, toSecond(chosen), Qt::UTC);
+    const int before = zone.offsetFromUtc(wall.addSecs(-kDay));
+    const int after = zone.offsetFromUtc(wall.addSecs(kDay));
+    QDateTime first;
+    for (const int offset : {before, after}) {
+        const QDateTime instant = wall.addSecs(-offset);
+        if (zone.offsetFromUtc(instant) == offset && (!first.isValid() || instant < first))
+            first = instant;
+    }
+    if (!first.isValid() && after > before) {
+        // In the gap: the clocks jumped from `before` to `after` between these two instants;
+        // the first second with the new offset is the first one after the gap.
+        qint64 lo = wall.addSecs(-after).toSecsSinceEpoch();
+        qint64 hi = wall.addSecs(-before).toSecsSinceEpoch();
+        while (hi - lo > 1) {
+            const qint64 mid = lo + (hi - lo) / 2;
+            if (zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(mid, Qt::UTC)) == before)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        first = QDateTime::fromSecsSinceEpoch(hi, Qt::UTC);
+    }
+    if (!first.isValid()) // a zone whose offsets this cannot follow: its own reading
+        return QDateTime(day, toSecond(chosen), zone);
+    return first.toTimeZone(zone);
+}
+
+QDateTime Calendar::lastDue(const QDateTime& at) const {
+    const QTimeZone zone = at.timeZone();
+    const QDate today = at.toTimeZone(zone).date();
+    for (QDate day = today.addDays(1); day >= today.addDays(-8); day = day.addDays(-1)) {
+        if (weekday != 0 && day.dayOfWeek() != weekday)
+            continue;
+        const QDateTime moment = momentOn(day, chosen, zone);
+        if (moment <= at)
             return moment;
     }
-    return std::nullopt;
+    return {};
+}
+
+QDateTime Calendar::nextDue(const QDateTime& at) const {
+    const QTimeZone zone = at.timeZone();
+    const QDate today = at.toTimeZone(zone).date();
+    for (QDate day = today.addDays(-1); day <= today.addDays(8); day = day.addDays(1)) {
+        if (weekday != 0 && day.dayOfWeek() != weekday)
+            continue;
+        const QDateTime moment = momentOn(day, chosen, zone);
+        if (moment >= at)
+            return moment;
+    }
+    return {};
+}
+
+QString countdownText(std::int64_t seconds) {
+    const std::int64_t s = std::max<std::int64_t>(seconds, 0);
+    const std::int64_t days = s / kDay;
+    const QString time = FormatSeconds(std::int32_t(s % kDay));
+    if (days == 0)
+        return time;
+    return QStringLiteral("%1 %2 %3")
+        .arg(QString::number(days), days == 1 ? QStringLiteral("day") : QStringLiteral("days"),
+             time);
 }
 
 } // namespace schedule

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QTimeZone>
 
 #include <cstdint>
 #include <optional>
@@ -33,10 +34,28 @@ std::optional<QTime> parseTimeText(const QString& text, const QLocale& locale = 
 // The English day name ("Sunday" ... "Saturday") of a date.
 QString dayName(const QDate& date);
 
-// The chosen moment a tick at `now` reaches, if any: the clock shows the chosen second, or the
-// moment passed since the previous tick, when that tick was at most 3 s ago (a one-second timer
-// may skip a second; a machine that slept for hours does not catch up).
-std::optional<QDateTime> reachedMoment(const QDateTime& previousTick, const QDateTime& now,
-                                       const QTime& chosen);
+// The day list's number of a day name ("Monday" 1 ... "Sunday" 7), 0 for any other text.
+int dayNumber(const QString& name);
+
+// The moment at which a day's chosen local time of day falls in `zone`. A time that the day
+// does not have (the clocks go forward over it) falls on the first second after the gap; a time
+// the day has twice (the clocks go back over it) falls on the first of the two.
+QDateTime momentOn(const QDate& day, const QTime& chosen, const QTimeZone& zone);
+
+// A copy once a day (weekday 0) or once a week on one day (weekday 1 Monday ... 7 Sunday) at a
+// chosen local time, in the time zone of the moments it is asked about.
+struct Calendar {
+    QTime chosen;
+    int weekday = 0;
+
+    // The latest due moment at or before `at`.
+    QDateTime lastDue(const QDateTime& at) const;
+    // The first due moment at or after `at`.
+    QDateTime nextDue(const QDateTime& at) const;
+};
+
+// A remaining time as the status line shows it: "hh:mm:ss" within a day, the whole days before
+// it beyond that ("1 day 16:07:20", "3 days 00:00:05").
+QString countdownText(std::int64_t seconds);
 
 } // namespace schedule

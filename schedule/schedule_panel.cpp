@@ -101,8 +101,16 @@ SchedulePanel::SchedulePanel(QWidget* window, Wiring wiring)
     Timer1 = named(new QTimer(this), "Timer1");
 }
 
+Calendar SchedulePanel::calendar() const {
+    return {dtpWeekly->time(), Option1->isChecked() ? dayNumber(cboWeekly->currentText()) : 0};
+}
+
 std::int64_t SchedulePanel::SecondsUntilChosenTime() const {
-    return schedule::SecondsUntilChosenTime(w_.clock.now(), dtpWeekly->time());
+    // To the copy that will really run: later today, or on the next day (of the week) that has
+    // one, whatever the clocks do in between.
+    const QDateTime now = w_.clock.now();
+    const QDateTime second = now.addMSecs(-now.time().msec());
+    return second.secsTo(calendar().nextDue(second));
 }
 
 void SchedulePanel::refreshSpan() {

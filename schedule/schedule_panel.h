@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_error.h"
+#include "schedule/schedule_math.h"
 
 #include <QObject>
 
@@ -62,7 +63,9 @@ public:
     // Seconds since the last copy (Copy every); recomputed each tick in Weekly and Daily.
     std::int32_t ElapsedSeconds = 0;
 
-    // Whole seconds from now until today's chosen time (negative once it has passed).
+    // When Weekly or Daily copies fall due, as the controls stand.
+    Calendar calendar() const;
+    // Whole seconds from now until the next Weekly or Daily copy.
     std::int64_t SecondsUntilChosenTime() const;
     // The picker holds a time of day (not yet at start-up, before the stored one arrives).
     bool pickerHasTime() const { return pickerHasTime_; }

@@ -5,6 +5,7 @@
 #include "lists/lists_area.h"
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
+#include "platform/fake_power.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_tray_backend.h"
 #include "platform/launcher.h"
@@ -25,6 +26,8 @@ inline TempDir& isolatedEnvironment() {
     static TempDir home;
     qputenv("XDG_CONFIG_HOME", home.path("config").toLocal8Bit());
     qputenv("TEMP", home.mkdir("temp").toLocal8Bit());
+    // The record of the last run, never the real user's.
+    qputenv("XDG_STATE_HOME", home.mkdir("state").toLocal8Bit());
     return home;
 }
 
@@ -37,6 +40,7 @@ struct FormFixture {
     platform::FixedRandomDraw random{1};
     platform::FakeTrayBackend tray;
     platform::XdgAutostart autostart; // under the test's own XDG_CONFIG_HOME
+    platform::FakePower power;
     platform::Platform platform{prompts,
                                 clock,
                                 launcher,
@@ -44,13 +48,15 @@ struct FormFixture {
                                 tray,
                                 autostart,
                                 programFolder.path(),
-                                programFolder.path("Replicanto Test/replicanto")};
+                                programFolder.path("Replicanto Test/replicanto"),
+                                power};
     std::unique_ptr<app::SettingsStore> store;
     std::unique_ptr<app::Form1> form;
 
     explicit FormFixture(std::initializer_list<std::pair<QString, QString>> stored = {}) {
         QFile::remove(isolatedEnvironment().path("config/Quillmere/Replicanto.conf"));
         QFile::remove(QDir(qEnvironmentVariable("TEMP")).filePath("Replicanto.txt"));
+        QFile::remove(isolatedEnvironment().path("state/Quillmere/Replicanto-last-run"));
         store = std::make_unique<app::SettingsStore>();
         if (stored.size() > 0)
             store->writeSettings(QList<std::pair<QString, QString>>(stored));

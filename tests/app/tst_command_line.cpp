@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 
@@ -36,6 +37,7 @@ class TestCommandLine : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home_.path("config"));
         env.insert("TEMP", home_.mkdir("temp"));
+        env.insert("XDG_STATE_HOME", home_.mkdir("state"));
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
@@ -62,6 +64,8 @@ private Q_SLOTS:
         QTest::newRow("progress alone") << QStringList{"--progress"} << 2 << "--copy-now";
         QTest::newRow("progress with plan")
             << QStringList{"--plan", "--progress"} << 2 << "--progress";
+        QTest::newRow("nice alone") << QStringList{"--nice"} << 2 << "--copy-now";
+        QTest::newRow("status and copy") << QStringList{"--status", "--copy-now"} << 2 << "one of";
     }
     void usage() {
         QFETCH(QStringList, args);
@@ -96,6 +100,61 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains("0 copied, 1 unchanged"), qPrintable(r.err));
         QCOMPARE(run({"--copy-now", "--only-changed", "--all"}).code, 2);
         QCOMPARE(run({"--plan", "--all"}).code, 2);
+    }
+
+    // --status tells what the last run did, for a monitor to watch: 0 it made every copy, 1 it
+    // did not or a scheduled copy was missed since, 3 nothing recorded. It reads the record
+    // only, so a writer's lock held elsewhere does not hold it up.
+    void statusOfTheLastRun() {
+        const QString record = home_.path("state/Quillmere/Replicanto-last-run");
+        QFile::remove(record);
+        Run r = run({"--status"});
+        QCOMPARE(r.code, 3);
+        QCOMPARE(r.out, "No copy run is recorded.\n");
+
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        data.mkdir("dst");
+        const QString lists =
+            QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
+                           "Listview2=\"%2;\"\n")
+                .arg(src, data.path("dst/"));
+        store(lists.toUtf8());
+        QCOMPARE(run({"--copy-now"}).code, 0);
+        r = run({"--status"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith("Last copy: ") &&
+                     r.out.endsWith(" (command line): 1 copied, 0 not copied.\n"),
+                 qPrintable(r.out));
+        QCOMPARE(QFileInfo(record).absoluteDir().entryList({"*.lock"}, QDir::Files), QStringList());
+
+        // A scheduled copy missed since, as the window records it.
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("missedDue=2021-09-02T02:30:00+02:00\nmissedCount=1\n");
+        file.close();
+        {
+            QLockFile held(record + ".lock");
+            QVERIFY(held.lock());
+            r = run({"--status"});
+        }
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains("\nMissed: the scheduled copy due "), qPrintable(r.out));
+
+        // A run that goes well settles it; --nice copies all the same.
+        QCOMPARE(run({"--copy-now", "--nice"}).code, 0);
+        r = run({"--status"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(!r.out.contains("Missed"), qPrintable(r.out));
+
+        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
+                             "Listview2=\"%2;\"\n")
+                  .arg(src, data.path("missing/"))
+                  .toUtf8());
+        QCOMPARE(run({"--copy-now"}).code, 1);
+        r = run({"--status"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains("0 copied, 1 not copied."), qPrintable(r.out));
     }
 
     // --progress follows a run on stderr, and only when asked.

@@ -75,18 +75,15 @@ private Q_SLOTS:
     void tabFollowsTheLayout_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        const QStringList order{"ListView1",    "PushButton1",  "PushButton4",
-                                "PushButton8",  "PushButton6",  "PushButton18",
-                                "PushButton19", "ListView5",    "PushButton15",
-                                "PushButton21", "ListView2",    "PushButton3",
-                                "PushButton5",  "PushButton10", "PushButton7",
-                                "Text4",        "Option1",      "cboWeekly",
-                                "Option2",      "dtpWeekly",    "Option3",
-                                "Text1",        "Text2",        "Text3",
-                                "PushButton13", "PushButton12", "CheckOnlyChanged",
-                                "PushButton2",  "PushButton9",  "PushButton17",
-                                "Check2",       "Check9",       "PushButton14",
-                                "PushButton11", "PushButton16"};
+        const QStringList order{"ListView1",    "PushButton1",  "PushButton4",  "PushButton8",
+                                "PushButton6",  "PushButton18", "PushButton19", "ListView5",
+                                "PushButton15", "PushButton21", "ListView2",    "PushButton3",
+                                "PushButton5",  "PushButton10", "PushButton7",  "Text4",
+                                "Option1",      "cboWeekly",    "Option2",      "dtpWeekly",
+                                "Option3",      "Text1",        "Text2",        "Text3",
+                                "CheckCatchUp", "PushButton13", "PushButton12", "CheckOnlyChanged",
+                                "PushButton2",  "PushButton9",  "PushButton17", "Check2",
+                                "Check9",       "PushButton14", "PushButton11", "PushButton16"};
         for (qsizetype i = 0; i < order.size(); ++i) {
             const QString to = order[(i + 1) % order.size()];
             QTest::newRow(qPrintable(order[i] + " -> " + to)) << order[i] << to;
@@ -129,11 +126,23 @@ private Q_SLOTS:
                         "PushButton6",  "PushButton18", "PushButton19", "ListView5",
                         "PushButton15", "PushButton21", "ListView2",    "PushButton3",
                         "PushButton5",  "PushButton10", "PushButton7",  "Text4"} +
-            schedule + QStringList{"Text1",        "Text2",        "Text3",
-                                   "PushButton13", "PushButton12", "CheckOnlyChanged",
-                                   "PushButton2",  "PushButton9",  "PushButton17",
-                                   "Check2",       "Check9",       "PushButton14",
-                                   "PushButton11", "PushButton16", "ListView1"};
+            schedule +
+            QStringList{"Text1",
+                        "Text2",
+                        "Text3",
+                        "CheckCatchUp",
+                        "PushButton13",
+                        "PushButton12",
+                        "CheckOnlyChanged",
+                        "PushButton2",
+                        "PushButton9",
+                        "PushButton17",
+                        "Check2",
+                        "Check9",
+                        "PushButton14",
+                        "PushButton11",
+                        "PushButton16",
+                        "ListView1"};
         f.child("ListView1")->setFocus();
         QStringList forward{"ListView1"};
         for (qsizetype i = 1; i < expected.size(); ++i) {

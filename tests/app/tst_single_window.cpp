@@ -33,6 +33,7 @@ class TestSingleWindow : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home_.path("config"));
         env.insert("TEMP", home_.mkdir("temp"));
+        env.insert("XDG_STATE_HOME", home_.mkdir("state"));
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("DISPLAY");

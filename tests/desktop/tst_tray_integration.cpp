@@ -12,6 +12,7 @@
 #include "platform/fake_prompts.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
+#include "platform/power.h"
 #include "platform/random_draw.h"
 #include "platform/tray_backend.h"
 #include "tests/support/temp_dir.h"
@@ -125,13 +126,15 @@ class TestTrayIntegration : public QObject {
         platform::SystemTrayBackend tray;
         platform::XdgAutostart autostart;
         QString program;
+        platform::NoPower power;
         platform::Platform platform;
         app::SettingsStore store;
         app::Form1 form;
 
         explicit Window(testing::TempDir& home)
             : program(home.path("Program Files/replicanto"))
-            , platform{prompts, clock, launcher, random, tray, autostart, home.path(), program}
+            , platform{prompts,   clock,       launcher, random, tray,
+                       autostart, home.path(), program,  power}
             , form(platform, store) {
             form.Form_Load();
         }
@@ -168,6 +171,7 @@ private Q_SLOTS:
                   "(tests/desktop/run_tray_test.sh)");
         qputenv("XDG_CONFIG_HOME", home_.path("config").toLocal8Bit());
         qputenv("TEMP", home_.mkdir("temp").toLocal8Bit());
+        qputenv("XDG_STATE_HOME", home_.mkdir("state").toLocal8Bit());
         previousHandler = qInstallMessageHandler(watchXcb);
     }
     void cleanupTestCase() {

@@ -5,6 +5,7 @@
 #include "platform/fake_prompts.h"
 #include "platform/fake_settings.h"
 #include "schedule/auto_copy.h"
+#include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
 
 #include <QGroupBox>
@@ -51,6 +52,31 @@ struct Schedule {
                                  [this] {
                                      return manualRun;
                                  }}};
+
+    schedule::CatchUpChoice catchUp{panel.Frame3, settings, [this](const core::AppError& e) {
+                                        errors << e;
+                                    }};
+    QList<QDateTime> missed; // the due moments told as missed
+    QDateTime timerSeen;     // as recorded
+    QList<QDateTime> timerNotes;
+
+    Schedule() {
+        schedule::AutoCopy::Memory memory;
+        memory.catchUp = [this] {
+            return catchUp.isOn();
+        };
+        memory.lastTimerSeen = [this] {
+            return timerSeen;
+        };
+        memory.timerSeen = [this](const QDateTime& when) {
+            timerSeen = when;
+            timerNotes << when;
+        };
+        memory.missed = [this](const QDateTime& due, const QString&) {
+            missed << due;
+        };
+        autoCopy.setMemory(std::move(memory));
+    }
 
     void turnOn() {
         QCOMPARE(panel.PushButton13->text(), "Turn On Auto Copy");

@@ -193,8 +193,8 @@ private Q_SLOTS:
         s.tick(); // 10:00:00
         QCOMPARE(s.line(), "On. Next copy will occur in: 00:00:00");
         QCOMPARE(s.copies, 1);
-        s.tick(); // 10:00:01
-        QCOMPARE(s.line(), "On. Next copy will occur in: ");
+        s.tick(); // 10:00:01: on to tomorrow's copy
+        QCOMPARE(s.line(), "On. Next copy will occur in: 23:59:59");
         QCOMPARE(s.copies, 1);
     }
 
@@ -206,7 +206,7 @@ private Q_SLOTS:
         s.panel.cboWeekly->setCurrentText("Monday");
         s.turnOn();
         s.tick();
-        QCOMPARE(s.line(), "On. Next copy will occur in: 01:00:00 [Monday]");
+        QCOMPARE(s.line(), "On. Next copy will occur in: 1 day 01:00:00 [Monday]");
         s.clock.set(QDateTime(QDate(2021, 9, 5), QTime(9, 59, 59)));
         s.tick(); // Sunday 10:00:00
         QCOMPARE(s.copies, 0);
@@ -233,14 +233,16 @@ private Q_SLOTS:
         QCOMPARE(s.copies, 1);
     }
 
-    void aMachineThatSleptDoesNotCatchUp() {
+    void aMachineThatSleptIsToldOfTheMiss() {
         Schedule s;
         s.clock.set(QDateTime(QDate(2021, 9, 1), QTime(9, 59, 58)));
         s.chooseDaily(QTime(10, 0, 0));
         s.turnOn();
         s.tick(0.5);
-        s.tick(3.6); // woke up at 10:00:02.1
+        s.tick(5.6); // woke up at 10:00:04.1: a copy that late is no longer on time
         QCOMPARE(s.copies, 0);
+        QCOMPARE(s.line(), "The copy due at 10:00 AM was missed while the computer was asleep.");
+        QCOMPARE(s.missed.size(), 1);
     }
 
     void turningOffDuringTheCopyIsHonoured() {
@@ -275,6 +277,7 @@ private Q_SLOTS:
         s.panel.dtpWeekly->setTime(QTime(9, 30, 0));
         QCOMPARE(s.panel.ScheduleSpan, 1800.0);
         QCOMPARE(s.settings.values["Weekly Time"], "9:30:00 AM");
+        s.panel.cboWeekly->setCurrentText("Wednesday"); // today
         s.panel.Option1->click();
         s.panel.dtpWeekly->setTime(QTime(11, 0, 0));
         QCOMPARE(s.panel.ScheduleSpan, 1800.0);

@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("after");
         QTest::newRow("Copy every 5 s")
             << "Copy every" << 1 << "On. Next copy will occur in: 00:00:03";
-        QTest::newRow("Daily in 4 s") << "Daily" << 1 << "On. Next copy will occur in: ";
+        QTest::newRow("Daily in 4 s") << "Daily" << 1 << "On. Next copy will occur in: 23:59:58";
     }
     void aManualRunKeepsTheLineAndTheBar() {
         QFETCH(QString, mode);

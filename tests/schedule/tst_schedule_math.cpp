@@ -2,7 +2,15 @@
 
 #include <QTest>
 
-using schedule::reachedMoment;
+using schedule::Calendar;
+
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+} // namespace
 
 class TestScheduleMath : public QObject {
     Q_OBJECT
@@ -74,23 +82,109 @@ private Q_SLOTS:
         QCOMPARE(schedule::dayName(QDate(2021, 9, 1)), "Wednesday");
     }
 
-    void chosenSecondReached() {
-        const QDate day(2021, 9, 1);
-        const QTime chosen(10, 0, 0);
-        auto at = [&](int h, int m, int s, int ms) {
-            return QDateTime(day, QTime(h, m, s, ms));
-        };
-        // The clock shows the chosen second.
-        QVERIFY(reachedMoment({}, at(10, 0, 0, 400), chosen));
-        // A skipped second: crossed between two ticks at most 3 s apart.
-        QCOMPARE(reachedMoment(at(9, 59, 59, 900), at(10, 0, 1, 100), chosen),
-                 QDateTime(day, chosen));
-        QVERIFY(!reachedMoment(at(9, 59, 57, 0), at(10, 0, 1, 100), chosen)); // 4.1 s: asleep
-        QVERIFY(!reachedMoment(at(10, 0, 1, 0), at(10, 0, 2, 0), chosen));
-        // Midnight: the crossing belongs to the day it happened on.
-        QCOMPARE(reachedMoment(QDateTime(day.addDays(-1), QTime(23, 59, 59, 500)),
-                               QDateTime(day, QTime(0, 0, 1, 100)), QTime(0, 0, 0)),
-                 QDateTime(day, QTime(0, 0, 0)));
+    // A day's chosen local time as a moment: the first second after a gap when the clocks go
+    // forward over it, the first of the two when they go back over it.
+    void momentsAroundClockChanges_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("chosen");
+        QTest::addColumn<QDateTime>("moment");
+        const QByteArray berlin = "Europe/Berlin", newYork = "America/New_York";
+        QTest::newRow("Berlin, ordinary day")
+            << berlin << QDate(2026, 6, 1) << QTime(2, 30) << utc(2026, 6, 1, 0, 30);
+        QTest::newRow("Berlin forward, in the gap")
+            << berlin << QDate(2026, 3, 29) << QTime(2, 30) << utc(2026, 3, 29, 1, 0);
+        QTest::newRow("Berlin forward, the gap's first second")
+            << berlin << QDate(2026, 3, 29) << QTime(2, 0) << utc(2026, 3, 29, 1, 0);
+        QTest::newRow("Berlin forward, the last second before")
+            << berlin << QDate(2026, 3, 29) << QTime(1, 59, 59) << utc(2026, 3, 29, 0, 59, 59);
+        QTest::newRow("Berlin forward, after the gap")
+            << berlin << QDate(2026, 3, 29) << QTime(3, 0) << utc(2026, 3, 29, 1, 0);
+        QTest::newRow("Berlin back, twice: the first")
+            << berlin << QDate(2026, 10, 25) << QTime(2, 30) << utc(2026, 10, 25, 0, 30);
+        QTest::newRow("Berlin back, once")
+            << berlin << QDate(2026, 10, 25) << QTime(3, 0) << utc(2026, 10, 25, 2, 0);
+        QTest::newRow("New York forward, in the gap")
+            << newYork << QDate(2026, 3, 8) << QTime(2, 30) << utc(2026, 3, 8, 7, 0);
+        QTest::newRow("New York back, twice: the first")
+            << newYork << QDate(2026, 11, 1) << QTime(1, 30) << utc(2026, 11, 1, 5, 30);
+        QTest::newRow("New York back, once")
+            << newYork << QDate(2026, 11, 1) << QTime(2, 30) << utc(2026, 11, 1, 7, 30);
+    }
+    void momentsAroundClockChanges() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, chosen);
+        QFETCH(QDateTime, moment);
+        const QTimeZone tz(zone);
+        QVERIFY(tz.isValid());
+        const QDateTime got = schedule::momentOn(day, chosen, tz);
+        QCOMPARE(got.toUTC(), moment);
+        QCOMPARE(got.date(), day); // the local day it falls on is the day asked for
+    }
+
+    // Over the nights the clocks change, a daily copy falls due once each night.
+    void oneDueMomentEachNight_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("night");
+        QTest::addColumn<QTime>("chosen");
+        QTest::newRow("Berlin forward")
+            << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(2, 30);
+        QTest::newRow("Berlin back")
+            << QByteArray("Europe/Berlin") << QDate(2026, 10, 25) << QTime(2, 30);
+        QTest::newRow("New York forward")
+            << QByteArray("America/New_York") << QDate(2026, 3, 8) << QTime(2, 30);
+        QTest::newRow("New York back")
+            << QByteArray("America/New_York") << QDate(2026, 11, 1) << QTime(1, 30);
+    }
+    void oneDueMomentEachNight() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, night);
+        QFETCH(QTime, chosen);
+        const QTimeZone tz(zone);
+        const Calendar daily{chosen, 0};
+        // Walk the due moments from the evening before to the evening after.
+        QDateTime at(night.addDays(-1), QTime(20, 0), tz);
+        QList<QDateTime> due;
+        for (QDateTime next = daily.nextDue(at);
+             next < QDateTime(night.addDays(1), QTime(20, 0), tz);
+             next = daily.nextDue(next.addSecs(1)))
+            due << next;
+        QCOMPARE(due.size(), 2);
+        QCOMPARE(due[0].toTimeZone(tz).date(), night);
+        QCOMPARE(due[1].toTimeZone(tz).date(), night.addDays(1));
+        QCOMPARE(due[1].toTimeZone(tz).time(), chosen);
+        // The last due moment, looked for from any second after it, is the night's one.
+        QCOMPARE(daily.lastDue(due[0].addSecs(3 * 3600)), due[0]);
+    }
+
+    void weeklyMomentsKeepToTheirDay() {
+        const Calendar monday{QTime(10, 0), 1};
+        const QDateTime sunday(QDate(2021, 9, 5), QTime(9, 0)); // a Sunday
+        QCOMPARE(monday.nextDue(sunday), QDateTime(QDate(2021, 9, 6), QTime(10, 0)));
+        QCOMPARE(monday.lastDue(sunday), QDateTime(QDate(2021, 8, 30), QTime(10, 0)));
+        // At the moment itself it is both the last and the next.
+        const QDateTime at(QDate(2021, 9, 6), QTime(10, 0));
+        QCOMPARE(monday.nextDue(at), at);
+        QCOMPARE(monday.lastDue(at), at);
+        QCOMPARE(schedule::dayNumber("Monday"), 1);
+        QCOMPARE(schedule::dayNumber("Sunday"), 7);
+        QCOMPARE(schedule::dayNumber("Caturday"), 0);
+    }
+
+    void countdowns_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("within a day") << qint64(3599) << "00:59:59";
+        QTest::newRow("a day and more")
+            << qint64(86400 + 16 * 3600 + 7 * 60 + 20) << "1 day 16:07:20";
+        QTest::newRow("six days") << qint64(6 * 86400 + 5) << "6 days 00:00:05";
+        QTest::newRow("none") << qint64(0) << "00:00:00";
+    }
+    void countdowns() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(schedule::countdownText(seconds), text);
     }
 };
 

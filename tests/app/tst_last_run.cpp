@@ -1,0 +1,219 @@
+#include "app/copy_runs.h"
+#include "app/last_run_line.h"
+#include "app/run_record.h"
+#include "schedule/auto_copy.h"
+#include "schedule/catch_up_choice.h"
+#include "schedule/schedule_panel.h"
+#include "tests/app/form_fixture.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+using app::RunRecord;
+using testing::FormFixture;
+using testing::TempDir;
+
+namespace {
+
+// Sources copied into one destination that is there and one that is not.
+struct OneGoodOneMissing {
+    TempDir data;
+    QString files;
+    QString destinations;
+    OneGoodOneMissing() {
+        files = data.write("src/a.txt", "a") + "||MySeparator123||Is File;" +
+                data.write("src/b.txt", "b") + "||MySeparator123||Is File;";
+        destinations = data.mkdir("dst") + "/;" + data.path("missing/") + ";";
+    }
+};
+
+void tick(FormFixture& f, double seconds = 1) {
+    f.clock.advance(seconds);
+    f.form->autoCopy().Timer1_Timer();
+}
+
+RunRecord record(FormFixture& f) {
+    return f.form->lastRun().file().read();
+}
+
+QDateTime at(int day, int h, int m) {
+    return QDateTime(QDate(2021, 9, day), QTime(h, m));
+}
+
+} // namespace
+
+class TestLastRun : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        testing::isolatedEnvironment();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // Each run of the window reaches the record, and the window and the tray show it; the
+    // automatic one copies politely, the manual one at full speed, and both hold off sleep
+    // only while they walk.
+    void runsAreRecordedAndShown() {
+        OneGoodOneMissing plan;
+        FormFixture f({{"Listview1", plan.files}, {"Listview2", plan.destinations}});
+        app::Form1& form = f.load();
+        QCOMPARE(f.tray.tip, "Replicanto"); // nothing recorded yet
+        QVERIFY(form.lastRun().label()->isHidden());
+        int politeStarts = 0;
+        form.copyRuns().setPoliteStart([&](const std::function<void()>& start) {
+            ++politeStarts;
+            start();
+        });
+        form.copyRuns().setPauseAfterManualRun(0);
+
+        f.child<QPushButton>("PushButton12")->click();
+        QVERIFY(f.power.sleepInhibited());
+        QTRY_VERIFY(!form.copyRuns().isWalking());
+        QVERIFY(!f.power.sleepInhibited());
+        QCOMPARE(f.power.asked, QStringList{"Replicanto is copying files"});
+        QCOMPARE(politeStarts, 0);
+        RunRecord r = record(f);
+        QCOMPARE(r.how, RunRecord::How::Window);
+        QCOMPARE(r.copied, 2);
+        QCOMPARE(r.notCopied, 2);
+        QCOMPARE(r.statusCode(), 1);
+        const QString said = "Last copy: today 10:15 AM, 2 not copied, 2 copied";
+        QCOMPARE(form.lastRun().label()->text(), said);
+        QVERIFY(!form.lastRun().label()->isHidden());
+        QCOMPARE(f.tray.tip, "Replicanto\n" + said);
+
+        bool done = false;
+        f.clock.advance(60);
+        form.copyRuns().DoCopy([&] { done = true; });
+        QVERIFY(f.power.sleepInhibited());
+        QTRY_VERIFY(done);
+        QVERIFY(!f.power.sleepInhibited());
+        QCOMPARE(politeStarts, 1);
+        r = record(f);
+        QCOMPARE(r.how, RunRecord::How::Automatic);
+        QCOMPARE(r.started, f.clock.now());
+        QFileInfo folder(QFileInfo(form.lastRun().file().path()).absolutePath());
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(folder.permissions() & others, QFile::Permissions());
+    }
+
+    // A missed scheduled copy reaches the record (so --status says 1) and, with the window away,
+    // a notice; a run that goes well settles it.
+    void aMissedCopyIsRecordedUntilARunGoesWell() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+                       {"Listview2", data.mkdir("dst") + "/;"}});
+        app::Form1& form = f.load();
+        f.clock.set(at(1, 9, 0));
+        form.schedule().dtpWeekly->setTime(QTime(10, 0));
+        form.schedule().Option2->click();
+        f.child<QPushButton>("PushButton13")->click();
+        form.schedule().Timer1->stop();
+        tick(f);
+        // Asleep over 10:00; the desktop's word of the wake-up comes before the next tick.
+        f.clock.advance(3 * 3600);
+        Q_EMIT f.power.resumed();
+        const QString line = "The copy due at 10:00 AM was missed while the computer was asleep.";
+        QCOMPARE(f.tray.notices, QStringList{"Replicanto|" + line});
+        RunRecord r = record(f);
+        QCOMPARE(r.missedDue, at(1, 10, 0));
+        QCOMPARE(r.statusCode(), 1);
+        QVERIFY2(form.lastRun().label()->text().startsWith("Missed: the copy due today 10:00 AM"),
+                 qPrintable(form.lastRun().label()->text()));
+        QVERIFY(r.timerSeen.isValid());
+
+        form.copyRuns().setPauseAfterManualRun(0);
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_VERIFY(record(f).hasRun());
+        r = record(f);
+        QVERIFY(!r.missedDue.isValid());
+        QCOMPARE(r.statusCode(), 0);
+        QVERIFY(!form.lastRun().label()->text().contains("Missed"));
+    }
+
+    // A start after the program was not running across a Daily moment finds the miss from the
+    // timer's recorded last run, and with catch-up on makes one copy 30 s later.
+    void aStartFindsTheMissFromTheRecord() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+                       {"Listview2", data.mkdir("dst") + "/;"},
+                       {"StartStopState", "On"},
+                       {"Option2", "True"},
+                       {"Option3", "False"},
+                       {"Weekly Time", "10:00:00 AM"},
+                       {"Catch Up", "On"}});
+        app::RunRecordFile(app::RunRecordFile::defaultPath()).update([](RunRecord& r) {
+            r.timerSeen = at(1, 23, 0);
+        });
+        f.clock.set(at(2, 11, 0));
+        app::Form1& form = f.load();
+        form.schedule().Timer1->stop();
+        QVERIFY(form.catchUp().isOn());
+        tick(f);
+        QCOMPARE(record(f).missedDue, at(2, 10, 0));
+        QVERIFY2(form.Frame2->title().contains("while Replicanto was not running"),
+                 qPrintable(form.Frame2->title()));
+        for (int i = 0; i < 30 && !form.copyRuns().isWalking(); ++i)
+            tick(f);
+        QVERIFY(form.copyRuns().isWalking());
+        QTRY_VERIFY(record(f).hasRun());
+        QCOMPARE(record(f).how, RunRecord::How::Automatic);
+        QCOMPARE(record(f).statusCode(), 0);
+    }
+
+    void statusTexts_data() {
+        QTest::addColumn<qint64>("notCopied");
+        QTest::addColumn<bool>("missed");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("went well") << qint64(0) << false << 0
+                                   << "Last copy: 2021-09-01 07:20:00 to 07:21:00 (command line): "
+                                      "16 copied, 0 not copied.";
+        QTest::newRow("copies not made") << qint64(3) << false << 1
+                                         << "Last copy: 2021-09-01 07:20:00 to 07:21:00 (command "
+                                            "line): 16 copied, 3 not copied.";
+        QTest::newRow("missed since")
+            << qint64(0) << true << 1
+            << "Last copy: 2021-09-01 07:20:00 to 07:21:00 (command line): 16 copied, 0 not "
+               "copied.\nMissed: the scheduled copy due 2021-09-02 02:30:00 did not run, and no "
+               "copy has gone well since.";
+    }
+    void statusTexts() {
+        QFETCH(qint64, notCopied);
+        QFETCH(bool, missed);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        RunRecord r;
+        QCOMPARE(r.statusCode(), 3);
+        r.started = at(1, 7, 20);
+        r.ended = at(1, 7, 21);
+        r.how = RunRecord::How::CommandLine;
+        r.copied = 16;
+        r.notCopied = notCopied;
+        if (missed) {
+            r.missedDue = at(2, 2, 30);
+            r.missedCount = 1;
+        }
+        // Through the file and back.
+        TempDir dir;
+        app::RunRecordFile file(dir.path("state/Quillmere/Replicanto-last-run"));
+        QVERIFY(file.update([&](RunRecord& stored) { stored = r; }).isEmpty());
+        const RunRecord back = file.read();
+        QCOMPARE(back.statusCode(), code);
+        QCOMPARE(back.statusText(), text);
+    }
+};
+
+QTEST_MAIN(TestLastRun)
+#include "tst_last_run.moc"
