@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -175,8 +176,10 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     qint64 tried = 0;
     CopyControl control = controlFor(env);
     control.timeSlackNs = meetFolder(env, targetFolderRaw, into.fd());
+    // Counted as the loop below copies: "~" names are never copied, so never counted.
     if (env.progress)
-        env.progress->state.files = qint64(names->size());
+        env.progress->state.files = qint64(std::count_if(
+            names->begin(), names->end(), [](const QByteArray& n) { return !n.startsWith('~'); }));
     for (const QByteArray& name : *names) {
         if (name.startsWith('~'))
             continue; // temporary files of editors, and our own
