@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -161,6 +162,22 @@ private Q_SLOTS:
         QCOMPARE(w.saver().writesStarted(), 1);
         QVERIFY(!w.saver().isPending());
         QVERIFY(w.f->errorReports().isEmpty());
+    }
+
+    // Lists that keep changing faster than the delay are still written while they change.
+    void listsThatNeverStayStillAreWrittenAllTheSame() {
+        Window w;
+        w.saver().setDelay(100);
+        QSignalSpy written(&w.saver(), &app::ListsSaver::written);
+        QTimer adder;
+        int added = 0;
+        connect(&adder, &QTimer::timeout, [&] {
+            w.form->lists().files().append({{QString("/x/%1").arg(++added), "Is File"}});
+        });
+        adder.start(10);
+        QVERIFY(written.wait(20000));
+        adder.stop();
+        QCOMPARE(w.saver().writesStarted(), 1);
     }
 
     // The close writes the newest lists itself, after a write of older ones under way.
