@@ -201,14 +201,23 @@ void CopyRuns::startManualRun(bool quiet) {
     const bool onlyChanged = onlyChanged_ && onlyChanged_();
     startWalk([this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped) {
         manualWalk_ = false;
-        if (!tally.logProblem.isEmpty())
+        // Nothing is being copied any more: behind "Done." the bar and the status line are
+        // idle again, the countdown goes on at once. Only lost history lines keep the line for
+        // the pause, to be read.
+        idleBar();
+        const bool lineToRead = !tally.logProblem.isEmpty();
+        if (lineToRead)
             showManualLine(tally.logProblem);
+        else
+            endManualRun();
         if (!quiet)
             platform_.prompts.message(doneText(tally, stopped, onlyChanged), w_.appTitle(),
                                       tally.failed > 0 || !tally.logProblem.isEmpty()
                                           ? platform::MessageIcon::Exclamation
                                           : platform::MessageIcon::None);
-        finishManualRun();
+        busy_.end();
+        if (lineToRead)
+            pause_.start(pauseMs_);
         RunEnd end;
         end.quiet = quiet;
         end.stopped = stopped;
@@ -221,9 +230,13 @@ void CopyRuns::startManualRun(bool quiet) {
 
 void CopyRuns::finishManualRun() {
     busy_.end();
+    idleBar();
+    pause_.start(pauseMs_);
+}
+
+void CopyRuns::idleBar() {
     w_.progressBar->setValue(0);
     w_.progressBar->setFormat(kProgressBarText);
-    pause_.start(pauseMs_);
 }
 
 void CopyRuns::endManualRun() {

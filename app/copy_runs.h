@@ -58,8 +58,8 @@ public:
     void stopCopying();
 
     bool isWalking() const { return walk_.isRunning(); }
-    // From the click of "Copy Files Now (Test)" until its pause is over and the status line is
-    // back: meanwhile the line and the bar are the run's.
+    // From the click of "Copy Files Now (Test)" until its walk is over (or, when it has a line
+    // left to be read, until its pause is): meanwhile the line and the bar are the run's.
     bool isManualRunOn() const { return manualRun_; }
     // Stops a running walk without leaving a half-written target, and waits for it.
     void shutdown();
@@ -82,7 +82,8 @@ public:
     using Starter = std::function<void(const std::function<void()>& start)>;
     void setPoliteStart(Starter starter) { politeStart_ = std::move(starter); }
 
-    // How long the manual run keeps its status line after it ends (5 s).
+    // How long the manual run keeps a line left to be read ("Copying up files..." after "No
+    // files added.", lost history lines) once it is over (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
 
     // How a run ended, for whoever tells the user of it when the window is away.
@@ -112,6 +113,7 @@ private:
     void startWalk(OnWalkEnd onEnd, bool polite = false);
     void walkEnded(const core::CopyTally& tally);
     void finishManualRun();
+    void idleBar();
     void endManualRun();
     void saveStatusLine();
     void showManualLine(const QString& line);

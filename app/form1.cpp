@@ -7,6 +7,7 @@
 #include "app/history_buttons.h"
 #include "app/keyboard_access.h"
 #include "app/last_run_line.h"
+#include "app/lists_saver.h"
 #include "app/only_changed_choice.h"
 #include "app/samples.h"
 #include "app/settings_store.h"
@@ -161,6 +162,8 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
         [this](const QStringList& paths) { adding_->dropOn(lists_->files(), paths); });
     lists_->ListView5->setDropHandler(
         [this](const QStringList& paths) { adding_->dropOn(lists_->folders(), paths); });
+    listsSaver_ = new ListsSaver(
+        {store_, lists_->files(), lists_->folders(), lists_->destinations(), reporter}, this);
     connect(button(this, "PushButton11", QStringLiteral("Help")), &QPushButton::clicked, this,
             &Form1::PushButton11_Click);
     connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
@@ -352,14 +355,7 @@ void Form1::Form_Load() {
     trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });
     trap.run(19, [&] { store_.endBatch(); });
     formLoading_ = false;
-}
-
-void Form1::saveLists() {
-    const QString destinations = listValue(lists_->destinations().pane(), false);
-    store_.writeSettings({{key::kSourceFiles, listValue(lists_->files().pane(), true)},
-                          {key::kSourceFolders, listValue(lists_->folders().pane(), true)},
-                          {key::kDestinations, destinations},
-                          {key::kDestinationsCopy, destinations}});
+    listsSaver_->follow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -367,7 +363,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         closed_ = true;
         core::Trap trap([this](const core::AppError& e) { reportError(e); },
                         QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
-        trap.run(1, [&] { saveLists(); });
+        trap.run(1, [&] { listsSaver_->saveNow(); });
         trap.run(2, [&] { tray_->setInTray(false); });
         // A walk in progress stops; the file it was writing is abandoned, its old target kept.
         trap.run(4, [&] { copyRuns_->shutdown(); });

@@ -36,11 +36,12 @@ class CopyRuns;
 class LastRunLine;
 class OnlyChangedChoice;
 class HistoryButtons;
+class ListsSaver;
 class SettingsStore;
 
 // The main window: puts the subsystems' controls together, starts up from the settings store,
-// saves the lists at close, and owns the few rules that belong to the window itself (minimise,
-// pointer, help).
+// keeps the stored lists up to date, and owns the few rules that belong to the window itself
+// (minimise, pointer, help).
 class Form1 : public QWidget {
     Q_OBJECT
 
@@ -67,6 +68,7 @@ public:
     void bringBack();
 
     lists::ListsArea& lists() { return *lists_; }
+    ListsSaver& listsSaver() { return *listsSaver_; }
     CopyRuns& copyRuns() { return *copyRuns_; }
     HistoryButtons& history() { return *history_; }
     lists::AddingButtons& adding() { return *adding_; }
@@ -98,7 +100,6 @@ private:
     void ApplySkin();
     void applyPointerRule();
     void restoreLists(core::Trap& trap);
-    void saveLists();
 
     platform::Platform& platform_;
     SettingsStore& store_;
@@ -114,6 +115,7 @@ private:
     schedule::CatchUpChoice* catchUp_ = nullptr;
     LastRunLine* lastRun_ = nullptr;
     lists::AddingButtons* adding_ = nullptr;
+    ListsSaver* listsSaver_ = nullptr;
 
     bool formLoading_ = false;
     bool hiddenInTray_ = false;

@@ -45,8 +45,11 @@ void HistoryButtons::PushButton9_Click() {
 
 void HistoryButtons::PushButton17_Click() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("PushButton17_Click"));
+    // The source lists go with the log: the question says so, or a user who only meant to
+    // tidy the log loses them unawares.
     if (!platform_.prompts.askYesNo(
-            QStringLiteral("Are you sure you want to delete the history log and start over?"),
+            QStringLiteral("Are you sure you want to delete the history log and start over?\n"
+                           "Source File(s) and Source Folder(s) will be emptied too."),
             w_.appTitle()))
         return;
     const QString log = w_.historyLogPath();

@@ -207,8 +207,8 @@ QString SettingsStore::fileName() const {
     return path_;
 }
 
-void SettingsStore::check(const char* what) const {
-    const QSettings::Status status = settings_->status();
+void SettingsStore::check(const QSettings& settings, const char* what) const {
+    const QSettings::Status status = settings.status();
     if (status == QSettings::NoError)
         return;
     throw core::AppException(QStringLiteral("The settings store %1 could not be %2: %3.")
@@ -253,6 +253,24 @@ void SettingsStore::writeSettings(const QList<std::pair<QString, QString>>& valu
         return;
     settings_->sync();
     check("written");
+}
+
+void SettingsStore::writeSettingsFromWorker(
+    const QList<std::pair<QString, QString>>& values) const {
+    if (mode_ == Mode::ReadOnly)
+        throw core::AppException(QStringLiteral("The settings store is open for reading only."));
+    if (!settings_)
+        failNotWritable();
+#ifdef Q_OS_WIN
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillmere"),
+                       QStringLiteral("Replicanto"));
+#else
+    QSettings settings(path_, textSettingsFormat());
+#endif
+    for (const auto& [key, text] : values)
+        settings.setValue(key, text);
+    settings.sync();
+    check(settings, "written");
 }
 
 void SettingsStore::endBatch() {

@@ -63,6 +63,14 @@ public:
     void WriteSetting(const QString& key, const QString& text) override;
     // Several values in one write of the file.
     void writeSettings(const QList<std::pair<QString, QString>>& values);
+    // The same from another thread while this one goes on using the store: the values go out
+    // through a QSettings of their own on the same file, which QSettings keeps in step with
+    // this store's (one lock around the file's data, one atomic replace of the file per write).
+    // Throws core::AppException when the store cannot be written.
+    void writeSettingsFromWorker(const QList<std::pair<QString, QString>>& values) const;
+    // Whether writes can reach the file at all (a store opened for reading only, or one that
+    // could not be opened for writing, only keeps values for this run).
+    bool canWrite() const { return mode_ == Mode::ReadWrite && settings_ != nullptr; }
 
     // Between these, values are kept and the file is written once at the end (start-up stores
     // a dozen values back; with long lists each write of the file takes a while).
@@ -85,7 +93,8 @@ private:
     struct Found;
     void open(const Found& found);
     void startAfresh(const Found& found);
-    void check(const char* what) const;
+    void check(const char* what) const { check(*settings_, what); }
+    void check(const QSettings& settings, const char* what) const;
     [[noreturn]] void failNotWritable() const;
 
     QString path_;

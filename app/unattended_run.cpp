@@ -157,6 +157,9 @@ public:
 
 private:
     void show(const core::CopyProgress& at) {
+        // A folder entry is under way before its first file is: a line then would name no file.
+        if (at.entry < at.entries && at.name.isEmpty())
+            return;
         const QString line = at.entry < at.entries ? QStringLiteral("[%1%] %2")
                                                          .arg(int(at.fraction() * 100), 3)
                                                          .arg(core::escapeControls(at.text()))

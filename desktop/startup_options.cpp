@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 namespace desktop {
@@ -30,6 +31,11 @@ StartupOptions::StartupOptions(QWidget* window, Wiring wiring)
     Check2->setObjectName(QStringLiteral("Check2"));
     Check9 = new QCheckBox(QStringLiteral("Start in system tray"), Frame1);
     Check9->setObjectName(QStringLiteral("Check9"));
+    // Hidden, it keeps its place: the frame does not shrink and nothing moves under the pointer,
+    // so a second click on the same spot never lands on the other box.
+    QSizePolicy keepPlace = Check9->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    Check9->setSizePolicy(keepPlace);
     auto* layout = new QVBoxLayout(Frame1);
     layout->addWidget(Check2);
     layout->addWidget(Check9);

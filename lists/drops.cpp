@@ -18,6 +18,16 @@ QStringList droppedLocalPaths(const QMimeData* data) {
     return paths;
 }
 
+Qt::DropAction acceptedDropAction(Qt::DropAction proposed, Qt::DropActions possible) {
+    if (proposed == Qt::CopyAction || proposed == Qt::LinkAction)
+        return proposed;
+    if (possible.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    if (possible.testFlag(Qt::LinkAction))
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 QList<core::PaneEntry> entriesForDrop(const QStringList& paths, const core::WalkHooks& hooks) {
     QList<core::PaneEntry> entries;
     for (const QString& path : paths) {

@@ -196,28 +196,33 @@ void ListPane::setDropHandler(std::function<void(const QStringList&)> handler) {
     setDropIndicatorShown(false);
 }
 
-void ListPane::dragEnterEvent(QDragEnterEvent* event) {
-    if (dropHandler_ && !droppedLocalPaths(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
+// Takes the drop as a copy or a link, or refuses it; gives whether it was taken.
+bool ListPane::takeDrop(QDropEvent* event, const QStringList& paths) {
+    const Qt::DropAction action =
+        paths.isEmpty() ? Qt::IgnoreAction
+                        : acceptedDropAction(event->proposedAction(), event->possibleActions());
+    if (!dropHandler_ || action == Qt::IgnoreAction) {
+        event->setDropAction(Qt::IgnoreAction);
         event->ignore();
+        return false;
+    }
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
+void ListPane::dragEnterEvent(QDragEnterEvent* event) {
+    takeDrop(event, droppedLocalPaths(event->mimeData()));
 }
 
 void ListPane::dragMoveEvent(QDragMoveEvent* event) {
-    if (dropHandler_ && !droppedLocalPaths(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    takeDrop(event, droppedLocalPaths(event->mimeData()));
 }
 
 void ListPane::dropEvent(QDropEvent* event) {
     const QStringList paths = droppedLocalPaths(event->mimeData());
-    if (!dropHandler_ || paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    dropHandler_(paths);
+    if (takeDrop(event, paths))
+        dropHandler_(paths);
 }
 
 } // namespace lists

@@ -46,8 +46,8 @@ public:
     // Lets the user move entries by dragging, showing `dragCursor` meanwhile.
     void enableMoving(const QCursor& dragCursor);
     void setRemoveRow(std::function<void(int row)> remove) { removeRow_ = std::move(remove); }
-    // Accepts file lists dropped from the desktop and hands over their local paths; anything
-    // else gets the no-drop pointer.
+    // Accepts file lists dropped from the desktop, as a copy or a link and never as a move, and
+    // hands over their local paths; anything else gets the no-drop pointer.
     void setDropHandler(std::function<void(const QStringList& paths)> handler);
 
     int selectedRow() const;
@@ -79,6 +79,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool takeDrop(QDropEvent* event, const QStringList& paths);
     bool removeSelected(bool waitForBusy);
     void after(RemovalRules::Rebuild rule, bool removed);
     PaneModel* paneModel() const;

@@ -175,6 +175,24 @@ private Q_SLOTS:
         QVERIFY2(!r.err.contains("Copying"), qPrintable(r.err));
     }
 
+    // A folder entry starts before its first file does; no line may stand for it without a
+    // file's name, and "~" names, which are never copied, are not counted.
+    void progressLinesNameTheirFile() {
+        TempDir data;
+        data.write("src/a.txt", "a");
+        data.write("src/~lock.tmp", "~");
+        data.mkdir("dst");
+        store(QStringLiteral("[General]\nListview5=\"%1||MySeparator123||Is Folder;\"\n"
+                             "Listview2=\"%2;\"\n")
+                  .arg(data.path("src/"), data.path("dst/"))
+                  .toUtf8());
+        const Run r = run({"--copy-now", "--progress"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("[  0%] Copying 1 of 1: a.txt\n"), qPrintable(r.err));
+        for (const QString& line : r.err.split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(!line.startsWith('[') || !line.endsWith(": "), qPrintable(r.err));
+    }
+
     void planAndCopyNowWithoutAWindow() {
         TempDir data;
         const QString src = data.write("src/a.txt", "a");

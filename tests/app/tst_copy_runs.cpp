@@ -376,29 +376,87 @@ private Q_SLOTS:
     }
 
     // Runs that overlap hand the status line to each other, and the line from before the first
-    // comes back when the last one ends.
+    // comes back when the last one ends: an automatic run in the pause of a manual one with
+    // nothing to copy, and an automatic run that falls due during a manual walk.
     void overlappingRunsGiveBackTheFirstLine() {
         TwoFiles files;
-        FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
+        FormFixture f({{"Listview2", files.destinations()}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(1000);
         f.child<QGroupBox>("Frame2")->setTitle("before");
         f.child<QPushButton>("PushButton12")->click();
-        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
-        // A second manual run in the pause of the first, then an automatic one in its pause,
-        // held until that pause is over.
-        f.child<QPushButton>("PushButton12")->click();
-        QTRY_COMPARE(f.prompts.messages().size(), 2);
-        CopyGate gate;
+        QCOMPARE(f.prompts.messages(), QStringList{"No files added."});
         bool autoDone = false;
         form.copyRuns().DoCopy([&] { autoDone = true; });
-        QCOMPARE(statusLine(f), "Copy is running in background...");
-        QVERIFY(form.copyRuns().isManualRunOn()); // (else the pause ended before the test began)
-        QTRY_VERIFY(!form.copyRuns().isManualRunOn());
-        QCOMPARE(statusLine(f), "Copy is running in background...");
-        gate.open();
+        QCOMPARE(statusLine(f), "Auto Copy Complete at " + core::generalDateTime(f.clock.now()));
         QTRY_VERIFY(autoDone);
+        QCOMPARE(statusLine(f), "Copying up files..."); // the manual run's pause goes on
+        QTRY_VERIFY(!form.copyRuns().isManualRunOn());
         QCOMPARE(statusLine(f), "before");
+
+        form.lists().folders().append({{files.data.path("src/"), "Is Folder"}});
+        form.lists().CorrelateListviewsWrapper();
+        autoDone = false;
+        {
+            CopyGate gate;
+            f.child<QPushButton>("PushButton12")->click();
+            QTRY_COMPARE(gate.reached(), 1);
+            form.copyRuns().DoCopy([&] { autoDone = true; });
+            QVERIFY(statusLine(f).startsWith("Copying "));
+            f.prompts.onAsk = [&](const platform::FakePrompts::Asked&) {
+                QCOMPARE(statusLine(f), "before");
+            };
+            gate.open();
+            QTRY_VERIFY(autoDone);
+        }
+        QCOMPARE(f.prompts.messages().size(), 2);
+        QCOMPARE(statusLine(f), "before");
+    }
+
+    // Once the walk is over nothing is being copied: behind "Done." the status line is the one
+    // from before the run and the bar is idle, and the run is over (no pause follows).
+    void statusAndBarAreIdleBehindDone() {
+        TwoFiles files;
+        FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(60000);
+        auto* bar = f.child<QProgressBar>("ProgressBar1");
+        QString lineBehindDone;
+        std::tuple<int, QString> barBehindDone;
+        f.prompts.onAsk = [&](const platform::FakePrompts::Asked&) {
+            lineBehindDone = statusLine(f);
+            barBehindDone = {bar->value(), bar->format()};
+        };
+        {
+            CopyGate gate;
+            f.child<QPushButton>("PushButton12")->click();
+            QTRY_COMPARE(statusLine(f), "Copying 1 of 2: a.txt");
+            gate.open();
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+        }
+        QCOMPARE(lineBehindDone, "Auto Copy is Off.");
+        QCOMPARE(barBehindDone, std::make_tuple(0, QString("Progress Bar")));
+        QVERIFY(!form.copyRuns().isManualRunOn());
+        QVERIFY(!form.isBusy());
+        QCOMPARE(statusLine(f), "Auto Copy is Off.");
+    }
+
+    // "~" names are never copied by a folder copy, so the count leaves them out.
+    void countsLeaveOutWhatIsNotCopied() {
+        TwoFiles files;
+        files.data.write("src/~a.txt.swp", "~");
+        files.data.write("src/~lock", "~");
+        FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(0);
+        {
+            CopyGate gate;
+            f.child<QPushButton>("PushButton12")->click();
+            QTRY_COMPARE(statusLine(f), "Copying 1 of 2: a.txt");
+            gate.open();
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+        }
+        QTRY_VERIFY(!form.copyRuns().isManualRunOn());
     }
 
     // "Copy Files Now (Test)" reads "Stop Copying" while any walk runs, manual or scheduled;

@@ -71,7 +71,8 @@ private Q_SLOTS:
         f.prompts.yesNoAnswers = {false};
         click(f, "PushButton17");
         QCOMPARE(f.prompts.asked.last().text,
-                 "Are you sure you want to delete the history log and start over?");
+                 "Are you sure you want to delete the history log and start over?\n"
+                 "Source File(s) and Source Folder(s) will be emptied too.");
         QVERIFY(QFile::exists(log));
         QCOMPARE(form.lists().plan().size(), 2);
 

@@ -9,11 +9,14 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVBoxLayout>
 
 using testing::TempDir;
 
@@ -175,6 +178,36 @@ private Q_SLOTS:
         QVERIFY(o.options->Check9->isHidden());
         QCOMPARE(o.settings.values["Minimized"], "Off");
         QCOMPARE(o.settings.values["Windows Startup"], "Off");
+    }
+
+    // Ticking and unticking "Load this software at login" shows and hides "Start in system
+    // tray"; nothing else in the window moves, so a second click lands where the first did.
+    void startInTrayKeepsItsPlaceWhenHidden() {
+        Options o(config_.path("in a column/replicanto"));
+        // A column as the window has it: buttons above and below the frame, no stretch.
+        auto* column = new QVBoxLayout(&o.window);
+        column->addWidget(new QPushButton("above"));
+        column->addWidget(o.options->Frame1);
+        auto* below = new QPushButton("below");
+        column->addWidget(below);
+        o.window.resize(300, 260);
+        o.window.show();
+        const auto places = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return QList<QRect>{
+                QRect(o.options->Check2->mapTo(&o.window, QPoint()), o.options->Check2->size()),
+                below->geometry(), o.options->Frame1->geometry()};
+        };
+        const QList<QRect> shown = places();
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton); // ticked: still shown
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton); // unticked: hidden
+        QVERIFY(o.options->Check9->isHidden());
+        QCOMPARE(places(), shown);
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QVERIFY(o.options->Check9->isVisible());
+        QCOMPARE(places(), shown);
+        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QVERIFY(!QFile::exists(o.entry()));
     }
 
     void nothingHappensWhileLoading() {

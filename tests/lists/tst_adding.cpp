@@ -326,6 +326,69 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(target, &drop);
         QCOMPARE(a.texts(a.area.files()), QStringList{file});
     }
+
+    // A source that acts on a move deletes what it dragged: a pane takes a drop as a copy (or a
+    // link where that is all the source offers), whatever the source proposes.
+    void dropActionIsNeverMove_data() {
+        QTest::addColumn<Qt::DropAction>("proposed");
+        QTest::addColumn<Qt::DropActions>("possible");
+        QTest::addColumn<Qt::DropAction>("taken");
+        const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QTest::newRow("copy") << Qt::CopyAction << all << Qt::CopyAction;
+        QTest::newRow("link") << Qt::LinkAction << all << Qt::LinkAction;
+        QTest::newRow("move, copy offered")
+            << Qt::MoveAction << (Qt::CopyAction | Qt::MoveAction) << Qt::CopyAction;
+        QTest::newRow("move, link offered")
+            << Qt::MoveAction << (Qt::MoveAction | Qt::LinkAction) << Qt::LinkAction;
+        QTest::newRow("move only")
+            << Qt::MoveAction << Qt::DropActions(Qt::MoveAction) << Qt::IgnoreAction;
+    }
+    void dropActionIsNeverMove() {
+        QFETCH(Qt::DropAction, proposed);
+        QFETCH(Qt::DropActions, possible);
+        QFETCH(Qt::DropAction, taken);
+        QCOMPARE(lists::acceptedDropAction(proposed, possible), taken);
+    }
+
+    // Through the pane's own handlers, with Shift held as a file manager's move-drag has it.
+    void paneTakesAMoveDragAsACopy_data() {
+        QTest::addColumn<Qt::DropActions>("possible");
+        QTest::addColumn<Qt::DropAction>("taken");
+        QTest::newRow("copy or move") << (Qt::CopyAction | Qt::MoveAction) << Qt::CopyAction;
+        QTest::newRow("move only") << Qt::DropActions(Qt::MoveAction) << Qt::IgnoreAction;
+    }
+    void paneTakesAMoveDragAsACopy() {
+        QFETCH(Qt::DropActions, possible);
+        QFETCH(Qt::DropAction, taken);
+        Adding a;
+        a.window.resize(800, 600);
+        a.window.show();
+        const QString file = a.data.write("x.txt", "x");
+        a.area.ListView5->setDropHandler(
+            [&](const QStringList& paths) { a.adding.dropOn(a.area.folders(), paths); });
+        QWidget* target = a.area.ListView5->viewport();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        const bool takes = taken != Qt::IgnoreAction;
+
+        QDragEnterEvent enter(QPoint(10, 10), possible, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+        QCoreApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), takes);
+        if (takes)
+            QCOMPARE(enter.dropAction(), taken);
+        QDragMoveEvent move(QPoint(12, 12), possible, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(target, &move);
+        QCOMPARE(move.isAccepted(), takes);
+        if (takes)
+            QCOMPARE(move.dropAction(), taken);
+        QDropEvent drop(QPointF(12, 12), possible, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QCOMPARE(drop.isAccepted(), takes);
+        if (takes)
+            QCOMPARE(drop.dropAction(), taken);
+        QCOMPARE(a.texts(a.area.folders()), takes ? QStringList{file} : QStringList{});
+    }
 };
 
 QTEST_MAIN(TestAdding)
