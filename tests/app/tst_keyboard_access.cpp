@@ -171,7 +171,9 @@ private Q_SLOTS:
              "The minutes of the period between two automatic copies."},
             {"Text3", "Copy every: seconds",
              "The seconds of the period between two automatic copies."},
-            {"PushButton11", "Help: online help", "Opens the online help page in the web browser."},
+            {"PushButton11", "Help: online help",
+             "Opens the maker's online help page in the web browser. F1 opens the help that "
+             "comes with the program."},
             {"PushButton16", "Help: contact", "Shows where to ask Team Quillmere a question."},
         };
         for (const auto& [control, name, description] : rows)
@@ -295,7 +297,7 @@ private Q_SLOTS:
     }
 
     void f1OpensTheHelpPage() {
-        FormFixture f;
+        FormFixture f; // without a page of its own: the online one
         app::Form1& form = f.load();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
