@@ -110,13 +110,7 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
     tray_ = new desktop::cSysTray(platform_.tray, this);
 
-    Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    ProgressBar1 = new QProgressBar(Frame2);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(true);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
-    ProgressBar1->setValue(0);
+    makeStatusLine();
 
     auto* copyNow = button(this, "PushButton12", QStringLiteral("Copy Files Now (Test)"));
     copyRuns_ =
@@ -147,14 +141,7 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                                   {[this] { return historyLogPath_; }, [this] { return appTitle_; },
                                    [this] { lists_->clearSources(); }, reporter},
                                   this);
-    connect(button(this, "PushButton2", QStringLiteral("View History Log")), &QPushButton::clicked,
-            history_, &HistoryButtons::PushButton2_Click);
-    connect(button(this, "PushButton9", QStringLiteral("Copy History To Clipboard")),
-            &QPushButton::clicked, history_, &HistoryButtons::PushButton9_Click);
-    connect(button(this, "PushButton17", QStringLiteral("Clear History Log")),
-            &QPushButton::clicked, history_, &HistoryButtons::PushButton17_Click);
-    connect(button(this, "PushButton14", QStringLiteral("Load Sample/Example Files")),
-            &QPushButton::clicked, this, &Form1::PushButton14_Click);
+    makeSideButtons();
     adding_ = new lists::AddingButtons(
         this, {*lists_, platform_.prompts, platform_.launcher, store_, platform_.programFolder,
                [this] { return appTitle_; }, [this] { busy_->begin(); }, [this] { busy_->end(); },
@@ -163,10 +150,6 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
         [this](const QStringList& paths) { adding_->dropOn(lists_->files(), paths); });
     lists_->ListView5->setDropHandler(
         [this](const QStringList& paths) { adding_->dropOn(lists_->folders(), paths); });
-    connect(button(this, "PushButton11", QStringLiteral("Help")), &QPushButton::clicked, this,
-            &Form1::PushButton11_Click);
-    connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
-            &Form1::PushButton16_Click);
     // The icon's clicks, its menu and its notices.
     new TrayMenu({*tray_, *copyRuns_, *autoCopy_, *history_, [this] { bringBack(); },
                   [this] { close(); },
@@ -178,6 +161,31 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
     buildLayout();
     // Tab order, mnemonics, names for screen readers, F1, Ctrl+Q.
     new KeyboardAccess(this, [this] { showHelp(); });
+}
+
+void Form1::makeStatusLine() {
+    Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    ProgressBar1 = new QProgressBar(Frame2);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    ProgressBar1->setValue(0);
+}
+
+void Form1::makeSideButtons() {
+    connect(button(this, "PushButton2", QStringLiteral("View History Log")), &QPushButton::clicked,
+            history_, &HistoryButtons::PushButton2_Click);
+    connect(button(this, "PushButton9", QStringLiteral("Copy History To Clipboard")),
+            &QPushButton::clicked, history_, &HistoryButtons::PushButton9_Click);
+    connect(button(this, "PushButton17", QStringLiteral("Clear History Log")),
+            &QPushButton::clicked, history_, &HistoryButtons::PushButton17_Click);
+    connect(button(this, "PushButton14", QStringLiteral("Load Sample/Example Files")),
+            &QPushButton::clicked, this, &Form1::PushButton14_Click);
+    connect(button(this, "PushButton11", QStringLiteral("Help")), &QPushButton::clicked, this,
+            &Form1::PushButton11_Click);
+    connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
+            &Form1::PushButton16_Click);
 }
 
 Form1::~Form1() {
@@ -228,6 +236,7 @@ void Form1::buildLayout() {
     scroll_->setObjectName(QStringLiteral("ScrollArea"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus); // no tab stop of its own: the controls are
     scroll_->setWidget(content_);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -92,6 +92,10 @@ protected:
 
 private:
     void buildLayout();
+    // The status frame and its progress bar.
+    void makeStatusLine();
+    // The history, sample and help buttons.
+    void makeSideButtons();
     void fitFirstSize();
     // What the window needs to show every control without scrolling.
     QSize wholeLayoutSize() const;

@@ -93,6 +93,7 @@ bool SystemTrayBackend::desktopShowsMessages() const {
 void SystemTrayBackend::putUp(const Message& message) {
     pending_ = message;
     waiting_ = true;
+    lastPlace_ = QRect();
     waitingSince_.start();
     retry_.stop();
     tryPending();
@@ -105,8 +106,14 @@ void SystemTrayBackend::tryPending() {
         waiting_ = false; // the icon went: so does what it would have said
         return;
     }
+    // The icon's place is known once the tray has taken the icon in and it stays put. Before
+    // that Qt reports the icon's own, not yet docked window, which sits at the screen's origin:
+    // a balloon there points at nothing.
     const QRect place = icon_->geometry();
-    const bool placed = !place.isEmpty() && QGuiApplication::screenAt(place.center()) != nullptr;
+    const bool docked = !place.isEmpty() && place.topLeft() != QPoint(0, 0) &&
+                        QGuiApplication::screenAt(place.center()) != nullptr;
+    const bool placed = docked && place == lastPlace_;
+    lastPlace_ = docked ? place : QRect();
     if (desktopShowsMessages() || placed) {
         waiting_ = false;
         icon_->showMessage(pending_.title, pending_.text,

@@ -90,6 +90,7 @@ private:
     Message pending_;
     bool waiting_ = false;
     QElapsedTimer waitingSince_;
+    QRect lastPlace_; // where the icon was at the previous try
     QTimer retry_;
     bool ownBalloonUp_ = false;
 };

@@ -328,8 +328,12 @@ private Q_SLOTS:
             }
             QTest::qWait(50);
         }
-        if (seen) {
-            QVERIFY(w.clickTrayIcon());
+        // This tray takes the icon in well within the wait: the balloon shows.
+        QVERIFY(seen);
+        {
+            // The balloon's arrow points at the icon's middle: clicked by its top edge.
+            const QRect icon = w.tray.geometry();
+            QVERIFY(w.clickAt(QPoint(icon.center().x(), icon.top() + 2)));
             QTRY_VERIFY_WITH_TIMEOUT(w.form.isVisible(), kWait);
             QTRY_VERIFY(!balloon());
         }
