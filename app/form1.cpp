@@ -4,6 +4,7 @@
 #include "app/busy_state.h"
 #include "app/copy_runs.h"
 #include "app/error_report.h"
+#include "app/help_page.h"
 #include "app/history_buttons.h"
 #include "app/keyboard_access.h"
 #include "app/last_run_line.h"
@@ -12,6 +13,7 @@
 #include "app/samples.h"
 #include "app/settings_store.h"
 #include "app/tray_menu.h"
+#include "app/window_place.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "desktop/c_sys_tray.h"
@@ -28,6 +30,7 @@
 #include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -40,6 +43,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QUrl>
 
@@ -109,13 +114,7 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
     tray_ = new desktop::cSysTray(platform_.tray, this);
 
-    Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    ProgressBar1 = new QProgressBar(Frame2);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(true);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
-    ProgressBar1->setValue(0);
+    makeStatusLine();
 
     auto* copyNow = button(this, "PushButton12", QStringLiteral("Copy Files Now (Test)"));
     copyRuns_ =
@@ -146,14 +145,7 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
                                   {[this] { return historyLogPath_; }, [this] { return appTitle_; },
                                    [this] { lists_->clearSources(); }, reporter},
                                   this);
-    connect(button(this, "PushButton2", QStringLiteral("View History Log")), &QPushButton::clicked,
-            history_, &HistoryButtons::PushButton2_Click);
-    connect(button(this, "PushButton9", QStringLiteral("Copy History To Clipboard")),
-            &QPushButton::clicked, history_, &HistoryButtons::PushButton9_Click);
-    connect(button(this, "PushButton17", QStringLiteral("Clear History Log")),
-            &QPushButton::clicked, history_, &HistoryButtons::PushButton17_Click);
-    connect(button(this, "PushButton14", QStringLiteral("Load Sample/Example Files")),
-            &QPushButton::clicked, this, &Form1::PushButton14_Click);
+    makeSideButtons();
     adding_ = new lists::AddingButtons(
         this, {*lists_, platform_.prompts, platform_.launcher, store_, platform_.programFolder,
                [this] { return appTitle_; }, [this] { busy_->begin(); }, [this] { busy_->end(); },
@@ -164,10 +156,6 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
         [this](const QStringList& paths) { adding_->dropOn(lists_->folders(), paths); });
     listsSaver_ = new ListsSaver(
         {store_, lists_->files(), lists_->folders(), lists_->destinations(), reporter}, this);
-    connect(button(this, "PushButton11", QStringLiteral("Help")), &QPushButton::clicked, this,
-            &Form1::PushButton11_Click);
-    connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
-            &Form1::PushButton16_Click);
     // The icon's clicks, its menu and its notices.
     new TrayMenu({*tray_, *copyRuns_, *autoCopy_, *history_, [this] { bringBack(); },
                   [this] { close(); },
@@ -178,7 +166,33 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
 
     buildLayout();
     wireLastRun();
-    new KeyboardAccess(this); // tab order, mnemonics, names for screen readers, F1, Ctrl+Q
+    // Tab order, mnemonics, names for screen readers, F1, Ctrl+Q.
+    new KeyboardAccess(this, [this] { showHelp(); });
+}
+
+void Form1::makeStatusLine() {
+    Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    ProgressBar1 = new QProgressBar(Frame2);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    ProgressBar1->setValue(0);
+}
+
+void Form1::makeSideButtons() {
+    connect(button(this, "PushButton2", QStringLiteral("View History Log")), &QPushButton::clicked,
+            history_, &HistoryButtons::PushButton2_Click);
+    connect(button(this, "PushButton9", QStringLiteral("Copy History To Clipboard")),
+            &QPushButton::clicked, history_, &HistoryButtons::PushButton9_Click);
+    connect(button(this, "PushButton17", QStringLiteral("Clear History Log")),
+            &QPushButton::clicked, history_, &HistoryButtons::PushButton17_Click);
+    connect(button(this, "PushButton14", QStringLiteral("Load Sample/Example Files")),
+            &QPushButton::clicked, this, &Form1::PushButton14_Click);
+    connect(button(this, "PushButton11", QStringLiteral("Help")), &QPushButton::clicked, this,
+            &Form1::PushButton11_Click);
+    connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
+            &Form1::PushButton16_Click);
 }
 
 void Form1::wireLastRun() {
@@ -215,7 +229,12 @@ bool Form1::isBusy() const {
 }
 
 void Form1::buildLayout() {
-    auto* grid = new QGridLayout(this);
+    // The controls sit on a sheet inside a scroll area: where the screen is smaller than the
+    // layout needs (a small laptop at 150 %), the window still fits the screen and every control
+    // stays reachable by scrolling, and the focus scrolls into sight by itself.
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("Content"));
+    auto* grid = new QGridLayout(content_);
     grid->addWidget(lists_->sourceFilesBox, 0, 0);
     grid->addWidget(lists_->sourceFoldersBox, 0, 1);
     grid->addWidget(lists_->destinationsBox, 0, 2);
@@ -244,19 +263,39 @@ void Form1::buildLayout() {
     grid->addWidget(schedule_->Frame3, 2, 0);
     grid->addLayout(runs, 2, 1);
     grid->addLayout(side, 2, 2);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("ScrollArea"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus); // no tab stop of its own: the controls are
+    scroll_->setWidget(content_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && content_->isAncestorOf(now))
+            scroll_->ensureWidgetVisible(now);
+    });
     fitFirstSize();
 }
 
+QSize Form1::wholeLayoutSize() const {
+    // The sheet at its smallest with the room a scroll area keeps around it.
+    const int frame = 2 * scroll_->frameWidth();
+    return content_->minimumSizeHint() + QSize(frame, frame);
+}
+
 void Form1::fitFirstSize() {
-    // Roomy where the screen allows; never larger than the screen's free area, less what the
-    // window manager adds around the window (unknown before it is shown, so the style's title
-    // bar and frame stand in for it); never smaller than the layout needs.
-    const QSize roomy(1100, 760);
-    QSize free = screen()->availableGeometry().size();
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    free -= QSize(2 * border,
-                  style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
-    resize(roomy.boundedTo(free).expandedTo(minimumSizeHint()));
+    // Roomy where the screen allows, and at least what the whole layout needs, but never
+    // larger than the screen's free area, less what the window manager adds around the window
+    // (unknown before it is shown, so the style's title bar and frame stand in for it). On a
+    // smaller screen the scroll bars take over.
+    const QSize roomy = QSize(1100, 760).expandedTo(wholeLayoutSize());
+    const QMargins frame = frameAllowance(*this);
+    const QSize free = screen()->availableGeometry().size() -
+                       QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    resize(roomy.boundedTo(free));
 }
 
 void Form1::reportError(const core::AppError& error) {
@@ -351,6 +390,7 @@ void Form1::Form_Load() {
     schedule_->restorePeriod(trap);     // step 16
     catchUp_->restore(trap);
     onlyChanged_->restore(trap);
+    trap.run(17, [&] { restoreWindowGeometry(*this, store_.ReadSetting(kWindowGeometryKey)); });
     // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
     trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });
     trap.run(19, [&] { store_.endBatch(); });
@@ -364,6 +404,10 @@ void Form1::closeEvent(QCloseEvent* event) {
         core::Trap trap([this](const core::AppError& e) { reportError(e); },
                         QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
         trap.run(1, [&] { listsSaver_->saveNow(); });
+        trap.run(1, [&] {
+            if (placed_)
+                store_.WriteSetting(kWindowGeometryKey, windowGeometryText(*this));
+        });
         trap.run(2, [&] { tray_->setInTray(false); });
         // A walk in progress stops; the file it was writing is abandoned, its old target kept.
         trap.run(4, [&] { copyRuns_->shutdown(); });
@@ -403,6 +447,8 @@ void Form1::bringBack() {
     raise();
     activateWindow();
     hiddenInTray_ = false;
+    // What the balloon says (the window went to the tray) is no longer true.
+    tray_->closeBalloon();
 }
 
 void Form1::showAtStart() {
@@ -410,6 +456,18 @@ void Form1::showAtStart() {
         hideToTray();
     else
         show();
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placed_ = true;
+}
+
+void Form1::showHelp() {
+    const QUrl page = helpUrl(platform_.programFolder);
+    if (!platform_.launcher.open(page))
+        platform_.prompts.message(platform::notOpenedText(page, QStringLiteral("The help page")),
+                                  appTitle_);
 }
 
 void Form1::PushButton11_Click() {

@@ -11,6 +11,7 @@
 class QGroupBox;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace platform {
 struct Platform;
@@ -81,6 +82,8 @@ public:
 
     void reportError(const core::AppError& error);
 
+    // F1: the help page that comes with the program.
+    void showHelp();
     void PushButton11_Click(); // Help: the online help page
     void PushButton16_Click(); // Help: whom to ask
     void PushButton14_Click(); // Load Sample/Example Files
@@ -91,12 +94,19 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildLayout();
     // The catch-up choice, the last-run line, and what the timer keeps between runs.
     void wireLastRun();
+    // The status frame and its progress bar.
+    void makeStatusLine();
+    // The history, sample and help buttons.
+    void makeSideButtons();
     void fitFirstSize();
+    // What the window needs to show every control without scrolling.
+    QSize wholeLayoutSize() const;
     void ApplySkin();
     void applyPointerRule();
     void restoreLists(core::Trap& trap);
@@ -114,12 +124,15 @@ private:
     HistoryButtons* history_ = nullptr;
     schedule::CatchUpChoice* catchUp_ = nullptr;
     LastRunLine* lastRun_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr; // the sheet in the scroll area that holds every control
     lists::AddingButtons* adding_ = nullptr;
     ListsSaver* listsSaver_ = nullptr;
 
     bool formLoading_ = false;
     bool hiddenInTray_ = false;
     bool closed_ = false;
+    bool placed_ = false; // shown at least once, so its place and size are the user's
     QString historyLogPath_;
     QString appTitle_;
     QCursor handCursor_{Qt::PointingHandCursor};

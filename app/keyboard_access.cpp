@@ -81,7 +81,9 @@ constexpr Description kDescriptions[] = {
     {"Text1", "Copy every: hours", "The hours of the period between two automatic copies."},
     {"Text2", "Copy every: minutes", "The minutes of the period between two automatic copies."},
     {"Text3", "Copy every: seconds", "The seconds of the period between two automatic copies."},
-    {"PushButton11", "Help: online help", "Opens the online help page in the web browser."},
+    {"PushButton11", "Help: online help",
+     "Opens the maker's online help page in the web browser. F1 opens the help that comes with "
+     "the program."},
     {"PushButton16", "Help: contact", "Shows where to ask Team Quillmere a question."},
 };
 
@@ -122,7 +124,7 @@ QString withoutMnemonic(const QString& caption) {
     return out;
 }
 
-KeyboardAccess::KeyboardAccess(QWidget* window)
+KeyboardAccess::KeyboardAccess(QWidget* window, std::function<void()> help)
     : QObject(window) {
     QWidget* previous = nullptr;
     for (const char* name : kTabOrder) {
@@ -164,14 +166,11 @@ KeyboardAccess::KeyboardAccess(QWidget* window)
         }
     }
 
-    // F1 does what the Help button for the help page does; Ctrl+Q closes the window as its
-    // close box does, so the lists are saved the same way.
-    auto* help = new QShortcut(window);
-    help->setKeys(keysFor(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
-    connect(help, &QShortcut::activated, window, [window] {
-        if (auto* b = window->findChild<QAbstractButton*>(QStringLiteral("PushButton11")))
-            b->click();
-    });
+    // F1 opens the help that comes with the program; Ctrl+Q closes the window as its close box
+    // does, so the lists are saved the same way.
+    auto* helpKey = new QShortcut(window);
+    helpKey->setKeys(keysFor(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    connect(helpKey, &QShortcut::activated, window, std::move(help));
     auto* quit = new QShortcut(window);
     quit->setKeys(keysFor(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(quit, &QShortcut::activated, window, &QWidget::close);

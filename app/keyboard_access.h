@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace app {
@@ -16,7 +18,8 @@ class KeyboardAccess : public QObject {
     Q_OBJECT
 
 public:
-    explicit KeyboardAccess(QWidget* window);
+    // `help` is what F1 does.
+    KeyboardAccess(QWidget* window, std::function<void()> help);
 };
 
 // A caption as the user reads it: a single "&" (the mnemonic's marker) dropped, "&&" shown as

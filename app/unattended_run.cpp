@@ -3,6 +3,7 @@
 #include "app/app_identity.h"
 #include "app/error_report.h"
 #include "app/run_record.h"
+#include "app/progress_line.h"
 #include "app/settings_store.h"
 #include "core/copy_run.h"
 #include "core/file_system.h"
@@ -136,42 +137,6 @@ void stopOnSignals() {
         ::sigaction(sig, &action, nullptr);
 }
 
-// One line on stderr that follows the run: rewritten in place on a terminal, a line at a time
-// (at most once a second) anywhere else.
-class ProgressLine {
-public:
-    ProgressLine()
-        : terminal_(::isatty(STDERR_FILENO) == 1) {}
-
-    std::shared_ptr<core::ProgressReport> report() {
-        using namespace std::chrono_literals;
-        return std::make_shared<core::ProgressReport>(
-            [this](const core::CopyProgress& at) { show(at); }, terminal_ ? 250ms : 1000ms);
-    }
-    // Before any other line goes to stderr.
-    void clear() {
-        if (terminal_ && shown_)
-            writeErr("\r\x1b[K");
-        shown_ = false;
-    }
-
-private:
-    void show(const core::CopyProgress& at) {
-        // A folder entry is under way before its first file is: a line then would name no file.
-        if (at.entry < at.entries && at.name.isEmpty())
-            return;
-        const QString line = at.entry < at.entries ? QStringLiteral("[%1%] %2")
-                                                         .arg(int(at.fraction() * 100), 3)
-                                                         .arg(core::escapeControls(at.text()))
-                                                   : QStringLiteral("[100%] done");
-        const QByteArray bytes = line.toLocal8Bit();
-        shown_ = writeErr(terminal_ ? "\r\x1b[K" + bytes : bytes + '\n');
-    }
-
-    bool terminal_;
-    bool shown_ = false;
-};
-
 } // namespace
 
 int printStatus() {
@@ -201,7 +166,9 @@ int copyNow(const CopyNowOptions& options) {
     env.reportError = [](const core::AppError& e) {
         printErr(QStringLiteral("replicanto: ") + errorReportText(e));
     };
-    ProgressLine progressLine;
+    // The terminal's width is asked again for every update: it can be resized during a run.
+    ProgressLine progressLine(stderr, ::isatty(STDERR_FILENO) == 1,
+                              [] { return terminalColumns(STDERR_FILENO); });
     if (options.progress)
         env.progress = progressLine.report();
     env.reportFailure = [&progressLine](const QString& source, const QString& target,

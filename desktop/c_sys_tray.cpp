@@ -83,6 +83,14 @@ void cSysTray::ShowBalloon(const QString& tip, const QString& title, int showTim
     }
 }
 
+void cSysTray::closeBalloon() {
+    if (!balloonShowing_)
+        return;
+    backend_.hideBalloon();
+    balloonShowing_ = false;
+    ++balloonGeneration_;
+}
+
 void cSysTray::setMenu(QMenu* menu) {
     backend_.setMenu(menu);
     hasMenu_ = menu != nullptr;
@@ -93,6 +101,7 @@ bool cSysTray::ShowNotice(const QString& text, const QString& title) {
         return false;
     backend_.showNotice(title, text);
     noticeShowing_ = true;
+    balloonShowing_ = false; // the notice takes the balloon's place
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     void ShowBalloon(const QString& tip, const QString& title, int showTimer, bool showOnce);
 
     bool balloonShowing() const { return balloonShowing_; }
+    // Takes the balloon down before its time (the window it speaks of is back); a notice
+    // that took its place stays.
+    void closeBalloon();
 
     // The menu the desktop opens on the icon; not owned, null for none.
     void setMenu(QMenu* menu);

@@ -1,5 +1,7 @@
 #include "lists/lists_area.h"
 
+#include "lists/button_rows.h"
+
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,20 +42,18 @@ QWidget* withHelp(QWidget* parent, QPushButton* explained, QPushButton* help) {
     return pair;
 }
 
-// A pane over its buttons, two to a row.
+// A pane over its buttons, two to a row where the width allows, else one.
 QWidget* box(QWidget* window, QWidget* pane, const QList<QWidget*>& buttons) {
     auto* w = new QWidget(window);
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     pane->setParent(w);
     layout->addWidget(pane, 1);
-    auto* rows = new QGridLayout;
-    for (int i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setParent(w);
-        rows->addWidget(buttons[i], i / 2, i % 2);
+    auto* rows = new ButtonRows(2);
+    for (QWidget* b : buttons) {
+        b->setParent(w);
+        rows->addWidget(b);
     }
-    rows->setColumnStretch(0, 1);
-    rows->setColumnStretch(1, 1);
     layout->addLayout(rows);
     return w;
 }

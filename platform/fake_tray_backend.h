@@ -21,6 +21,7 @@ public:
     QIcon icon;
     QStringList balloons; // "title|text|msecs"
     QStringList notices;  // "title|text"
+    int balloonsHidden = 0;
     QPointer<QMenu> menu;
 
     bool isAvailable() const override { return available; }
@@ -36,6 +37,7 @@ public:
     void showBalloon(const QString& title, const QString& text, int msecs) override {
         balloons << title + QLatin1Char('|') + text + QLatin1Char('|') + QString::number(msecs);
     }
+    void hideBalloon() override { ++balloonsHidden; }
     void showNotice(const QString& title, const QString& text) override {
         notices << title + QLatin1Char('|') + text;
     }

@@ -1,12 +1,24 @@
 #include "platform/tray_backend.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#ifdef REPLICANTO_HAVE_DBUS
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#endif
 
 namespace platform {
 
 SystemTrayBackend::SystemTrayBackend()
     : icon_(std::make_unique<QSystemTrayIcon>()) {
+    // Until the icon has its place, a message asks again every tenth of a second.
+    retry_.setSingleShot(true);
+    retry_.setInterval(100);
+    connect(&retry_, &QTimer::timeout, this, &SystemTrayBackend::tryPending);
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 ++iconPresses_; // see messageClicked below
@@ -61,14 +73,78 @@ void SystemTrayBackend::setIcon(const QIcon& icon) {
     icon_->setIcon(icon);
 }
 
+bool SystemTrayBackend::desktopShowsMessages() const {
+#ifdef REPLICANTO_HAVE_DBUS
+    // Qt hands the icon and its messages to the desktop (StatusNotifierItem and the
+    // notification service) when a StatusNotifier watcher runs; otherwise it embeds the icon
+    // in an XEmbed tray and draws the balloon itself, at the icon's place.
+    static const bool watched = [] {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.isConnected() && bus.interface() &&
+               bus.interface()->isServiceRegistered(
+                   QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }();
+    return watched;
+#else
+    return false;
+#endif
+}
+
+void SystemTrayBackend::putUp(const Message& message) {
+    pending_ = message;
+    waiting_ = true;
+    lastPlace_ = QRect();
+    waitingSince_.start();
+    retry_.stop();
+    tryPending();
+}
+
+void SystemTrayBackend::tryPending() {
+    if (!waiting_)
+        return;
+    if (!icon_->isVisible()) {
+        waiting_ = false; // the icon went: so does what it would have said
+        return;
+    }
+    // The icon's place is known once the tray has taken the icon in and it stays put. Before
+    // that Qt reports the icon's own, not yet docked window, which sits at the screen's origin:
+    // a balloon there points at nothing.
+    const QRect place = icon_->geometry();
+    const bool docked = !place.isEmpty() && place.topLeft() != QPoint(0, 0) &&
+                        QGuiApplication::screenAt(place.center()) != nullptr;
+    const bool placed = docked && place == lastPlace_;
+    lastPlace_ = docked ? place : QRect();
+    if (desktopShowsMessages() || placed) {
+        waiting_ = false;
+        icon_->showMessage(pending_.title, pending_.text,
+                           QSystemTrayIcon::MessageIcon(pending_.icon), pending_.msecs);
+        ownBalloonUp_ = !desktopShowsMessages();
+    } else if (waitingSince_.elapsed() < kWaitForPlaceMs) {
+        retry_.start();
+    } else {
+        waiting_ = false; // dropped: a balloon pointing at nothing helps nobody
+    }
+}
+
 void SystemTrayBackend::showBalloon(const QString& title, const QString& text, int msecs) {
-    icon_->showMessage(title, text, QSystemTrayIcon::NoIcon, msecs > 0 ? msecs : 10000);
+    putUp({title, text, QSystemTrayIcon::NoIcon, msecs > 0 ? msecs : 10000});
+}
+
+void SystemTrayBackend::hideBalloon() {
+    // One still waiting for its place is dropped.
+    waiting_ = false;
+    retry_.stop();
+    // Qt's own balloon goes when a message without title and text is asked for; the desktop's
+    // notifications close on their own.
+    if (ownBalloonUp_)
+        icon_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
+    ownBalloonUp_ = false;
 }
 
 void SystemTrayBackend::showNotice(const QString& title, const QString& text) {
     // Long enough to be read by someone who comes back to the screen, short of staying for good.
     constexpr int kNoticeMs = 15000;
-    icon_->showMessage(title, text, QSystemTrayIcon::Warning, kNoticeMs);
+    putUp({title, text, QSystemTrayIcon::Warning, kNoticeMs});
 }
 
 void SystemTrayBackend::setMenu(QMenu* menu) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -22,9 +24,15 @@ public:
     virtual void remove() = 0;
     virtual void setTip(const QString& tip) = 0;
     virtual void setIcon(const QIcon& icon) = 0;
-    // A message over the icon that closes itself after `msecs` (0: the desktop decides).
+    // A message over the icon that closes itself after `msecs` (0: the desktop decides). It
+    // shows by the icon or not at all: where the desktop cannot say where the icon is (not yet
+    // in the notification area, say), it waits a little for the place and otherwise drops the
+    // message rather than show it pointing at nothing.
     virtual void showBalloon(const QString& title, const QString& text, int msecs) = 0;
-    // A warning over the icon that something needs the user's eye; it stays a while.
+    // Takes down the balloon, or drops one still waiting for the icon's place.
+    virtual void hideBalloon() = 0;
+    // A warning over the icon that something needs the user's eye; it stays a while. Placed
+    // as a balloon is.
     virtual void showNotice(const QString& title, const QString& text) = 0;
     // The menu the desktop opens on the icon (the right button); null for none. Not owned.
     virtual void setMenu(QMenu* menu) = 0;
@@ -52,15 +60,39 @@ public:
     void setTip(const QString& tip) override;
     void setIcon(const QIcon& icon) override;
     void showBalloon(const QString& title, const QString& text, int msecs) override;
+    void hideBalloon() override;
     void showNotice(const QString& title, const QString& text) override;
     void setMenu(QMenu* menu) override;
 
     // The icon where the desktop shows it (empty until it is shown), for tests on a real desktop.
     QRect geometry() const;
 
+    // How long a message waits for the icon's place before it is dropped.
+    static constexpr int kWaitForPlaceMs = 3000;
+
 private:
+    struct Message {
+        QString title;
+        QString text;
+        int icon = 0; // QSystemTrayIcon::MessageIcon
+        int msecs = 0;
+    };
+    // Shows the message once the icon's place is known; a later message or a hide takes the
+    // place of one still waiting.
+    void putUp(const Message& message);
+    void tryPending();
+    // Whether a notification service of the desktop shows the messages (and places them
+    // itself) instead of Qt's own balloon, which needs the icon's place.
+    bool desktopShowsMessages() const;
+
     std::unique_ptr<QSystemTrayIcon> icon_;
     quint64 iconPresses_ = 0;
+    Message pending_;
+    bool waiting_ = false;
+    QElapsedTimer waitingSince_;
+    QRect lastPlace_; // where the icon was at the previous try
+    QTimer retry_;
+    bool ownBalloonUp_ = false;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "schedule/schedule_panel.h"
 
+#include "core/history_log.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
@@ -10,8 +11,10 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -58,7 +61,8 @@ SchedulePanel::SchedulePanel(QWidget* window, Wiring wiring)
                          QStringLiteral("Thursday"), QStringLiteral("Friday"),
                          QStringLiteral("Saturday")});
     dtpWeekly = named(new QTimeEdit(QTime(0, 0), Frame3), "dtpWeekly");
-    dtpWeekly->setDisplayFormat(QStringLiteral("h:mm:ss AP"));
+    // The time in the user's own form, 12 or 24 hours, the form the stored text has too.
+    dtpWeekly->setDisplayFormat(core::longTimeFormat(QLocale()));
     Option2 = named(new QRadioButton(QStringLiteral("Daily:"), Frame3), "Option2");
     Option3 = named(new QRadioButton(QStringLiteral("Copy every:"), Frame3), "Option3");
     Option3->setChecked(true);
@@ -95,6 +99,7 @@ SchedulePanel::SchedulePanel(QWidget* window, Wiring wiring)
     connect(cboWeekly, &QComboBox::activated, this, &SchedulePanel::cboWeekly_Change);
     connect(cboWeekly, &QComboBox::currentTextChanged, this, &SchedulePanel::cboWeekly_Change);
     connect(dtpWeekly, &QTimeEdit::timeChanged, this, &SchedulePanel::dtpWeekly_Change);
+    dtpWeekly->installEventFilter(this);
 
     PushButton13 =
         named(new QPushButton(QStringLiteral("Turn On Auto Copy"), window), "PushButton13");
@@ -201,6 +206,8 @@ void SchedulePanel::checkNumeric(QLineEdit* field) {
 }
 
 bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dtpWeekly)
+        return typeOverWholeTime(event) || QObject::eventFilter(watched, event);
     auto* field = qobject_cast<QLineEdit*>(watched);
     const bool focusIn = event->type() == QEvent::FocusIn;
     if (!field || (!focusIn && event->type() != QEvent::FocusOut))
@@ -218,6 +225,39 @@ bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, this, [this, field] { checkNumeric(field); });
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool SchedulePanel::typeOverWholeTime(QEvent* event) {
+    // A time edit reads what is typed section by section (hours, a separator, minutes, ...).
+    // Two of its habits keep a whole time typed in the field's own form from going in: typed
+    // over the whole text selected, the first digit is refused; and a section filled up moves on
+    // to the next by itself, so the separator typed after it moves on once more. So typing over
+    // the whole text starts by selecting the first section, and a separator right after such a
+    // move is taken as already typed.
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString typed = key->text();
+    const int sectionBefore = std::exchange(digitLeftSection_, -1);
+    if (typed.size() != 1 || !typed.at(0).isPrint() ||
+        key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QLineEdit* edit = dtpWeekly->findChild<QLineEdit*>();
+    if (!edit)
+        return false;
+    const QChar c = typed.at(0);
+    if (edit->hasSelectedText() && edit->selectedText() == edit->text())
+        dtpWeekly->setSelectedSection(dtpWeekly->sectionAt(0));
+    if (c.isDigit()) {
+        digitLeftSection_ = dtpWeekly->currentSectionIndex();
+        return false;
+    }
+    if (c.isLetterOrNumber())
+        return false;
+    // A separator: swallowed when the digit before it has just moved the field on by itself.
+    const bool movedOn = sectionBefore >= 0 && dtpWeekly->currentSectionIndex() > sectionBefore;
+    const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    return movedOn && at > 0 && edit->text().at(at - 1) == c;
 }
 
 void SchedulePanel::restoreOptions(core::Trap& trap) {

@@ -94,10 +94,13 @@ private:
     core::Trap trapFor(const QString& procedure) const;
     void storeField(QLineEdit* field);
     void checkNumeric(QLineEdit* field);
+    // Returns true when the key is taken as typed already.
+    bool typeOverWholeTime(QEvent* event);
 
     Wiring w_;
     bool pickerHasTime_ = false;
     bool askingForNumber_ = false;
+    int digitLeftSection_ = -1; // the time's section the last digit was typed into
 };
 
 } // namespace schedule

@@ -3,6 +3,7 @@
 #include "tests/app/form_fixture.h"
 
 #include <QAbstractButton>
+#include <QDateTimeEdit>
 #include <QHash>
 #include <QKeySequence>
 #include <QPushButton>
@@ -101,16 +102,13 @@ private Q_SLOTS:
 
     // What Tab and Shift+Tab do in the shown window: disabled controls are passed over, and of
     // the three schedule choices only the chosen one is a stop (the arrows move between them).
-    // The time picker takes a Tab for each of its fields (hours, minutes, seconds, AM/PM),
-    // going either way.
+    // The time picker takes a Tab for each of its fields (hours, minutes, seconds and, where the
+    // locale has 12 hours, AM/PM), going either way.
     void tabKeyWalksTheWindow_data() {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QStringList>("schedule");
-        QTest::newRow("Weekly") << "Option1" << QStringList{"Option1",   "cboWeekly", "dtpWeekly",
-                                                            "dtpWeekly", "dtpWeekly", "dtpWeekly"};
-        QTest::newRow("Daily") << "Option2"
-                               << QStringList{"Option2", "dtpWeekly", "dtpWeekly", "dtpWeekly",
-                                              "dtpWeekly"};
+        QTest::newRow("Weekly") << "Option1" << QStringList{"Option1", "cboWeekly", "dtpWeekly"};
+        QTest::newRow("Daily") << "Option2" << QStringList{"Option2", "dtpWeekly"};
         QTest::newRow("Copy every") << "Option3" << QStringList{"Option3"};
     }
     void tabKeyWalksTheWindow() {
@@ -121,6 +119,10 @@ private Q_SLOTS:
         app::Form1& form = f.load();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        const int fields = f.child<QDateTimeEdit>("dtpWeekly")->sectionCount();
+        QVERIFY(fields >= 3);
+        if (schedule.contains("dtpWeekly"))
+            schedule << QStringList(fields - 1, "dtpWeekly");
         const QStringList expected =
             QStringList{"ListView1",    "PushButton1",  "PushButton4",  "PushButton8",
                         "PushButton6",  "PushButton18", "PushButton19", "ListView5",
@@ -180,7 +182,9 @@ private Q_SLOTS:
              "The minutes of the period between two automatic copies."},
             {"Text3", "Copy every: seconds",
              "The seconds of the period between two automatic copies."},
-            {"PushButton11", "Help: online help", "Opens the online help page in the web browser."},
+            {"PushButton11", "Help: online help",
+             "Opens the maker's online help page in the web browser. F1 opens the help that "
+             "comes with the program."},
             {"PushButton16", "Help: contact", "Shows where to ask Team Quillmere a question."},
         };
         for (const auto& [control, name, description] : rows)
@@ -304,7 +308,7 @@ private Q_SLOTS:
     }
 
     void f1OpensTheHelpPage() {
-        FormFixture f;
+        FormFixture f; // without a page of its own: the online one
         app::Form1& form = f.load();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));

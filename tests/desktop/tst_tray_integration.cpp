@@ -17,6 +17,7 @@
 #include "platform/tray_backend.h"
 #include "tests/support/temp_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -292,6 +293,54 @@ private Q_SLOTS:
         QVERIFY(w.clickAt(notice->mapToGlobal(QPoint(notice->width() / 3, notice->height() / 2))));
         QTRY_COMPARE_WITH_TIMEOUT(w.launcher.opened,
                                   QList<QUrl>{QUrl::fromLocalFile(w.form.HistoryLogPath())}, kWait);
+        w.form.close();
+    }
+
+    // Started in the tray, before the tray has placed the icon: the balloon shows by the icon or
+    // not at all, never in a corner of the screen pointing at nothing; the window coming back
+    // takes it down.
+    void startInTrayBalloonByTheIconAndGoneWhenBack() {
+        app::SettingsStore(app::SettingsStore::Mode::ReadWrite)
+            .WriteSetting(QStringLiteral("Minimized"), QStringLiteral("On"));
+        Window w(home_);
+        app::SettingsStore(app::SettingsStore::Mode::ReadWrite)
+            .WriteSetting(QStringLiteral("Minimized"), QStringLiteral("Off"));
+        w.form.showAtStart();
+        QVERIFY(w.form.HiddenInTray());
+        QVERIFY(QTest::qWaitFor([&] { return !w.tray.geometry().isEmpty(); }, kWait));
+        const auto balloon = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits("QBalloonTip") && top->isVisible())
+                    return top;
+            return static_cast<QWidget*>(nullptr);
+        };
+        // Watched for as long as a balloon may wait for the icon's place, and a little more.
+        QElapsedTimer watched;
+        watched.start();
+        bool seen = false;
+        while (watched.elapsed() < platform::SystemTrayBackend::kWaitForPlaceMs + 1000) {
+            if (QWidget* b = balloon()) {
+                seen = true;
+                const QRect near = w.tray.geometry().adjusted(-60, -60, 60, 60);
+                QVERIFY2(b->frameGeometry().intersects(near),
+                         qPrintable(QStringLiteral("balloon at %1,%2, icon at %3,%4")
+                                        .arg(b->x())
+                                        .arg(b->y())
+                                        .arg(w.tray.geometry().x())
+                                        .arg(w.tray.geometry().y())));
+                break;
+            }
+            QTest::qWait(50);
+        }
+        // This tray takes the icon in well within the wait: the balloon shows.
+        QVERIFY(seen);
+        {
+            // The balloon's arrow points at the icon's middle: clicked by its top edge.
+            const QRect icon = w.tray.geometry();
+            QVERIFY(w.clickAt(QPoint(icon.center().x(), icon.top() + 2)));
+            QTRY_VERIFY_WITH_TIMEOUT(w.form.isVisible(), kWait);
+            QTRY_VERIFY(!balloon());
+        }
         w.form.close();
     }
 

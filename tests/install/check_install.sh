@@ -22,6 +22,9 @@ expected=(
     "$datadir/replicanto/Samples/sample1/shopping-list.txt"
     "$datadir/replicanto/Samples/sample2/budget.csv"
     "$datadir/replicanto/Samples/sample2/sunrise.svg"
+    "$datadir/replicanto/help/index.html"
+    "$datadir/doc/replicanto/copyright"
+    "$datadir/doc/replicanto/changelog.gz"
     "$datadir/applications/$id.desktop"
     "$datadir/metainfo/$id.metainfo.xml"
     "$datadir/icons/hicolor/scalable/apps/$id.svg"
@@ -52,7 +55,20 @@ out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $o
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not name the launcher $id.desktop"
-grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+# The release date is that of the changelog's entry for this version.
+changelog=$dest$datadir/doc/replicanto/changelog.gz
+zcat "$changelog" | head -n1 | grep -qF "replicanto ($version)" ||
+    fail "the changelog's newest entry is not $version"
+released=$(date -u -d "$(zcat "$changelog" | sed -n 's/^ -- .*  //p' | head -n1)" +%F)
+grep -q "<release version=\"$version\" date=\"$released\"" "$metainfo" ||
+    fail "the metainfo has no release $version dated $released"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" ||
+    fail "the metainfo names no project licence"
+# The licence, in the machine-readable form Debian reads.
+copyright=$dest$datadir/doc/replicanto/copyright
+head -n1 "$copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+    fail "the copyright file is not machine-readable"
+grep -qx "License: GPL-3+" "$copyright" || fail "the copyright file names no GPL-3+"
 
 # The icons: PNG files of their folder's size, and the scalable one an SVG image.
 for size in "${sizes[@]}"; do
@@ -69,7 +85,8 @@ manpage=$dest$mandir/man1/replicanto.1.gz
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manpage" \
     2>"$dest.man-warnings" | tr -s " ")
 [[ ! -s "$dest.man-warnings" ]] || fail "man: $(cat "$dest.man-warnings")"
-for wanted in "SYNOPSIS" "--copy-now" "--plan" "--help" "--version" "EXIT STATUS" "128+N" \
+for wanted in "SYNOPSIS" "--copy-now" "--plan" "--help" "--version" "--progress" \
+    "--only-changed" "--all" "--status" "EXIT STATUS" "128+N" "help/index.html" \
     "Quillmere/Replicanto.conf" "\$TEMP/Replicanto.txt" "XDG_STATE_HOME" "crontab -e" \
     "$bindir/replicanto --copy-now" "OnCalendar=" "systemctl --user enable --now replicanto.timer" \
     "Replicanto $version"; do

@@ -40,7 +40,8 @@ listing=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/replicanto "./usr/share/applications/$id.desktop" \
     "./usr/share/metainfo/$id.metainfo.xml" "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
     "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/replicanto.1.gz \
-    ./usr/share/replicanto/Samples/sample1/meeting-notes.txt \
+    ./usr/share/replicanto/Samples/sample1/meeting-notes.txt ./usr/share/replicanto/help/index.html \
+    ./usr/share/doc/replicanto/copyright ./usr/share/doc/replicanto/changelog.gz \
     "./usr/share/replicanto/Question Mark Button/sample.txt"; do
     grep -qF -- " $path" <<<"$listing" || fail "the package lacks $path"
 done
@@ -49,6 +50,13 @@ grep -q '^-rwxr-xr-x root/root .* \./usr/bin/replicanto$' <<<"$listing" ||
 others=$(awk '$2 != "root/root"' <<<"$listing")
 [[ -z $others ]] || fail "not owned by root: $others"
 grep -q ' \./usr/local' <<<"$listing" && fail "the package installs into /usr/local"
+
+# Debian's own checker finds no error (its warnings are printed for the log).
+if command -v lintian >/dev/null; then
+    lintian --no-tag-display-limit "$deb" >"$out/lintian.log" 2>&1 || true
+    cat "$out/lintian.log"
+    ! grep -q '^E: ' "$out/lintian.log" || fail "lintian reports errors: $(grep '^E: ' "$out/lintian.log")"
+fi
 
 dpkg-deb -x "$deb" "$out/root"
 [[ $("$out/root/usr/bin/replicanto" --version) == "Replicanto $version" ]] ||
