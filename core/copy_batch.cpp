@@ -12,7 +12,10 @@ namespace {
 
 // A batch holds one descriptor per file; the process raises its limit well above this.
 constexpr size_t kMaxFiles = 512;
-constexpr qint64 kMaxBytes = qint64(1) << 30;
+constexpr qint64 kMaxBytes = qint64(256) << 20;
+// A file this large is flushed at once: holding it back for a batch gains nothing, and large
+// unflushed files slow the kernel's writes down.
+constexpr qint64 kOwnFlush = qint64(32) << 20;
 
 // Network and user-space file systems flush each file on its own (their syncfs may not reach
 // the server); everywhere else one syncfs writes the whole batch, and the kernel keeps any
@@ -48,8 +51,9 @@ CopyBatch::~CopyBatch() {
 
 void CopyBatch::add(QByteArray name, std::unique_ptr<PendingCopy> copy) {
     bytes_ += copy->size;
+    const bool large = copy->size >= kOwnFlush;
     items_.push_back({std::move(name), std::move(copy), {}});
-    if (items_.size() >= kMaxFiles || bytes_ >= kMaxBytes)
+    if (large || items_.size() >= kMaxFiles || bytes_ >= kMaxBytes)
         flush();
 }
 

@@ -57,6 +57,9 @@ public:
     QString text(qsizetype row) const;
     // The earlier file entry that holds this row's target; empty when none does.
     QString claimant(qsizetype row) const;
+    // The destination entry this row copies into, counted from 0, and how many there are.
+    qsizetype destinationOf(qsizetype row) const { return pairingAt(row).destination; }
+    qsizetype destinationCount() const { return destinations_.size(); }
     // "Is File" when the source entry is tagged "Is File", otherwise "Is Folder".
     QString kindTag(qsizetype row) const;
 

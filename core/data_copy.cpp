@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
 #include <set>
@@ -46,27 +45,6 @@ ReflinkRefusals& reflinkRefusals() {
 
 std::atomic<void (*)()> chunkHook{nullptr};
 
-// Large files start on their way to the disk while the rest is still being copied, so the flush
-// before the file is called copied has little left to wait for (cp followed by sync gets the
-// same overlap from the kernel's own write-back).
-constexpr off_t kWriteBackStep = 8 << 20;
-
-class WriteBack {
-public:
-    explicit WriteBack(int out)
-        : out_(out) {}
-    void upTo(off_t end) {
-        if (end - from_ < kWriteBackStep)
-            return;
-        (void)::sync_file_range(out_, from_, end - from_, SYNC_FILE_RANGE_WRITE);
-        from_ = end;
-    }
-
-private:
-    int out_;
-    off_t from_ = 0;
-};
-
 // After every chunk: how far into the file the copy has come.
 void moved(const CopyControl& ctl, off_t upTo, off_t size) {
     if (ctl.progressed)
@@ -79,7 +57,6 @@ int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyC
               bool kernelCopy) {
     off_t inAt = from;
     off_t outAt = from;
-    WriteBack writeBack(out);
     while (length > 0) {
         if (!goOn(ctl))
             return ECANCELED;
@@ -115,7 +92,6 @@ int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyC
             return errno;
         }
         length -= n;
-        writeBack.upTo(outAt);
         moved(ctl, inAt, size);
     }
     return 0;
@@ -179,10 +155,8 @@ int copyData(int in, int out, const struct stat& src, const CopyControl& ctl) {
     // Files that report no size (some kernel files) are read to their end.
     const off_t size = src.st_size;
     off_t copied = 0;
-    WriteBack writeBack(out);
     auto done = [&](ssize_t n) {
         copied += n;
-        writeBack.upTo(copied);
         moved(ctl, copied, size);
         return size > 0 && copied >= size;
     };
