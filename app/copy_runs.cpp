@@ -55,8 +55,9 @@ QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool only
     if (stopped)
         text += QStringLiteral("\nCopying was stopped before the end.");
     const QLocale locale;
-    const QString made = locale.toString(tally.copied) +
-                         (tally.copied == 1 ? QStringLiteral(" copy made") : QStringLiteral(" copies made"));
+    const QString made =
+        locale.toString(tally.copied) +
+        (tally.copied == 1 ? QStringLiteral(" copy made") : QStringLiteral(" copies made"));
     if (onlyChanged)
         text += QStringLiteral("\n%1, %2 left alone as unchanged.")
                     .arg(made, locale.toString(tally.unchanged));

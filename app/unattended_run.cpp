@@ -2,8 +2,8 @@
 
 #include "app/app_identity.h"
 #include "app/error_report.h"
-#include "app/run_record.h"
 #include "app/progress_line.h"
+#include "app/run_record.h"
 #include "app/settings_store.h"
 #include "core/copy_run.h"
 #include "core/file_system.h"

@@ -253,7 +253,10 @@ CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& 
 }
 
 void logLine(const CopyEnv& env, const QString& line) {
+    // One history writer: lines of copies made side by side never mix.
+    static std::mutex writing;
     try {
+        const std::lock_guard lock(writing);
         AppendHistoryLine(env.historyLogPath, line);
     } catch (const AppException& e) {
         if (env.reportLogProblem)
@@ -282,8 +285,7 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target, const Copy
 
 CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
     if (env.claims && !isBlank(target)) {
-        const QString holder =
-            env.claims->claim(QFile::encodeName(NormalizePath(target)), source);
+        const QString holder = env.claims->claim(QFile::encodeName(NormalizePath(target)), source);
         if (!holder.isEmpty())
             return copyNotMade(env, source, target, false, sameNameReason(holder));
     }

@@ -1,5 +1,6 @@
 #include "core/copy_run.h"
 
+#include "core/destination_writers.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "core/paths.h"
@@ -16,13 +17,44 @@ namespace {
 // cannot be copied (a pipe, a device): a copy not made, said like any other.
 CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, const QString& target,
                           bool isFileEntry) {
-    QString why = missingReason(source, isFileEntry ? reason::kSourceMissing
-                                                    : reason::kSourceFolderMissing);
+    QString why =
+        missingReason(source, isFileEntry ? reason::kSourceMissing : reason::kSourceFolderMissing);
     if (why.isEmpty())
         why = reason::kSourceNotFile;
     const QString name = withoutTrailingSeparators(source);
     return isFileEntry ? copyNotMade(env, name, target, false, why)
                        : copyNotMade(env, name, target, true, why);
+}
+
+} // namespace
+
+namespace {
+
+// One entry of the plan: a folder now (whatever its tag) goes to CopyFolder, minus one trailing
+// separator; a file to CopyFileAndLog; anything else is a copy not made.
+CopyTally walkRow(const CopyPlan& plan, qsizetype row, const CopyEnv& env) {
+    // Source and target come from the plan itself, never by splitting the entry's text, so a
+    // path that happens to contain " will be copied to " goes where it should.
+    QString source = plan.source(row);
+    const QString target = plan.target(row);
+    const bool isFolder = IsExistingFolder(source);
+    if (ProgressReport* report = env.progress.get()) {
+        report->state = CopyProgress{};
+        report->state.entry = row;
+        report->state.entries = plan.size();
+        report->state.inFolder = isFolder;
+        if (!isFolder)
+            report->state.name = QFile::encodeName(LastPathPart(source));
+        report->changed(row == 0);
+    }
+    if (isFolder) {
+        if (source.size() > 1 && source.endsWith(separatorOf()))
+            source.chop(1);
+        return CopyFolder(env, source, target);
+    }
+    if (IsExistingFile(source))
+        return CopyFileAndLog(env, source, target);
+    return sourceNotCopied(env, source, target, plan.kindTag(row) == kIsFile);
 }
 
 } // namespace
@@ -42,37 +74,16 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
                 outer.reportLogProblem(problem);
         }
     };
-    const qsizetype total = plan.size();
-    const QChar sep = separatorOf();
-    for (qsizetype row = 0; row < total; ++row) {
-        if (env.cancel && env.cancel->load())
-            break;
-        // Source and target come from the plan itself, never by splitting the entry's text, so
-        // a path that happens to contain " will be copied to " goes where it should.
-        QString source = plan.source(row);
-        const QString target = plan.target(row);
-        const bool isFolder = IsExistingFolder(source);
-        if (ProgressReport* report = env.progress.get()) {
-            report->state = CopyProgress{};
-            report->state.entry = row;
-            report->state.entries = total;
-            report->state.inFolder = isFolder;
-            if (!isFolder)
-                report->state.name = QFile::encodeName(LastPathPart(source));
-            report->changed(row == 0);
-        }
-        if (isFolder) {
-            if (source.size() > 1 && source.endsWith(sep))
-                source.chop(1);
-            tally += CopyFolder(env, source, target);
-        } else if (IsExistingFile(source)) {
-            tally += CopyFileAndLog(env, source, target);
-        } else {
-            tally += sourceNotCopied(env, source, target, plan.kindTag(row) == kIsFile);
-        }
+    if (plan.destinationCount() > 1) {
+        tally += walkByDestination(plan, env, [&plan](qsizetype row, const CopyEnv& writer) {
+            return walkRow(plan, row, writer);
+        });
+    } else {
+        for (qsizetype row = 0; row < plan.size() && !cancelled(env.cancel); ++row)
+            tally += walkRow(plan, row, env);
     }
     if (ProgressReport* report = env.progress.get()) {
-        report->state.entry = report->state.entries;
+        report->state.entry = report->state.entries = plan.size();
         report->changed(true);
     }
     return tally;

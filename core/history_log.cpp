@@ -282,8 +282,8 @@ QString fileNotCopiedLine(const QString& source, const QString& target, const QS
     return notCopiedLine(source, " file was not copied to ", target, stamp, why);
 }
 
-QString folderNotCopiedLine(const QString& source, const QString& destination,
-                            const QString& stamp, const QString& why) {
+QString folderNotCopiedLine(const QString& source, const QString& destination, const QString& stamp,
+                            const QString& why) {
     return notCopiedLine(source, " folder was not copied to ", destination, stamp, why);
 }
 

@@ -50,8 +50,8 @@ QString folderCopiedLine(const QString& source, const QString& stamp);
 // folder ("<source> file was not copied to <target> at <stamp>: <why>").
 QString fileNotCopiedLine(const QString& source, const QString& target, const QString& stamp,
                           const QString& why);
-QString folderNotCopiedLine(const QString& source, const QString& destination,
-                            const QString& stamp, const QString& why);
+QString folderNotCopiedLine(const QString& source, const QString& destination, const QString& stamp,
+                            const QString& why);
 // A folder some of whose files could not be copied; `why` gives the count.
 QString folderPartlyCopiedLine(const QString& source, const QString& destination,
                                const QString& stamp, const QString& why);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sys/file.h>
@@ -134,26 +135,29 @@ LockedTemp::LockedTemp(int folder, const QByteArray& prefix)
 }
 
 int LockedTemp::renameToLocked() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = randomName(prefix_, kStem);
+    return takeFreshName([this](const QByteArray& name) {
         // RENAME_NOREPLACE: a name another run holds is never taken over.
-        if (::renameat2(folder_, name_.constData(), folder_, name.constData(), RENAME_NOREPLACE) ==
-            0) {
-            name_ = name;
-            return 0;
-        }
-        if (errno == EINVAL || errno == ENOSYS) {
+        int rc =
+            ::renameat2(folder_, name_.constData(), folder_, name.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without the flag. A link cannot take an existing name either;
             // without links, a clash of two random names is as good as impossible.
-            int rc = ::linkat(folder_, name_.constData(), folder_, name.constData(), 0);
+            rc = ::linkat(folder_, name_.constData(), folder_, name.constData(), 0);
             if (rc == 0)
                 ::unlinkat(folder_, name_.constData(), 0);
             else if (errno != EEXIST)
                 rc = ::renameat(folder_, name_.constData(), folder_, name.constData());
-            if (rc == 0) {
-                name_ = name;
-                return 0;
-            }
+        }
+        return rc;
+    });
+}
+
+int LockedTemp::takeFreshName(const std::function<int(const QByteArray&)>& take) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = randomName(prefix_, kStem);
+        if (take(name) == 0) {
+            name_ = name;
+            return 0;
         }
         if (errno != EEXIST)
             return errno;
@@ -179,19 +183,12 @@ int LockedTemp::giveName() {
     if (!name_.isEmpty())
         return 0;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(lock_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = randomName(prefix_, kStem);
+    return takeFreshName([&](const QByteArray& name) {
         int rc = ::linkat(AT_FDCWD, self.constData(), folder_, name.constData(), AT_SYMLINK_FOLLOW);
         if (rc != 0 && errno == ENOENT) // no /proc: the privileged form may still be allowed
             rc = ::linkat(lock_, "", folder_, name.constData(), AT_EMPTY_PATH);
-        if (rc == 0) {
-            name_ = name;
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
-    }
-    return EEXIST;
+        return rc;
+    });
 }
 
 void LockedTemp::removeName() {

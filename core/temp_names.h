@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace core {
 
 // The names a copy gives its files in a destination folder while it works: "~replicanto-" and
@@ -45,6 +47,8 @@ public:
 
 private:
     int renameToLocked();
+    // Tries random temporary names with `take` (0, or -1 with errno) until one is free.
+    int takeFreshName(const std::function<int(const QByteArray&)>& take);
 
     int folder_;
     QByteArray prefix_;

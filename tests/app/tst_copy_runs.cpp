@@ -135,9 +135,14 @@ private Q_SLOTS:
         QCOMPARE(f.child<QProgressBar>("ProgressBar1")->format(), "Progress Bar");
         QTRY_COMPARE(statusLine(f), "Auto Copy is Off.");
         const QStringList lines = logLines(form.HistoryLogPath());
+        // The two destinations are copied side by side: their lines come in either order.
         QCOMPARE(lines.size(), 2);
-        QVERIFY(lines[0].startsWith(src + " file was copied at "));
-        QVERIFY(lines[1].endsWith(": destination folder missing"));
+        QCOMPARE(lines
+                     .filter(QRegularExpression("^" + QRegularExpression::escape(src) +
+                                                " file was copied at "))
+                     .size(),
+                 1);
+        QCOMPARE(lines.filter(QRegularExpression(": destination folder missing$")).size(), 1);
     }
 
     void emptyPlanSaysSo() {
@@ -304,7 +309,7 @@ private Q_SLOTS:
         app::Form1& form = f.load();
         CopyGate gate;
         f.child<QPushButton>("PushButton12")->click();
-        QTRY_COMPARE(gate.reached(), 1);
+        QTRY_VERIFY(gate.reached() >= 1);
         gate.open(2); // the walk goes on, slowly: a thousand copies take seconds
         form.close();
         QVERIFY(!form.copyRuns().isWalking());
@@ -432,7 +437,7 @@ private Q_SLOTS:
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(statusLine(f), "Copying 1 of 2: a.txt");
             gate.open();
-            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
         }
         QCOMPARE(lineBehindDone, "Auto Copy is Off.");
         QCOMPARE(barBehindDone, std::make_tuple(0, QString("Progress Bar")));
@@ -454,7 +459,7 @@ private Q_SLOTS:
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(statusLine(f), "Copying 1 of 2: a.txt");
             gate.open();
-            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
         }
         QTRY_VERIFY(!form.copyRuns().isManualRunOn());
     }

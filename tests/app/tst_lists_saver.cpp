@@ -67,8 +67,9 @@ int childMain(int argc, char* argv[]) {
     platform::FixedRandomDraw random{1};
     platform::FakeTrayBackend tray;
     platform::XdgAutostart autostart;
-    platform::Platform platform{prompts, clock,     launcher,  random,
-                                tray,    autostart, QString(), QString()};
+    platform::FakePower power;
+    platform::Platform platform{prompts,   clock,     launcher,  random, tray,
+                                autostart, QString(), QString(), power};
     app::SettingsStore store;
     app::Form1 form(platform, store);
     form.Form_Load();

@@ -255,8 +255,7 @@ private Q_SLOTS:
                  (QStringList{notCopied(f.tmp.path("src/b.txt"), f.tmp.path("dst/b.txt"),
                                         "target is read-only"),
                               f.tmp.path("src") + " folder was not fully copied to " +
-                                  f.tmp.path("dst") + " at " + kAt +
-                                  ": 1 of 2 files not copied"}));
+                                  f.tmp.path("dst") + " at " + kAt + ": 1 of 2 files not copied"}));
     }
 
     void folderIntoMissingOrItself() {
@@ -274,15 +273,14 @@ private Q_SLOTS:
 
         // A missing destination is one line for the folder, not one per file.
         const QString folder = f.tmp.path("src") + " folder was ";
-        QCOMPARE(
-            f.logLines(),
-            (QStringList{folder + "not copied to " + f.tmp.path("missing") + " at " + kAt +
-                             ": destination folder missing",
-                         notCopied(f.tmp.path("src/a.txt"), f.tmp.path("src/a.txt"),
-                                   "source and target are the same file"),
-                         folder + "not fully copied to " + f.tmp.path("src") + " at " + kAt +
-                             ": 1 of 1 files not copied",
-                         f.tmp.path("empty") + " folder was copied at " + kAt}));
+        QCOMPARE(f.logLines(),
+                 (QStringList{folder + "not copied to " + f.tmp.path("missing") + " at " + kAt +
+                                  ": destination folder missing",
+                              notCopied(f.tmp.path("src/a.txt"), f.tmp.path("src/a.txt"),
+                                        "source and target are the same file"),
+                              folder + "not fully copied to " + f.tmp.path("src") + " at " + kAt +
+                                  ": 1 of 1 files not copied",
+                              f.tmp.path("empty") + " folder was copied at " + kAt}));
         QVERIFY(!QFileInfo::exists(f.tmp.path("missing")));
     }
 

@@ -159,8 +159,8 @@ private Q_SLOTS:
         QCOMPARE(lines.first(), f.tmp.path("src/f0.txt") + " file was not copied to " +
                                     f.tmp.path("dst/f0.txt") + " at " + kAt +
                                     ": Input/output error while writing to the disk");
-        QVERIFY(lines.last().contains(" folder was not fully copied to " + f.tmp.path("dst") +
-                                      " at "));
+        QVERIFY(
+            lines.last().contains(" folder was not fully copied to " + f.tmp.path("dst") + " at "));
 
         const core::CopyOutcome single =
             core::copyFileReplacing(QFile::encodeName(f.tmp.path("src/f0.txt")),
@@ -225,11 +225,11 @@ private Q_SLOTS:
             return f.tmp.path("src/" + name) + " file was not copied to " +
                    f.tmp.path("dst/" + name) + " at " + kAt + ": " + core::reason::kSymbolicLink;
         };
-        QCOMPARE(f.logLines(), (QStringList{notFollowed("dangling"), notFollowed("folder link"),
-                                            notFollowed("link.txt"),
-                                            f.tmp.path("src") + " folder was not fully copied to " +
-                                                f.tmp.path("dst") + " at " + kAt +
-                                                ": 3 of 4 files not copied"}));
+        QCOMPARE(f.logLines(),
+                 (QStringList{notFollowed("dangling"), notFollowed("folder link"),
+                              notFollowed("link.txt"),
+                              f.tmp.path("src") + " folder was not fully copied to " +
+                                  f.tmp.path("dst") + " at " + kAt + ": 3 of 4 files not copied"}));
 
         // Swapped for a link after the listing: the open itself refuses it.
         core::CopyControl control;

@@ -46,8 +46,9 @@ private Q_SLOTS:
         QTest::keyClicks(field, typed);
         QCOMPARE(field->time(), expected);
         QCOMPARE(s.settings.ReadSetting("Weekly Time"), stored);
-        // Daily mode: the span follows the typed time (the clock reads 9:00:00).
-        QCOMPARE(s.panel.ScheduleSpan, double(QTime(9, 0).secsTo(expected)));
+        // Daily mode: the span runs to the typed time's next coming (the clock reads 9:00:00).
+        const int span = QTime(9, 0).secsTo(expected);
+        QCOMPARE(s.panel.ScheduleSpan, double(span < 0 ? span + 86400 : span));
         // The stored text reads back as the same time.
         QCOMPARE(schedule::parseTimeText(stored), std::optional<QTime>(expected));
     }
