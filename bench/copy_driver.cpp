@@ -1,10 +1,11 @@
 // Runs the copier over sources x destinations, so whole-program timings can be compared with cp.
-//   copy_driver files DEST... -- FILE...     CopyFileAndLog for every file into every destination
-//   copy_driver folder DEST... -- FOLDER     CopyFolder of the folder into every destination
+//   copy_driver files DEST... -- FILE...     a run of the plan: every file into every destination
+//   copy_driver folder DEST... -- FOLDER     a run of the plan: the folder into every destination
 //   copy_driver --only-changed files|folder ...   the same, leaving targets that match alone
 //   copy_driver --watch files|folder ...          the same, with progress followed as the window
 //   does
 #include "core/copier.h"
+#include "core/copy_run.h"
 #include "core/paths.h"
 #include "platform/clock.h"
 
@@ -43,16 +44,22 @@ int main(int argc, char* argv[]) {
             std::chrono::milliseconds(100));
     env.historyLogPath = QDir::temp().filePath(QStringLiteral("copy_driver.log"));
     env.clock = &clock;
-    core::CopyTally tally;
+    // The run's own walk over a plan of these lists, as the window and --copy-now make it:
+    // every destination has its own writer.
+    core::Pane files;
+    core::Pane folders;
+    core::Pane targets;
     for (const QString& source : sources) {
-        for (const QString& destination : destinations) {
-            const QString folder = core::joinPath(destination, {});
-            if (mode == QLatin1String("folder"))
-                tally += core::CopyFolder(env, source, folder);
-            else
-                tally += core::CopyFileAndLog(env, source, folder + core::LastPathPart(source));
-        }
+        if (mode == QLatin1String("folder"))
+            folders.append(core::joinPath(source, {}), core::kIsFolder);
+        else
+            files.append(source, core::kIsFile);
     }
+    for (const QString& destination : destinations)
+        targets.append(core::joinPath(destination, {}));
+    core::CopyPlan plan;
+    core::CorrelateListviewsWrapper(files, folders, targets, plan);
+    const core::CopyTally tally = core::walkPlan(plan, env);
     std::fprintf(stderr, "copied %lld, unchanged %lld, failed %lld\n",
                  static_cast<long long>(tally.copied), static_cast<long long>(tally.unchanged),
                  static_cast<long long>(tally.failed));

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Several destinations at once: the copier (one writer per destination, flushing before it says
+# copied) beside cp -p into each destination one after another and all at once, each followed
+# by sync, and beside the copier before it had writers per destination (a copy_driver built
+# from an older commit, then sync). Targets in place, runs interleaved.
+#   bench/destinations_vs_cp.sh BASELINE_DRIVER [WORKDIR] [ROUNDS]
+# Two kinds of work: 20,000 files of 4 KiB (one folder) and 4 files of 256 MiB, each into 3
+# destinations on one disk. Build the baseline as bench/copier_vs_baseline.sh says.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+base=$1
+work=${2:-/var/tmp/replicanto-bench-flush}
+rounds=${3:-5}
+"$root/tools/ensure-deps.sh" bc
+driver=$root/build/bench/copy_driver
+[[ -x $driver ]] || "$root/tools/build.sh" build >/dev/null
+
+mkdir -p "$work"
+cd "$work"
+if [[ ! -f small/file19999.dat ]]; then
+    mkdir -p small
+    head -c 4096 /dev/urandom >block
+    for i in $(seq -w 0 19999); do cp block small/file$i.dat; done
+fi
+if [[ ! -f big/f4.bin ]]; then
+    mkdir -p big
+    for i in 1 2 3 4; do head -c 256M /dev/urandom >big/f$i.bin; done
+fi
+for kind in small big; do
+    for c in cp3 cppar base new; do
+        for d in 1 2 3; do
+            [[ -d $kind-$c$d ]] || { mkdir -p $kind-$c$d && cp -p $kind/* $kind-$c$d/; }
+        done
+    done
+done
+sync
+
+now() { date +%s.%N; }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+declare -A times
+cases=(cp3 cppar base new)
+cmd_cp3() { for d in 1 2 3; do cp -p "$1"/* "$1-cp3$d/"; done && sync; }
+cmd_cppar() {
+    for d in 1 2 3; do cp -p "$1"/* "$1-cppar$d/" & done
+    wait && sync
+}
+cmd_base() { "$base" folder "$1-base1" "$1-base2" "$1-base3" -- "$1" 2>/dev/null && sync; }
+cmd_new() { "$driver" folder "$1-new1" "$1-new2" "$1-new3" -- "$1" 2>/dev/null; }
+for kind in small big; do
+    for ((r = 0; r < rounds; r++)); do
+        # Rotate who goes first, so drift in the machine hits all alike.
+        for ((i = 0; i < ${#cases[@]}; i++)); do
+            c=${cases[$(((i + r) % ${#cases[@]}))]}
+            sync
+            sleep 1
+            start=$(now)
+            "cmd_$c" $kind
+            end=$(now)
+            times[$kind-$c]+="$(echo "$end - $start" | bc) "
+        done
+    done
+done
+printf '| work | copier | median | best | median / (cp -p x3, then sync) |\n|---|---|---|---|---|\n'
+for kind in small big; do
+    mcp=$(printf '%s\n' ${times[$kind-cp3]} | median)
+    for c in "${cases[@]}"; do
+        m=$(printf '%s\n' ${times[$kind-$c]} | median)
+        b=$(printf '%s\n' ${times[$kind-$c]} | sort -g | head -1)
+        printf '| %s | %s | %.3f s | %.3f s | %.2fx |\n' "$kind" "$c" "$m" "$b" \
+            "$(echo "$m / $mcp" | bc -l)"
+    done
+done
