@@ -20,7 +20,10 @@
 #include "lists/pane_model.h"
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
+#include "platform/fake_launcher.h"
+#include "platform/fake_power.h"
 #include "platform/fake_prompts.h"
+#include "platform/fake_random_draw.h"
 #include "platform/fake_tray_backend.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
@@ -106,8 +109,9 @@ int main(int argc, char* argv[]) {
     platform::FixedRandomDraw random{1};
     platform::FakeTrayBackend tray;
     platform::XdgAutostart autostart;
-    platform::Platform platform{prompts, clock,     launcher,  random,
-                                tray,    autostart, QString(), QString()};
+    platform::FakePower power;
+    platform::Platform platform{prompts,   clock,     launcher,  random, tray,
+                                autostart, QString(), QString(), power};
     app::SettingsStore store;
     app::Form1 form(platform, store);
     form.Form_Load();

@@ -22,14 +22,4 @@ public:
     bool open(const QUrl& url) override;
 };
 
-class FakeLauncher final : public Launcher {
-public:
-    QList<QUrl> opened;
-    bool succeed = true;
-    bool open(const QUrl& url) override {
-        opened.append(url);
-        return succeed;
-    }
-};
-
 } // namespace platform

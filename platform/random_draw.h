@@ -14,12 +14,4 @@ public:
     int draw(int low, int high) override;
 };
 
-class FixedRandomDraw final : public RandomDraw {
-public:
-    explicit FixedRandomDraw(int value = 1)
-        : value(value) {}
-    int value;
-    int draw(int, int) override { return value; }
-};
-
 } // namespace platform

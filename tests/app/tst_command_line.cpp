@@ -281,12 +281,12 @@ private Q_SLOTS:
             QString::fromLocal8Bit(TempDir::read(home_.path("temp/Replicanto.txt")))
                 .split("\r\n", Qt::SkipEmptyParts);
         // Each line and each stderr line says where the copy was going.
-        const QList<QStringList> expected{
-            {data.path("gone.txt"), " file was not copied to ", data.path("dst/gone.txt"),
-             "source file missing"},
-            {pipe, " file was not copied to ", data.path("dst/pipe"), "source is not a regular file"},
-            {data.path("unmounted"), " folder was not copied to ", data.path("dst"),
-             "source folder missing"}};
+        const QList<QStringList> expected{{data.path("gone.txt"), " file was not copied to ",
+                                           data.path("dst/gone.txt"), "source file missing"},
+                                          {pipe, " file was not copied to ", data.path("dst/pipe"),
+                                           "source is not a regular file"},
+                                          {data.path("unmounted"), " folder was not copied to ",
+                                           data.path("dst"), "source folder missing"}};
         QCOMPARE(log.size(), expected.size());
         for (qsizetype i = 0; i < log.size(); ++i) {
             const QStringList& e = expected[i];

@@ -1,6 +1,8 @@
 #include "app/lists_saver.h"
 #include "lists/list_pane.h"
 #include "lists/pane_model.h"
+#include "platform/fake_launcher.h"
+#include "platform/fake_random_draw.h"
 #include "tests/app/form_fixture.h"
 
 #include <QApplication>

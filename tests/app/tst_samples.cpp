@@ -1,5 +1,6 @@
 #include "app/samples.h"
 #include "lists/pane_model.h"
+#include "platform/fake_launcher.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_settings.h"
 #include "platform/launcher.h"

@@ -1,6 +1,7 @@
 #include "app/data_folder.h"
 #include "app/samples.h"
 #include "lists/pane_model.h"
+#include "platform/fake_launcher.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_settings.h"
 #include "platform/launcher.h"

@@ -1,6 +1,7 @@
 #include "lists/adding_buttons.h"
 #include "lists/drops.h"
 #include "lists/lists_area.h"
+#include "platform/fake_launcher.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_settings.h"
 #include "platform/launcher.h"
