@@ -58,6 +58,8 @@ public:
     void stopCopying();
 
     bool isWalking() const { return walk_.isRunning(); }
+    // The walk itself, whose signals tell how a run goes.
+    core::CopyWalk& walker() { return walk_; }
     // From the click of "Copy Files Now (Test)" until its walk is over (or, when it has a line
     // left to be read, until its pause is): meanwhile the line and the bar are the run's.
     bool isManualRunOn() const { return manualRun_; }

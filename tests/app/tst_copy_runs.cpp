@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -258,10 +259,18 @@ private Q_SLOTS:
                        {"Listview2", data.path("dst/") + ";"}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(0);
+        // The worker says it is done on its own thread; the window hears it only from its
+        // event loop, which does not run until the due run has started.
+        std::atomic<bool> walked{false};
+        core::CopyWalk& walker = form.copyRuns().walker();
+        connect(
+            &walker, &core::CopyWalk::walked, &walker, [&walked] { walked.store(true); },
+            Qt::DirectConnection);
         f.child<QPushButton>("PushButton12")->click();
-        for (int i = 0; i < 1000 && !QFileInfo::exists(form.HistoryLogPath()); ++i)
-            QThread::msleep(5);
-        QThread::msleep(100); // no events handled: the window has not heard the walk end
+        QDeadlineTimer deadline(60000);
+        while (!walked.load() && !deadline.hasExpired())
+            std::this_thread::yield();
+        QVERIFY(walked.load());
         QVERIFY(form.copyRuns().isWalking());
         bool autoDone = false;
         form.copyRuns().DoCopy([&] { autoDone = true; });
