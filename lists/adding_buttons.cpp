@@ -37,21 +37,21 @@ core::Trap trapFor(const core::ErrorSink& sink, const QString& procedure) {
 AddingButtons::AddingButtons(QWidget* window, Wiring wiring)
     : QObject(window)
     , w_(std::move(wiring)) {
-    const std::pair<const char*, void (AddingButtons::*)()> handlers[] = {
-        {"PushButton1", &AddingButtons::PushButton1_Click},
-        {"PushButton4", &AddingButtons::PushButton4_Click},
-        {"PushButton8", &AddingButtons::PushButton8_Click},
-        {"PushButton10", &AddingButtons::PushButton10_Click},
-        {"PushButton15", &AddingButtons::PushButton15_Click},
-        {"PushButton21", &AddingButtons::PushButton21_Click},
-        {"PushButton3", &AddingButtons::PushButton3_Click},
-        {"PushButton5", &AddingButtons::PushButton5_Click},
-        {"PushButton18", &AddingButtons::PushButton18_Click},
-        {"PushButton19", &AddingButtons::PushButton19_Click},
+    ListsArea& l = w_.lists;
+    const std::pair<QPushButton*, void (AddingButtons::*)()> handlers[] = {
+        {l.PushButton1, &AddingButtons::PushButton1_Click},
+        {l.PushButton4, &AddingButtons::PushButton4_Click},
+        {l.PushButton8, &AddingButtons::PushButton8_Click},
+        {l.PushButton10, &AddingButtons::PushButton10_Click},
+        {l.PushButton15, &AddingButtons::PushButton15_Click},
+        {l.PushButton21, &AddingButtons::PushButton21_Click},
+        {l.PushButton3, &AddingButtons::PushButton3_Click},
+        {l.PushButton5, &AddingButtons::PushButton5_Click},
+        {l.PushButton18, &AddingButtons::PushButton18_Click},
+        {l.PushButton19, &AddingButtons::PushButton19_Click},
     };
-    for (const auto& [name, handler] : handlers)
-        if (auto* b = window->findChild<QPushButton*>(QLatin1String(name)))
-            connect(b, &QPushButton::clicked, this, handler);
+    for (const auto& [b, handler] : handlers)
+        connect(b, &QPushButton::clicked, this, handler);
 }
 
 void AddingButtons::badPath(const QString& path) {

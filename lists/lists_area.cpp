@@ -121,24 +121,23 @@ ListsArea::ListsArea(QWidget* window, std::function<bool()> busy, const QCursor&
     connect(clearFiles, &QPushButton::clicked, this, &ListsArea::PushButton6_Click);
     connect(clearDestinations, &QPushButton::clicked, this, &ListsArea::PushButton7_Click);
 
+    PushButton1 = button(window, "PushButton1", QStringLiteral("Add File(s)"));
+    PushButton4 = button(window, "PushButton4", QStringLiteral("Add All Files In Folder"));
+    PushButton8 = button(window, "PushButton8", QStringLiteral("Load List Of Files"));
+    PushButton18 = button(window, "PushButton18", QStringLiteral("<-?"));
+    PushButton15 = button(window, "PushButton15", QStringLiteral("Add Folder(s)"));
+    PushButton21 = button(window, "PushButton21", QStringLiteral("Add All Subfolders In Folder"));
+    PushButton19 = button(window, "PushButton19", QStringLiteral("?"));
+    PushButton3 = button(window, "PushButton3", QStringLiteral("Add Folder(s)"));
+    PushButton5 = button(window, "PushButton5", QStringLiteral("Add All Subfolders In Folder"));
+    PushButton10 = button(window, "PushButton10", QStringLiteral("Load List Of Files"));
     sourceFilesBox =
         box(window, ListView1,
-            {button(window, "PushButton1", QStringLiteral("Add File(s)")),
-             button(window, "PushButton4", QStringLiteral("Add All Files In Folder")),
-             withHelp(window, button(window, "PushButton8", QStringLiteral("Load List Of Files")),
-                      button(window, "PushButton18", QStringLiteral("<-?"))),
-             clearFiles});
-    sourceFoldersBox = box(
-        window, ListView5,
-        {button(window, "PushButton15", QStringLiteral("Add Folder(s)")),
-         withHelp(window,
-                  button(window, "PushButton21", QStringLiteral("Add All Subfolders In Folder")),
-                  button(window, "PushButton19", QStringLiteral("?")))});
-    destinationsBox = box(
-        window, ListView2,
-        {button(window, "PushButton3", QStringLiteral("Add Folder(s)")),
-         button(window, "PushButton5", QStringLiteral("Add All Subfolders In Folder")),
-         button(window, "PushButton10", QStringLiteral("Load List Of Files")), clearDestinations});
+            {PushButton1, PushButton4, withHelp(window, PushButton8, PushButton18), clearFiles});
+    sourceFoldersBox =
+        box(window, ListView5, {PushButton15, withHelp(window, PushButton21, PushButton19)});
+    destinationsBox =
+        box(window, ListView2, {PushButton3, PushButton5, PushButton10, clearDestinations});
 }
 
 ListPane* ListsArea::makePane(QWidget* window, const QString& name, PaneModel* model,

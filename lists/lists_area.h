@@ -35,6 +35,18 @@ public:
     QListView* Text4 = nullptr;    // the plan as text
     QLabel* Label4 = nullptr;      // under Text4, only while it shows part of a very long plan
 
+    // The adding buttons under the panes, whose clicks AddingButtons handles.
+    QPushButton* PushButton1 = nullptr;  // Add File(s)
+    QPushButton* PushButton4 = nullptr;  // Add All Files In Folder
+    QPushButton* PushButton8 = nullptr;  // Load List Of Files, into Source File(s)
+    QPushButton* PushButton18 = nullptr; // <-?, about list files
+    QPushButton* PushButton15 = nullptr; // Add Folder(s), into Source Folder(s)
+    QPushButton* PushButton21 = nullptr; // Add All Subfolders In Folder, into Source Folder(s)
+    QPushButton* PushButton19 = nullptr; // ?, about sub-folders
+    QPushButton* PushButton3 = nullptr;  // Add Folder(s), into Destination Folder(s)
+    QPushButton* PushButton5 = nullptr;  // Add All Subfolders In Folder, into destinations
+    QPushButton* PushButton10 = nullptr; // Load List Of Files, into Destination Folder(s)
+
     // The panes with their buttons, for the window's layout.
     QWidget* sourceFilesBox = nullptr;
     QWidget* sourceFoldersBox = nullptr;
