@@ -66,15 +66,15 @@ ListsArea::ListsArea(QWidget* window, std::function<bool()> busy, const QCursor&
     , folders_(QStringLiteral("1. Source Folder(s):"), true)
     , destinations_(QStringLiteral("2. Destination Folder(s):"), false)
     , busy_(std::move(busy)) {
-    ListView1 = makePane(window, "ListView1", &files_,
+    ListView1 = makePane(window, QStringLiteral("ListView1"), &files_,
                          {true, Rebuild::Always, true, true, Rebuild::WhenRemoved});
     ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove "
                                          "it. Move | line to right and out of window to reveal "
                                          "full names."));
     ListView1->enableMoving(dragCursor);
-    ListView5 = makePane(window, "ListView5", &folders_,
+    ListView5 = makePane(window, QStringLiteral("ListView5"), &folders_,
                          {true, Rebuild::Always, true, true, Rebuild::Always});
-    ListView2 = makePane(window, "ListView2", &destinations_,
+    ListView2 = makePane(window, QStringLiteral("ListView2"), &destinations_,
                          {true, Rebuild::Always, true, false, Rebuild::Always});
 
     ListView3 = new ListPane({true, Rebuild::Never, false, true, Rebuild::Never}, window);
