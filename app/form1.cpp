@@ -127,14 +127,8 @@ Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent
     onlyChanged_ = new OnlyChangedChoice(this, store_, reporter);
     copyRuns_->setOnlyChanged([this] { return onlyChanged_->isOn(); });
     autoCopy_ = new schedule::AutoCopy(
-        {*schedule_,
-         Frame2,
-         ProgressBar1,
-         store_,
-         platform_.clock,
-         [this](std::function<void()> done) { copyRuns_->DoCopy(std::move(done)); },
-         {},
-         reporter,
+        {*schedule_, Frame2, ProgressBar1, store_, platform_.clock,
+         [this](std::function<void()> done) { copyRuns_->DoCopy(std::move(done)); }, reporter,
          [this] {
              return copyRuns_->isManualRunOn();
          }},

@@ -127,8 +127,6 @@ void AutoCopy::PushButton13_Click() {
         // A copy missed while on is not made once auto copy is off.
         catchUpAt_ = {};
         holdLineUntil_ = {};
-        if (w_.resetPointer)
-            w_.resetPointer();
         // A manual run keeps its line and bar and puts them right when it ends; an automatic
         // one keeps its line, and runEnded() sees to it.
         if (!runHasTheStatus()) {

@@ -34,7 +34,6 @@ public:
         const platform::Clock& clock;
         // Runs an automatic copy; calls back when it is over.
         std::function<void(std::function<void()> done)> doCopy;
-        std::function<void()> resetPointer;
         core::ErrorSink reportError;
         // Whether a manual copy run is on: until it ends, the status line and the bar are its.
         std::function<bool()> manualRunOn;

@@ -35,11 +35,7 @@ struct Schedule {
                                    [this](const core::AppError& e) {
                                        errors << e;
                                    }}};
-    schedule::AutoCopy autoCopy{{panel,
-                                 status,
-                                 bar,
-                                 settings,
-                                 clock,
+    schedule::AutoCopy autoCopy{{panel, status, bar, settings, clock,
                                  [this](std::function<void()> done) {
                                      ++copies;
                                      if (holdCopy)
@@ -47,7 +43,6 @@ struct Schedule {
                                      else
                                          done();
                                  },
-                                 {},
                                  [this](const core::AppError& e) { errors << e; },
                                  [this] {
                                      return manualRun;
