@@ -33,11 +33,18 @@ public:
     }
 
 private:
-    void heard(CopyProgress at) {
+    void heard(const CopyProgress& at) {
         std::lock_guard lock(mutex_);
-        at.entry = std::min<qint64>(done_, rows_ - 1);
-        at.entries = rows_;
-        out_->state = at;
+        CopyProgress& out = out_->state;
+        out.entry = std::min<qint64>(done_, rows_ - 1);
+        out.entries = rows_;
+        out.file = at.file;
+        out.files = at.files;
+        out.inFolder = at.inFolder;
+        out.bytesDone = at.bytesDone;
+        out.bytes = at.bytes;
+        // The name's bytes are copied, not shared with the writer's own report.
+        out.name = QByteArray(at.name.constData(), at.name.size());
         out_->changed(false);
     }
 
