@@ -329,9 +329,13 @@ private Q_SLOTS:
             QVERIFY2(line.startsWith(src + " file was copied at ") ||
                          line.endsWith(": copy cancelled"),
                      qPrintable(line));
-        // Whatever was written is whole: the copied file, never a temporary one.
-        QCOMPARE(TempDir::entries(data.path("dst")), QStringList{"a.txt"});
-        QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("data"));
+        // Whatever was written is whole: the copied file, never a temporary one. (The writers
+        // copy side by side, so the close may stop every copy before one is done.)
+        const bool copied = lines.filter(QRegularExpression(" file was copied at ")).size() > 0;
+        QCOMPARE(TempDir::entries(data.path("dst")),
+                 copied ? QStringList{"a.txt"} : QStringList());
+        if (copied)
+            QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("data"));
     }
 
     // While the manual run is on, the ticks of a running auto copy leave "Copying up files..."
