@@ -8,16 +8,7 @@
 #include "app/settings_store.h"
 #include "lists/adding_buttons.h"
 #include "lists/lists_area.h"
-#include "platform/autostart.h"
-#include "platform/fake_clock.h"
-#include "platform/fake_launcher.h"
-#include "platform/fake_prompts.h"
-#include "platform/fake_random_draw.h"
-#include "platform/fake_tray_backend.h"
-#include "platform/launcher.h"
-#include "platform/platform.h"
-#include "platform/power.h"
-#include "platform/random_draw.h"
+#include "platform/fake_platform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,15 +23,8 @@ int main(int argc, char* argv[]) {
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString tree = QString::fromLocal8Bit(argv[2]);
 
-    platform::FakePrompts prompts;
-    platform::FakeClock clock;
-    platform::FakeLauncher launcher;
-    platform::FixedRandomDraw random{1};
-    platform::FakeTrayBackend tray;
-    platform::XdgAutostart autostart;
-    platform::NoPower power;
-    platform::Platform platform{prompts,   clock,     launcher,  random, tray,
-                                autostart, QString(), QString(), power};
+    platform::FakePlatform fakes;
+    platform::Platform& platform = fakes.platform;
     app::SettingsStore store;
     store.writeSettings({{QStringLiteral("Listview2"), QStringLiteral("/b1/;/b2/;/b3/;")},
                          {QStringLiteral("Snapshot"), QStringLiteral("x")}});
@@ -52,8 +36,8 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents();
         form.repaint();
     }
-    prompts.inputAnswers = {QStringLiteral("*")};
-    prompts.folderAnswers = {tree};
+    fakes.prompts.inputAnswers = {QStringLiteral("*")};
+    fakes.prompts.folderAnswers = {tree};
 
     QElapsedTimer timer;
     timer.start();

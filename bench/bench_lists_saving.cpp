@@ -18,16 +18,7 @@
 #include "app/settings_store.h"
 #include "lists/lists_area.h"
 #include "lists/pane_model.h"
-#include "platform/autostart.h"
-#include "platform/fake_clock.h"
-#include "platform/fake_launcher.h"
-#include "platform/fake_power.h"
-#include "platform/fake_prompts.h"
-#include "platform/fake_random_draw.h"
-#include "platform/fake_tray_backend.h"
-#include "platform/launcher.h"
-#include "platform/platform.h"
-#include "platform/random_draw.h"
+#include "platform/fake_platform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,15 +94,8 @@ core::PaneEntry nextEntry(int n) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    platform::FakePrompts prompts;
-    platform::FakeClock clock;
-    platform::FakeLauncher launcher;
-    platform::FixedRandomDraw random{1};
-    platform::FakeTrayBackend tray;
-    platform::XdgAutostart autostart;
-    platform::FakePower power;
-    platform::Platform platform{prompts,   clock,     launcher,  random, tray,
-                                autostart, QString(), QString(), power};
+    platform::FakePlatform fakes;
+    platform::Platform& platform = fakes.platform;
     app::SettingsStore store;
     app::Form1 form(platform, store);
     form.Form_Load();

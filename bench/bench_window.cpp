@@ -4,16 +4,7 @@
 #include "app/form1.h"
 #include "app/settings_store.h"
 #include "lists/lists_area.h"
-#include "platform/autostart.h"
-#include "platform/fake_clock.h"
-#include "platform/fake_launcher.h"
-#include "platform/fake_prompts.h"
-#include "platform/fake_random_draw.h"
-#include "platform/fake_tray_backend.h"
-#include "platform/launcher.h"
-#include "platform/platform.h"
-#include "platform/power.h"
-#include "platform/random_draw.h"
+#include "platform/fake_platform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,15 +14,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    platform::FakePrompts prompts;
-    platform::FakeClock clock;
-    platform::FakeLauncher launcher;
-    platform::FixedRandomDraw random{1};
-    platform::FakeTrayBackend tray;
-    platform::XdgAutostart autostart;
-    platform::NoPower power;
-    platform::Platform platform{prompts,   clock,     launcher,  random, tray,
-                                autostart, QString(), QString(), power};
+    platform::FakePlatform fakes;
+    platform::Platform& platform = fakes.platform;
 
     QElapsedTimer timer;
     timer.start();
@@ -53,6 +37,6 @@ int main(int argc, char* argv[]) {
         "entries %lld plan %lld shown_ms %lld save_ms %lld messages %lld\n",
         static_cast<long long>(form.lists().files().rowCount() + form.lists().folders().rowCount()),
         static_cast<long long>(form.lists().plan().size()), static_cast<long long>(shown),
-        static_cast<long long>(saved), static_cast<long long>(prompts.asked.size()));
+        static_cast<long long>(saved), static_cast<long long>(fakes.prompts.asked.size()));
     return 0;
 }

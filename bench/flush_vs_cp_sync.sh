@@ -16,15 +16,8 @@ driver=$root/build/bench/copy_driver
 
 mkdir -p "$work"
 cd "$work"
-if [[ ! -f small/file19999.dat ]]; then
-    mkdir -p small
-    head -c 4096 /dev/urandom >block
-    for i in $(seq -w 0 19999); do cp block small/file$i.dat; done
-fi
-if [[ ! -f big/f4.bin ]]; then
-    mkdir -p big
-    for i in 1 2 3 4; do head -c 256M /dev/urandom >big/f$i.bin; done
-fi
+source "$root/bench/rounds.sh"
+make_sources
 for kind in small big; do
     for d in cp base new; do
         [[ -d $kind-$d ]] || { mkdir -p $kind-$d && cp -p $kind/* $kind-$d/; }
@@ -32,34 +25,9 @@ for kind in small big; do
 done
 sync
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-declare -A times
 cases=(cp base new)
 cmd_cp() { cp -p "$1"/* "$1-cp/" && sync; }
 cmd_base() { "$base" folder "$1-base" -- "$1" 2>/dev/null && sync; }
 cmd_new() { "$driver" folder "$1-new" -- "$1" 2>/dev/null; }
-for kind in small big; do
-    for ((r = 0; r < rounds; r++)); do
-        # Rotate who goes first, so drift in the machine hits all alike.
-        for ((i = 0; i < ${#cases[@]}; i++)); do
-            c=${cases[$(((i + r) % ${#cases[@]}))]}
-            sync
-            sleep 1
-            start=$(now)
-            "cmd_$c" $kind
-            end=$(now)
-            times[$kind-$c]+="$(echo "$end - $start" | bc) "
-        done
-    done
-done
-printf '| work | copier | median | best | median / (cp -p + sync) |\n|---|---|---|---|---|\n'
-for kind in small big; do
-    mcp=$(printf '%s\n' ${times[$kind-cp]} | median)
-    for c in "${cases[@]}"; do
-        m=$(printf '%s\n' ${times[$kind-$c]} | median)
-        b=$(printf '%s\n' ${times[$kind-$c]} | sort -g | head -1)
-        printf '| %s | %s | %.3f s | %.3f s | %.2fx |\n' "$kind" "$c" "$m" "$b" \
-            "$(echo "$m / $mcp" | bc -l)"
-    done
-done
+run_rounds "$rounds" small big
+print_table "cp -p + sync" small big

@@ -112,12 +112,13 @@ struct FolderRun {
     QString firstNote;
     QString failure; // why the folder as a whole was not copied (a stop)
 
-    FolderRun(const CopyEnv& e, const QString& src, const QString& target)
+    FolderRun(const CopyEnv& e, const QString& src, const QByteArray& sourceFolderRaw,
+              const QString& target)
         : env(e)
         , source(src)
         , targetFolder(target)
         , targetFolderRaw(QFile::encodeName(target))
-        , from(QFile::encodeName(joinPath(NormalizePath(src), {})))
+        , from(sourceFolderRaw)
         , into(targetFolderRaw)
         , control(controlFor(e)) {
         control.noFollow = true;
@@ -322,7 +323,6 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     // Names travel as raw bytes from the listing to the copy, so a name that is not valid in
     // the local encoding is still copied.
     const QByteArray sourceFolderRaw = QFile::encodeName(joinPath(NormalizePath(source), {}));
-    const QByteArray targetFolderRaw = QFile::encodeName(targetFolder);
 
     QString folderFailure;
     std::optional<std::vector<FolderEntry>> entries;
@@ -337,7 +337,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     });
     if (!entries)
         entries.emplace();
-    FolderRun run{env, source, targetFolder};
+    FolderRun run{env, source, sourceFolderRaw, targetFolder};
     run.copyAll(*entries);
     if (folderFailure.isEmpty())
         folderFailure = run.failure;

@@ -80,7 +80,8 @@ int openLog(const QString& logPath, int flags) {
     const QString stateFolder = stateFolderPath();
     if (QFileInfo(logPath).path() == stateFolder) {
         QString problem;
-        folder = openStateFolder(&problem);
+        // Made where its path was worked out; each line only checks it again.
+        folder = openStateFolder(&problem, false);
         if (folder < 0)
             throw AppException(
                 QStringLiteral("Cannot open the history log %1: %2").arg(logPath, problem));

@@ -20,11 +20,12 @@ QString stateFolderPath() {
     return state + QLatin1String("/Quillmere");
 }
 
-int openStateFolder(QString* problem) {
+int openStateFolder(QString* problem, bool create) {
     const QString path = stateFolderPath();
     const QByteArray raw = QFile::encodeName(path);
-    QDir().mkpath(QFileInfo(path).path());
-    if (::mkdir(raw.constData(), 0700) != 0 && errno != EEXIST) {
+    if (create)
+        QDir().mkpath(QFileInfo(path).path());
+    if (create && ::mkdir(raw.constData(), 0700) != 0 && errno != EEXIST) {
         *problem =
             QStringLiteral("The folder %1 could not be made: %2").arg(path, systemMessage(errno));
         return -1;

@@ -1,8 +1,7 @@
 #include "app/lists_saver.h"
 #include "lists/list_pane.h"
 #include "lists/pane_model.h"
-#include "platform/fake_launcher.h"
-#include "platform/fake_random_draw.h"
+#include "platform/fake_platform.h"
 #include "tests/app/form_fixture.h"
 
 #include <QApplication>
@@ -63,15 +62,8 @@ enum class Change { AddFiles, Drop, RemoveFolder, ClearDestinations, MoveEntry, 
 // killed.
 int childMain(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    platform::FakePrompts prompts;
-    platform::FakeClock clock;
-    platform::FakeLauncher launcher;
-    platform::FixedRandomDraw random{1};
-    platform::FakeTrayBackend tray;
-    platform::XdgAutostart autostart;
-    platform::FakePower power;
-    platform::Platform platform{prompts,   clock,     launcher,  random, tray,
-                                autostart, QString(), QString(), power};
+    platform::FakePlatform fakes;
+    platform::Platform& platform = fakes.platform;
     app::SettingsStore store;
     app::Form1 form(platform, store);
     form.Form_Load();

@@ -1,0 +1,57 @@
+# Shared by the copying benchmarks that compare several commands on the same work: sourced, not
+# run. The caller sets `cases` (names of its cmd_NAME functions, the baseline first) and calls
+# make_sources, run_rounds and print_table from its work folder.
+
+now() { date +%s.%N; }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+# small/: 20,000 files of 4 KiB; big/: 4 files of 256 MiB.
+make_sources() {
+    if [[ ! -f small/file19999.dat ]]; then
+        mkdir -p small
+        head -c 4096 /dev/urandom >block
+        for i in $(seq -w 0 19999); do cp block small/file$i.dat; done
+    fi
+    if [[ ! -f big/f4.bin ]]; then
+        mkdir -p big
+        for i in 1 2 3 4; do head -c 256M /dev/urandom >big/f$i.bin; done
+    fi
+}
+
+declare -A times
+# run_rounds ROUNDS KIND...: every case on every kind of work, ROUNDS times, with sync and a
+# second's pause before each timing; who goes first rotates, so drift in the machine hits all
+# alike.
+run_rounds() {
+    local rounds=$1 kind r i c start end
+    shift
+    for kind in "$@"; do
+        for ((r = 0; r < rounds; r++)); do
+            for ((i = 0; i < ${#cases[@]}; i++)); do
+                c=${cases[$(((i + r) % ${#cases[@]}))]}
+                sync
+                sleep 1
+                start=$(now)
+                "cmd_$c" "$kind"
+                end=$(now)
+                times[$kind-$c]+="$(echo "$end - $start" | bc) "
+            done
+        done
+    done
+}
+
+# print_table BASELINE_LABEL KIND...: medians and bests, each beside the first case's median.
+print_table() {
+    local label=$1 kind c m b base
+    shift
+    printf '| work | copier | median | best | median / (%s) |\n|---|---|---|---|---|\n' "$label"
+    for kind in "$@"; do
+        base=$(printf '%s\n' ${times[$kind-${cases[0]}]} | median)
+        for c in "${cases[@]}"; do
+            m=$(printf '%s\n' ${times[$kind-$c]} | median)
+            b=$(printf '%s\n' ${times[$kind-$c]} | sort -g | head -1)
+            printf '| %s | %s | %.3f s | %.3f s | %.2fx |\n' "$kind" "$c" "$m" "$b" \
+                "$(echo "$m / $base" | bc -l)"
+        done
+    done
+}
