@@ -332,8 +332,7 @@ private Q_SLOTS:
         // Whatever was written is whole: the copied file, never a temporary one. (The writers
         // copy side by side, so the close may stop every copy before one is done.)
         const bool copied = lines.filter(QRegularExpression(" file was copied at ")).size() > 0;
-        QCOMPARE(TempDir::entries(data.path("dst")),
-                 copied ? QStringList{"a.txt"} : QStringList());
+        QCOMPARE(TempDir::entries(data.path("dst")), copied ? QStringList{"a.txt"} : QStringList());
         if (copied)
             QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("data"));
     }
