@@ -364,20 +364,6 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& 
     walk(folders, recurse, hooks, nullptr, nullptr);
 }
 
-QStringList filesInFolders(const QStringList& folders, const QString& pattern,
-                           const WalkHooks& hooks) {
-    const FileFilter filter = filterFor(pattern);
-    QStringList paths;
-    for (const QString& folder : folders) {
-        if (hooks.yield)
-            hooks.yield();
-        int error = 0;
-        if (auto listing = listFolder(folder, 0, error, {}, &filter))
-            paths.append(std::move(listing->files));
-    }
-    return paths;
-}
-
 QStringList filesInTree(const QString& folder, const QString& pattern, const WalkHooks& hooks) {
     const FileFilter filter = filterFor(pattern);
     QStringList folders{joinPath(folder, {})};

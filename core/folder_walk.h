@@ -40,13 +40,9 @@ struct WalkHooks {
 // elsewhere (a link to a sibling, a bind mount) is walked again: its folders come twice.
 void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks = {});
 
-// The files "Add All Files In Folder" and a folder drop take from each folder of a set, in set
-// order: names matching `pattern`, not beginning with "~", not exactly hidden + archive.
-QStringList filesInFolders(const QStringList& folders, const QString& pattern,
-                           const WalkHooks& hooks = {});
-
-// A folder and every folder below it, each read once: the files that GetSubDirectories2016
-// followed by filesInFolders would give.
+// The files "Add All Files In Folder" and a folder drop take from a folder and every folder
+// below it, each read once, in the order GetSubDirectories2016 gives the folders: names
+// matching `pattern`, not beginning with "~", not exactly hidden + archive.
 QStringList filesInTree(const QString& folder, const QString& pattern, const WalkHooks& hooks = {});
 
 } // namespace core

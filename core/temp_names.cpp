@@ -2,6 +2,7 @@
 
 #include "core/copy_routes.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -118,12 +119,13 @@ LockedTemp::LockedTemp(int folder, const QByteArray& prefix)
         error_ = errno;
         return;
     }
-    // A second descriptor of the same open file keeps the lock after the data descriptor is
-    // closed (its close is where some file systems report a failed write).
+    // A second descriptor of the same open file stays after the data descriptor is closed (its
+    // close is where some file systems report a failed write), for the flush and the lock.
     lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    // No locks on this file system (NFS without its lock service): the file goes without one. A
-    // sweep there cannot take a lock either, so it removes nothing.
-    if (lock_ >= 0 && (lockFile(lock_, routes.locks) == 0 || errno == ENOLCK)) {
+    // An unnamed file needs no lock: no sweep can see it, and the name giveName() links is one
+    // a sweep leaves alone. No locks on this file system (NFS without its lock service): the
+    // file goes without one. A sweep there cannot take a lock either, so it removes nothing.
+    if (lock_ >= 0 && (name_.isEmpty() || lockFile(lock_, routes.locks) == 0 || errno == ENOLCK)) {
         if (name_.isEmpty() || (error_ = renameToLocked()) == 0)
             return;
     } else {
@@ -135,26 +137,28 @@ LockedTemp::LockedTemp(int folder, const QByteArray& prefix)
 }
 
 int LockedTemp::renameToLocked() {
-    return takeFreshName([this](const QByteArray& name) {
-        // RENAME_NOREPLACE: a name another run holds is never taken over.
-        int rc =
-            ::renameat2(folder_, name_.constData(), folder_, name.constData(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the flag. A link cannot take an existing name either;
-            // without links, a clash of two random names is as good as impossible.
-            rc = ::linkat(folder_, name_.constData(), folder_, name.constData(), 0);
-            if (rc == 0)
-                ::unlinkat(folder_, name_.constData(), 0);
-            else if (errno != EEXIST)
-                rc = ::renameat(folder_, name_.constData(), folder_, name.constData());
-        }
-        return rc;
-    });
+    return takeFreshName(
+        [this](const QByteArray& name) {
+            // RENAME_NOREPLACE: a name another run holds is never taken over.
+            int rc = ::renameat2(folder_, name_.constData(), folder_, name.constData(),
+                                 RENAME_NOREPLACE);
+            if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // A file system without the flag. A link cannot take an existing name either;
+                // without links, a clash of two random names is as good as impossible.
+                rc = ::linkat(folder_, name_.constData(), folder_, name.constData(), 0);
+                if (rc == 0)
+                    ::unlinkat(folder_, name_.constData(), 0);
+                else if (errno != EEXIST)
+                    rc = ::renameat(folder_, name_.constData(), folder_, name.constData());
+            }
+            return rc;
+        },
+        kStem);
 }
 
-int LockedTemp::takeFreshName(const std::function<int(const QByteArray&)>& take) {
+int LockedTemp::takeFreshName(const std::function<int(const QByteArray&)>& take, const char* stem) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = randomName(prefix_, kStem);
+        const QByteArray name = randomName(prefix_, stem);
         if (take(name) == 0) {
             name_ = name;
             return 0;
@@ -182,13 +186,29 @@ int LockedTemp::closeData() {
 int LockedTemp::giveName() {
     if (!name_.isEmpty())
         return 0;
+    // Linking the descriptor itself saves a walk through /proc, but the kernel allows it only to
+    // a privileged process or (from Linux 6.10) to the one that opened the file; once refused,
+    // every later file goes through /proc.
+    static std::atomic<bool> emptyPathRefused{false};
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(lock_);
-    return takeFreshName([&](const QByteArray& name) {
-        int rc = ::linkat(AT_FDCWD, self.constData(), folder_, name.constData(), AT_SYMLINK_FOLLOW);
-        if (rc != 0 && errno == ENOENT) // no /proc: the privileged form may still be allowed
-            rc = ::linkat(lock_, "", folder_, name.constData(), AT_EMPTY_PATH);
-        return rc;
-    });
+    // The name is one a sweep leaves alone: the file was never locked, and it is renamed over
+    // its target at once.
+    return takeFreshName(
+        [&](const QByteArray& name) {
+            const bool tryEmptyPath = !emptyPathRefused.load(std::memory_order_relaxed);
+            if (tryEmptyPath) {
+                if (::linkat(lock_, "", folder_, name.constData(), AT_EMPTY_PATH) == 0)
+                    return 0;
+                if (errno != ENOENT && errno != EPERM)
+                    return -1;
+            }
+            const int rc =
+                ::linkat(AT_FDCWD, self.constData(), folder_, name.constData(), AT_SYMLINK_FOLLOW);
+            if (rc == 0 && tryEmptyPath)
+                emptyPathRefused.store(true, std::memory_order_relaxed);
+            return rc;
+        },
+        kNewStem);
 }
 
 void LockedTemp::removeName() {

@@ -12,15 +12,15 @@ namespace core {
 // them is ever copied on.
 bool isOurTempName(const QByteArray& name);
 
-// A locked file for the new data, in `folder` (a descriptor, or AT_FDCWD with `prefix` naming
-// the folder). Where the file system offers unnamed files the data is written before any name
-// exists, so a run killed while copying leaves nothing behind, and the name that giveName()
-// links is locked before it exists, so a sweep by another run can never take it. Elsewhere the
-// file is created under a name of its own, locked, and only then given its temporary name, so
-// a sweep by another run never meets it unlocked. Either way the name is held under an
-// advisory lock (flock) for as long as the object lives. Where the file system has no locks
-// (NFS without its lock service) the file goes without one: a sweep there cannot take a lock
-// either, so it removes nothing.
+// A file for the new data, in `folder` (a descriptor, or AT_FDCWD with `prefix` naming the
+// folder). Where the file system offers unnamed files the data is written before any name
+// exists, so a run killed while copying leaves nothing behind; giveName() links it under a
+// "~replicanto-new-" name, which a sweep leaves alone until it is a day old, just before it is
+// renamed over its target. Elsewhere the file is created under a "~replicanto-new-" name,
+// locked, and only then renamed to its temporary name, so a sweep by another run never meets
+// it unlocked; that name is held under an advisory lock (flock) for as long as the object
+// lives. Where the file system has no locks (NFS without its lock service) the file goes
+// without one: a sweep there cannot take a lock either, so it removes nothing.
 class LockedTemp {
 public:
     LockedTemp(int folder, const QByteArray& prefix);
@@ -48,7 +48,7 @@ public:
 private:
     int renameToLocked();
     // Tries random temporary names with `take` (0, or -1 with errno) until one is free.
-    int takeFreshName(const std::function<int(const QByteArray&)>& take);
+    int takeFreshName(const std::function<int(const QByteArray&)>& take, const char* stem);
 
     int folder_;
     QByteArray prefix_;

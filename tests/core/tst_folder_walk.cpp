@@ -183,7 +183,7 @@ private Q_SLOTS:
         TempDir t;
         const QString folder = t.mkdir("root/" + name);
         t.write("root/" + name + "/" + name + "/" + name, "deep");
-        const QString file = t.write("root/" + name + "/" + other, "x");
+        t.write("root/" + name + "/" + other, "x");
         QStringList set{t.path("root/")};
         core::GetSubDirectories2016(set, true);
         QCOMPARE(relative(set, t.path()), (QStringList{"/root/", "/root/" + name + "/",
@@ -191,7 +191,6 @@ private Q_SLOTS:
         QCOMPARE(relative(core::filesInTree(t.path("root"), "*.*"), t.path()),
                  (QStringList{"/root/" + name + "/" + other,
                               "/root/" + name + "/" + name + "/" + name}));
-        QCOMPARE(core::filesInFolders({folder + "/"}, "*x"), QStringList{file});
         QCOMPARE(core::ListFilesInFolder(folder + "/" + name, "*.*"), QStringList{name});
     }
 
