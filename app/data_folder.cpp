@@ -7,7 +7,7 @@ namespace app {
 
 QString dataFolder(const QString& programFolder, const QString& installedDataFolder) {
     if (!installedDataFolder.isEmpty()) {
-        const QString installed =
+        QString installed =
             QDir::cleanPath(QDir(programFolder).absoluteFilePath(installedDataFolder));
         if (QFileInfo(installed).isDir())
             return installed;

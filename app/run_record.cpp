@@ -203,7 +203,7 @@ RunRecord RunRecordFile::read() const {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return parsed(file.read(64 * 1024));
+    return parsed(file.read(qint64(64) * 1024));
 }
 
 QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change) {

@@ -34,7 +34,7 @@ QString instanceName(const QString& storeFile) {
 }
 
 QString socketPath(const QString& folder, const QString& name) {
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".socket"));
+    QString path = QDir(folder).filePath(name + QStringLiteral(".socket"));
     // A socket's path has a small fixed limit; past it, Qt's own temporary folder holds it
     // (the name carries the user, and the socket is open to its owner only).
     if (QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
@@ -77,7 +77,7 @@ bool isPrivateFolder(const QString& folder) {
 } // namespace
 
 QString SingleInstance::runtimeFolder() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty() && isPrivateFolder(runtime))
         return runtime;
     // Without a session's runtime folder (XDG_RUNTIME_DIR unset, and Qt's stand-in taken by

@@ -386,7 +386,7 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
     PendingCopy& copy = *prepared.pending;
     if (const int error = syncData(copy))
         return failed(flushFailure(error)); // the old target stays
-    const CopyOutcome outcome = commitCopy(copy, ctl);
+    CopyOutcome outcome = commitCopy(copy, ctl);
     if (!outcome.copied)
         return outcome;
     if (const int error = syncFolder(target.folder, copy.folder))

@@ -43,7 +43,9 @@ public:
     // toText() stops short of this many characters (256 MiB of text) and says what it left out.
     static constexpr qsizetype kMaxTextChars = qsizetype(128) << 20;
 
-    qsizetype size() const { return filePairs_.size() + folderPairs_.size() - removed_.size(); }
+    qsizetype size() const {
+        return filePairs_.size() + folderPairs_.size() - qsizetype(removed_.size());
+    }
     bool isEmpty() const { return size() == 0; }
 
     // The source as its list holds it.

@@ -43,7 +43,7 @@ QString withFourDigitYear(QString format) {
 } // namespace
 
 QString generalDateTime(const QDateTime& when, const QLocale& locale) {
-    const QString date =
+    QString date =
         locale.toString(when.date(), withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
     // Midnight to the second: a clock read at 00:00:00.500 still shows the date alone.
     const QTime t = when.time();

@@ -24,7 +24,7 @@ constexpr char kOldStem[] = "~replicanto-old-";
 // never takes a file before its maker could lock it, and one left behind by a run killed in
 // that moment goes only once it is a day old.
 constexpr char kNewStem[] = "~replicanto-new-";
-constexpr time_t kNewLeftoverAge = 24 * 60 * 60;
+constexpr time_t kNewLeftoverAge = time_t(24) * 60 * 60;
 constexpr int kTailLength = 10;
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -226,7 +226,7 @@ QByteArray linkOldTarget(int folder, const QByteArray& prefix, const QByteArray&
     // Another run replacing the same target holds it already: do without the second name.
     if (::flock(*lock, LOCK_EX | LOCK_NB) == 0) {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = randomName(withSlash(prefix), kOldStem);
+            QByteArray name = randomName(withSlash(prefix), kOldStem);
             if (::linkat(folder, target.constData(), folder, name.constData(), 0) == 0)
                 return name;
             if (errno != EEXIST)

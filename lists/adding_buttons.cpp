@@ -61,7 +61,7 @@ void AddingButtons::badPath(const QString& path) {
 }
 
 QString AddingButtons::browse() {
-    const QString folder =
+    QString folder =
         w_.prompts.browseFolder(kSelectFolder, w_.settings.ReadSetting(kSettingLastFolderDot, {}));
     if (folder.isEmpty())
         w_.lists.CorrelateListviewsWrapper(); // cancelled: nothing added, the plan rebuilt

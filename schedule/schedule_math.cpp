@@ -123,7 +123,7 @@ QDateTime Calendar::lastDue(const QDateTime& at) const {
     for (QDate day = today.addDays(1); day >= today.addDays(-8); day = day.addDays(-1)) {
         if (weekday != 0 && day.dayOfWeek() != weekday)
             continue;
-        const QDateTime moment = momentOn(day, chosen, zone);
+        QDateTime moment = momentOn(day, chosen, zone);
         if (moment <= at)
             return moment;
     }
@@ -136,7 +136,7 @@ QDateTime Calendar::nextDue(const QDateTime& at) const {
     for (QDate day = today.addDays(-1); day <= today.addDays(8); day = day.addDays(1)) {
         if (weekday != 0 && day.dayOfWeek() != weekday)
             continue;
-        const QDateTime moment = momentOn(day, chosen, zone);
+        QDateTime moment = momentOn(day, chosen, zone);
         if (moment >= at)
             return moment;
     }
@@ -146,7 +146,7 @@ QDateTime Calendar::nextDue(const QDateTime& at) const {
 QString countdownText(std::int64_t seconds) {
     const std::int64_t s = std::max<std::int64_t>(seconds, 0);
     const std::int64_t days = s / kDay;
-    const QString time = FormatSeconds(std::int32_t(s % kDay));
+    QString time = FormatSeconds(std::int32_t(s % kDay));
     if (days == 0)
         return time;
     return QStringLiteral("%1 %2 %3")

@@ -86,7 +86,7 @@ private Q_SLOTS:
                                 "PushButton2",  "PushButton9",  "PushButton17", "Check2",
                                 "Check9",       "PushButton14", "PushButton11", "PushButton16"};
         for (qsizetype i = 0; i < order.size(); ++i) {
-            const QString to = order[(i + 1) % order.size()];
+            const QString& to = order[(i + 1) % order.size()];
             QTest::newRow(qPrintable(order[i] + " -> " + to)) << order[i] << to;
         }
     }

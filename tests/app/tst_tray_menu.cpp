@@ -179,7 +179,7 @@ private Q_SLOTS:
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(0);
         putAway(form, away);
-        const int balloons = f.tray.balloons.size();
+        const qsizetype balloons = f.tray.balloons.size();
         if (scheduled) {
             scheduledRun(f);
         } else {

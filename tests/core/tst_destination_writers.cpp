@@ -37,7 +37,7 @@ struct Fixture {
         return tmp.path(name);
     }
     QString destination(const QString& name, bool exists = true) {
-        const QString path = exists ? tmp.mkdir(name) : tmp.path(name);
+        QString path = exists ? tmp.mkdir(name) : tmp.path(name);
         destinations.append(path + "/");
         return path;
     }
@@ -78,10 +78,11 @@ class TestDestinationWriters : public QObject {
 
 private Q_SLOTS:
     // A destination that is stuck (here: its first copy not made is told to a listener that
-    // does not answer) holds nothing else up: the good destination is copied whole meanwhile.
+    // does not answer) holds nothing else up: the good destination is copied whole meanwhile,
+    // and its line is in the log.
     void stuckDestinationHoldsNoOtherUp() {
         Fixture f;
-        f.folder("src", 50, "x");
+        const QString src = f.folder("src", 50, "x");
         f.destination("gone", false);
         const QString good = f.destination("good");
         Gate gate;
@@ -94,9 +95,16 @@ private Q_SLOTS:
         std::thread run([&] { tally = f.run(); });
         const bool goodDone =
             QTest::qWaitFor([&] { return TempDir::entries(good).size() == 50; }, 20000);
+        const bool goodLogged = QTest::qWaitFor(
+            [&] {
+                return TempDir::read(f.env.historyLogPath)
+                    .contains(QFile::encodeName(src + " folder was copied at "));
+            },
+            20000);
         gate.release();
         run.join();
         QVERIFY2(goodDone, "the good destination waited for the stuck one");
+        QVERIFY2(goodLogged, "the good destination's line waited for the stuck one");
         QCOMPARE(told.load(), 1);
         QCOMPARE(tally.copied, 50);
         QCOMPARE(tally.failed, 1);

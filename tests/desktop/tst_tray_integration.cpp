@@ -99,7 +99,7 @@ double shownShare(QWidget& w) {
         for (int x = 0; x < drawn.width(); ++x)
             same += a[x] == b[x];
     }
-    return double(same) / (qint64(drawn.width()) * drawn.height());
+    return double(same) / double(qint64(drawn.width()) * drawn.height());
 }
 
 // Qt's own complaints about the X window it manages, such as a state change on a window it

@@ -36,7 +36,7 @@ struct Schedule {
                                        errors << e;
                                    }}};
     schedule::AutoCopy autoCopy{{panel, status, bar, settings, clock,
-                                 [this](std::function<void()> done) {
+                                 [this](const std::function<void()>& done) {
                                      ++copies;
                                      if (holdCopy)
                                          finishCopy = done;

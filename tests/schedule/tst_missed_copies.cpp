@@ -247,7 +247,7 @@ private Q_SLOTS:
         s.turnOn();
         QList<QDateTime> copiedAtTicks;
         // Every second of the night, real time, past both readings of a doubled hour.
-        while (start.secsTo(s.clock.now()) < 3 * 3600) {
+        while (start.secsTo(s.clock.now()) < qint64(3) * 3600) {
             const int before = s.copies;
             s.tick();
             if (s.copies != before)

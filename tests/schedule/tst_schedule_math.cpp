@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(due[1].toTimeZone(tz).date(), night.addDays(1));
         QCOMPARE(due[1].toTimeZone(tz).time(), chosen);
         // The last due moment, looked for from any second after it, is the night's one.
-        QCOMPARE(daily.lastDue(due[0].addSecs(3 * 3600)), due[0]);
+        QCOMPARE(daily.lastDue(due[0].addSecs(qint64(3) * 3600)), due[0]);
     }
 
     void weeklyMomentsKeepToTheirDay() {

@@ -14,7 +14,7 @@ QString TempDir::path(const QString& relative) const {
 }
 
 QString TempDir::write(const QString& relative, const QByteArray& content) {
-    const QString full = path(relative);
+    QString full = path(relative);
     QDir().mkpath(QFileInfo(full).absolutePath());
     QFile file(full);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -24,7 +24,7 @@ QString TempDir::write(const QString& relative, const QByteArray& content) {
 }
 
 QString TempDir::mkdir(const QString& relative) {
-    const QString full = path(relative);
+    QString full = path(relative);
     if (!QDir().mkpath(full))
         qFatal("cannot make test folder %s", qPrintable(full));
     return full;

@@ -1,0 +1,42 @@
+# Fails when a source includes a header of a layer above its own. The layers, bottom up:
+#   platform -> core -> lists, schedule, desktop (side by side, not using each other) -> app
+# Run as `cmake -DSOURCE_DIR=<tree> -P tools/check_layers.cmake`; the test suite runs it.
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR)
+    message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+set(allowed_platform platform)
+set(allowed_core core platform)
+set(allowed_lists lists core platform)
+set(allowed_schedule schedule core platform)
+set(allowed_desktop desktop core platform)
+set(allowed_app app lists schedule desktop core platform)
+set(layers platform core lists schedule desktop app)
+
+set(faults "")
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${layer}/*.cpp
+         ${SOURCE_DIR}/${layer}/*.h)
+    foreach(source IN LISTS sources)
+        file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line IN LISTS includes)
+            string(REGEX MATCH "\"([^\"/]+)/" _ "${line}")
+            set(used "${CMAKE_MATCH_1}")
+            if(used STREQUAL "" OR NOT used IN_LIST layers)
+                continue()
+            endif()
+            if(NOT used IN_LIST allowed_${layer})
+                string(STRIP "${line}" line)
+                list(JOIN allowed_${layer} ", " may)
+                list(APPEND faults "${source}: ${line} (${layer} may use only ${may})")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "includes that run upward or sideways:\n${text}")
+endif()
+message(STATUS "every include runs downward")
