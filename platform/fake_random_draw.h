@@ -9,8 +9,8 @@ namespace platform {
 // Always draws the same number.
 class FixedRandomDraw final : public RandomDraw {
 public:
-    explicit FixedRandomDraw(int value = 1)
-        : value(value) {}
+    explicit FixedRandomDraw(int drawn = 1)
+        : value(drawn) {}
     int value;
     int draw(int, int) override { return value; }
 };
