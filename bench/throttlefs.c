@@ -17,7 +17,9 @@
 // rate=0 (the default) leaves writes uncapped. Files are created as the user running the
 // daemon, so mount it as the user who copies. Multi-threaded (fuse_main's default), writes of up
 // to 1 MiB a request (libfuse 3's default max_write). Not offered: O_TMPFILE, copy_file_range,
-// extended attributes (callers fall back or do without); locks are left to the kernel.
+// extended attributes (callers fall back or do without); locks are left to the kernel. libfuse's
+// path layer gives each name of a hard-linked file its own kernel inode: the names share their
+// inode number and data but not their cached attributes (up to a second stale) or their locks.
 #define _GNU_SOURCE
 #define FUSE_USE_VERSION 31
 
