@@ -1,3 +1,8 @@
+# shellcheck shell=bash
+# SC2086: the times of a case are one string of words, split on purpose.
+# SC2154: `cases` is the caller's.
+# shellcheck disable=SC2086,SC2154
+
 # Shared by the copying benchmarks that compare several commands on the same work: sourced, not
 # run. The caller sets `cases` (names of its cmd_NAME functions, the baseline first) and calls
 # make_sources, run_rounds and print_table from its work folder.
@@ -10,12 +15,22 @@ make_sources() {
     if [[ ! -f small/file19999.dat ]]; then
         mkdir -p small
         head -c 4096 /dev/urandom >block
-        for i in $(seq -w 0 19999); do cp block small/file$i.dat; done
+        for i in $(seq -w 0 19999); do cp block "small/file$i.dat"; done
     fi
     if [[ ! -f big/f4.bin ]]; then
         mkdir -p big
         for i in 1 2 3 4; do head -c 256M /dev/urandom >big/f$i.bin; done
     fi
+}
+
+# make_files DIR COUNT MIB: DIR/f1.bin ... DIR/fCOUNT.bin, each MIB MiB of random data.
+make_files() {
+    local dir=$1 count=$2 mib=$3 i
+    for ((i = 1; i <= count; i++)); do
+        [[ $(stat -c %s "$dir/f$i.bin" 2>/dev/null) == $((mib << 20)) ]] && continue
+        mkdir -p "$dir"
+        head -c "${mib}M" /dev/urandom >"$dir/f$i.bin"
+    done
 }
 
 declare -A times
