@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <unistd.h>
 
 using testing::TempDir;
@@ -52,9 +53,13 @@ void holdFirstChunk() {
         ::sigaction(sig, &action, nullptr);
     }
     tell(startedPipe);
-    char byte = 0;
-    while (::read(goOnPipe, &byte, 1) < 0 && errno == EINTR) {
+    // Waits in poll(), not read(): ThreadSanitizer runs a handler inside the calls it knows to
+    // block, but holds it back until a read() returns.
+    pollfd goOn{goOnPipe, POLLIN, 0};
+    while (::poll(&goOn, 1, -1) < 0 && errno == EINTR) {
     }
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(goOnPipe, &byte, 1);
 }
 
 // A child work: `replicanto --copy-now`, its first copy held as above; args are the pipes.

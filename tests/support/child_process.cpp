@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -49,6 +51,11 @@ QList<QByteArray> environmentWith(const QList<QPair<QByteArray, QByteArray>>& ch
 std::optional<int> runChildWork(int argc, char** argv, std::span<const ChildWork> works) {
     if (argc < 3 || std::strcmp(argv[1], kMarker) != 0)
         return std::nullopt;
+    // A child left behind by a failed or killed check would hold the test's pipes (and ctest's
+    // output) open for good: it goes with the test.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return 127;
     QStringList args;
     for (int i = 3; i < argc; ++i)
         args << QFile::decodeName(argv[i]);
