@@ -73,7 +73,7 @@ int copyNow(const QStringList& args) {
 
 const testing::ChildWork kChildWorks[] = {{"copy-now", copyNow}};
 
-// The read end of a pipe, and the write end.
+// A pipe to or from the child, both ends passed on to it.
 struct Pipe {
     int fds[2] = {-1, -1};
     Pipe() {
@@ -87,7 +87,8 @@ struct Pipe {
     }
     QString readEnd() const { return QString::number(fds[0]); }
     QString writeEnd() const { return QString::number(fds[1]); }
-    // Once the child holds its end: the other end sees the child's end alone.
+    // Closes this process's copy of an end the child holds: the other end then sees an end of
+    // file once the child is gone, instead of waiting for good.
     void close(int end) {
         ::close(fds[end]);
         fds[end] = -1;

@@ -44,7 +44,8 @@ struct ChildOptions {
 
 // Starts this test program again to run the work `name` with `args`; answers the child's
 // process id, or -1 when it could not be started. Descriptors not marked close-on-exec (as
-// pipe() makes them) are open in the child under the same numbers.
+// pipe() makes them) are open in the child under the same numbers. The child is killed when
+// this process ends (unless its work has changed its user).
 pid_t startChild(const char* name, const QStringList& args = {}, const ChildOptions& options = {});
 
 // Waits for a child to end: its exit code, 128 + the signal that ended it (as a shell says),
