@@ -12,12 +12,14 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-test --output-on-failure --parallel "$(nproc)" "$@"
 
-# A race detector over the copying code, whose writers run side by side: the core suites in a
-# ThreadSanitizer tree of their own. Debian's Qt is not built with it, so races inside Qt's own
-# code are left out (tests/tsan.supp), and the suites that post Qt events across threads are not
-# run here. Some checks fork a child that copies: die_after_fork=0 lets it start its threads.
+# A race detector over the copying code, whose writers run side by side: the core suites and the
+# copy runs (from the window and from the command line) in a ThreadSanitizer tree of their own,
+# built for these suites only. Debian's Qt is not built with it, so races inside Qt's own code are
+# left out (tests/tsan.supp). Checks that need a process of their own start the test program
+# again rather than fork it, so a child starts with one thread.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREPLICANTO_TSAN=ON >/dev/null
-mapfile -t core_tests < <(ctest --test-dir build-tsan -N -R '^tst_core_' | awk '/Test +#/ {print $3}')
-cmake --build build-tsan --parallel "$(nproc)" --target "${core_tests[@]}"
-TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -R '^tst_core_' --output-on-failure \
-    --parallel "$(nproc)"
+tsan_filter='^(tst_core_.*|tst_app_copy_runs|tst_app_interrupted_run)$'
+mapfile -t tsan_tests < <(ctest --test-dir build-tsan -N -R "$tsan_filter" | awk '/Test +#/ {print $3}')
+cmake --build build-tsan --parallel "$(nproc)" --target "${tsan_tests[@]}"
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -R "$tsan_filter" \
+    --output-on-failure --parallel "$(nproc)"

@@ -1,30 +1,103 @@
 #include "app/command_line.h"
 #include "core/atomic_copy.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 using testing::TempDir;
 
 namespace {
 
-int startedPipe = -1;
+// The pipes between the test and the run in its child, by their descriptors in the child.
+int startedPipe = -1; // the run is in its first copy and hears signals
+int heardPipe = -1;   // the run's own handler has taken a signal
+int goOnPipe = -1;    // the test has sent its signals: the copy may go on
 
-// Each chunk of data takes a while, so that a signal lands in the middle of a copy.
-void slowChunk() {
-    if (startedPipe >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(startedPipe, &byte, 1);
-        startedPipe = -1;
-    }
-    ::usleep(100 * 1000);
+void tell(int pipe) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(pipe, &byte, 1);
 }
+
+void (*runHandler)(int) = nullptr;
+
+// Whichever thread the kernel picks to take a signal, the test learns when the run's handler is
+// done with it.
+void heardSignal(int sig) {
+    const int savedErrno = errno;
+    runHandler(sig);
+    tell(heardPipe);
+    errno = savedErrno;
+}
+
+// At the first chunk of data, when the run's handlers are in place, the copy waits for the
+// test's signals: they land in the middle of a copy, however fast the machine.
+void holdFirstChunk() {
+    static std::atomic<bool> held{false};
+    if (held.exchange(true))
+        return;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        ::sigaction(sig, nullptr, &action);
+        if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN)
+            ::_exit(2); // the run does not handle the signal: nothing to wait for
+        runHandler = action.sa_handler;
+        action.sa_handler = heardSignal; // with the run's own flags: no restart
+        ::sigaction(sig, &action, nullptr);
+    }
+    tell(startedPipe);
+    // Waits in poll(), not read(): ThreadSanitizer runs a handler inside the calls it knows to
+    // block, but holds it back until a read() returns.
+    pollfd goOn{goOnPipe, POLLIN, 0};
+    while (::poll(&goOn, 1, -1) < 0 && errno == EINTR) {
+    }
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(goOnPipe, &byte, 1);
+}
+
+// A child work: `replicanto --copy-now`, its first copy held as above; args are the pipes.
+int copyNow(const QStringList& args) {
+    startedPipe = args[0].toInt();
+    heardPipe = args[1].toInt();
+    goOnPipe = args[2].toInt();
+    core::setChunkHook(holdFirstChunk);
+    return *app::runCommandLine({"replicanto", "--copy-now"});
+}
+
+const testing::ChildWork kChildWorks[] = {{"copy-now", copyNow}};
+
+// A pipe to or from the child, both ends passed on to it.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() {
+        if (::pipe(fds) != 0)
+            qFatal("cannot make a pipe");
+    }
+    ~Pipe() {
+        for (const int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    QString readEnd() const { return QString::number(fds[0]); }
+    QString writeEnd() const { return QString::number(fds[1]); }
+    // Closes this process's copy of an end the child holds: the other end then sees an end of
+    // file once the child is gone, instead of waiting for good.
+    void close(int end) {
+        ::close(fds[end]);
+        fds[end] = -1;
+    }
+    bool readByte() {
+        char byte = 0;
+        return ::read(fds[0], &byte, 1) == 1;
+    }
+};
 
 } // namespace
 
@@ -54,32 +127,28 @@ private Q_SLOTS:
                        .arg(big, small, home.path("dst/"))
                        .toUtf8());
         const QString err = home.path("stderr.txt");
-        int started[2];
-        QVERIFY(::pipe(started) == 0);
-        const pid_t run = ::fork();
-        QVERIFY(run >= 0);
-        if (run == 0) {
-            qputenv("XDG_CONFIG_HOME", home.path("config").toLocal8Bit());
-            qputenv("TEMP", home.mkdir("temp").toLocal8Bit());
-            const int fd = ::open(QFile::encodeName(err).constData(), O_WRONLY | O_CREAT, 0600);
-            ::dup2(fd, STDERR_FILENO);
-            startedPipe = started[1];
-            core::setChunkHook(slowChunk);
-            ::_exit(*app::runCommandLine({"replicanto", "--copy-now"}));
-        }
-        char byte = 0;
-        QCOMPARE(::read(started[0], &byte, 1), ssize_t(1));
-        for (int i = 0; i < count; ++i) {
-            ::kill(run, sig);
-            ::usleep(20 * 1000);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(run, &status, 0), run);
-        ::close(started[0]);
-        ::close(started[1]);
+        Pipe started, heard, goOn;
+        testing::ChildOptions options;
+        options.environment = {{"XDG_CONFIG_HOME", home.path("config").toLocal8Bit()},
+                               {"TEMP", home.mkdir("temp").toLocal8Bit()}};
+        options.stderrFile = err;
+        const pid_t run = testing::startChild(
+            "copy-now", {started.writeEnd(), heard.writeEnd(), goOn.readEnd()}, options);
+        QVERIFY(run > 0);
+        started.close(1);
+        heard.close(1);
+        goOn.close(0);
 
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 128 + sig);
+        QVERIFY2(started.readByte(), "the run ended before its first copy, or hears no signals");
+        // The rows of more than one signal send the rest while the first is being acted on.
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(::kill(run, sig), 0);
+            QVERIFY2(heard.readByte(), "the run ended before it took the signal");
+        }
+        tell(goOn.fds[1]);
+        const int status = testing::waitChild(run);
+
+        QCOMPARE(status, 128 + sig); // said in its own words below, not ended by the signal
         QCOMPARE(TempDir::entries(home.path("dst")), QStringList{"big.bin"});
         QCOMPARE(TempDir::read(home.path("dst/big.bin")), QByteArray("old"));
         const QByteArray log = TempDir::read(home.path("temp/Replicanto.txt"));
@@ -93,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestInterruptedRun)
+TESTING_MAIN_WITH_CHILD_WORKS(TestInterruptedRun, kChildWorks)
 #include "tst_interrupted_run.moc"

@@ -1,6 +1,7 @@
 #include "app/settings_file.h"
 #include "app/settings_store.h"
 #include "core/app_error.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using app::SettingsStore;
@@ -36,6 +36,28 @@ QByteArray nestedVariant(int depth) {
 }
 
 const QString kSeparator = QStringLiteral("||MySeparator123||");
+
+// A child work: opens the store as an unprivileged user, both ways; 0 when each says it cannot
+// read the file args[0], gives defaults and refuses to write.
+int openStoreAsNobody(const QStringList& args) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 3;
+    int failed = 0;
+    for (const auto mode : {SettingsStore::Mode::ReadOnly, SettingsStore::Mode::ReadWrite}) {
+        SettingsStore store(mode);
+        failed += !store.openProblem().contains(args[0]) ||
+                  !store.openProblem().contains("ermission denied") || store.missing() ||
+                  store.ReadSetting(app::key::kText1, "d") != "d";
+        try {
+            store.WriteSetting(app::key::kText1, "1");
+            ++failed;
+        } catch (const core::AppException&) {
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+const testing::ChildWork kChildWorks[] = {{"open-store-as-nobody", openStoreAsNobody}};
 
 } // namespace
 
@@ -258,29 +280,7 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(p, QFile::Permissions(0x7755)));
         QVERIFY(QFile::setPermissions(configFile(), QFile::ReadOwner | QFile::WriteOwner));
         // Root reads every file, so the store is opened by an unprivileged child.
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(3);
-            int failed = 0;
-            for (const auto mode :
-                 {SettingsStore::Mode::ReadOnly, SettingsStore::Mode::ReadWrite}) {
-                SettingsStore store(mode);
-                failed += !store.openProblem().contains(configFile()) ||
-                          !store.openProblem().contains("ermission denied") || store.missing() ||
-                          store.ReadSetting(app::key::kText1, "d") != "d";
-                try {
-                    store.WriteSetting(app::key::kText1, "1");
-                    ++failed;
-                } catch (const core::AppException&) {
-                }
-            }
-            ::_exit(failed == 0 ? 0 : 1);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(testing::runInChild("open-store-as-nobody", {configFile()}), 0);
         QCOMPARE(TempDir::read(configFile()), QByteArray("[General]\nText1=7\n"));
     }
 
@@ -450,5 +450,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestSettingsStore)
+TESTING_MAIN_WITH_CHILD_WORKS(TestSettingsStore, kChildWorks)
 #include "tst_settings_store.moc"

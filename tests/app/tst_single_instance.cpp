@@ -1,4 +1,5 @@
 #include "app/single_instance.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFileInfo>
@@ -45,6 +46,23 @@ private:
     std::unique_ptr<QThread> thread_;
 };
 
+// A child work: a window that takes the lock of the store args[0] in the folder args[1] and
+// listens, says on the pipe args[2] whether the lock is its own, and never runs an event loop to
+// answer.
+int holdWithoutAnswering(const QStringList& args) {
+    int argc = 1;
+    char name[] = "held";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    SingleInstance held(args[0], args[1]);
+    const char mine = held.claim() == SingleInstance::Claim::Mine ? 1 : 0;
+    [[maybe_unused]] const ssize_t n = ::write(args[2].toInt(), &mine, 1);
+    for (;;)
+        ::pause();
+}
+
+const testing::ChildWork kChildWorks[] = {{"hold-without-answering", holdWithoutAnswering}};
+
 } // namespace
 
 class TestSingleInstance : public QObject {
@@ -84,16 +102,9 @@ private Q_SLOTS:
         const QString store = home.path("config/Quillmere/Replicanto.conf");
         int ready[2];
         QCOMPARE(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            // Takes the lock and listens, but never runs an event loop to answer.
-            SingleInstance held(store, home.path());
-            const char mine = held.claim() == SingleInstance::Claim::Mine ? 1 : 0;
-            [[maybe_unused]] const ssize_t n = ::write(ready[1], &mine, 1);
-            for (;;)
-                ::pause();
-        }
+        const pid_t child = testing::startChild("hold-without-answering",
+                                                {store, home.path(), QString::number(ready[1])});
+        QVERIFY(child > 0);
         bool alive = true;
         auto reap = qScopeGuard([&] {
             if (alive) {
@@ -155,5 +166,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+int main(int argc, char* argv[]) {
+    if (const std::optional<int> code = testing::runChildWork(argc, argv, kChildWorks))
+        return *code;
+    QCoreApplication application(argc, argv);
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_single_instance.moc"

@@ -2,6 +2,7 @@
 #include "core/deferred_unlink.h"
 #include "core/file_system.h"
 #include "platform/fake_clock.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using testing::TempDir;
@@ -20,21 +20,25 @@ namespace {
 
 const QString kAt = QStringLiteral("9/1/2021 10:15:00 AM");
 
+// A copy environment with a fixed clock that logs to `log` and keeps the errors it reports.
+core::CopyEnv copyEnv(const QString& log, platform::FakeClock& clock,
+                      QList<core::AppError>& errors) {
+    core::CopyEnv env;
+    env.historyLogPath = log;
+    env.clock = &clock;
+    env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    env.reportError = [&errors](const core::AppError& e) {
+        errors.append(e);
+    };
+    return env;
+}
+
 // A temp folder, a log inside it and a copy environment with a fixed clock.
 struct Fixture {
     TempDir tmp;
     platform::FakeClock clock;
     QList<core::AppError> errors;
-    core::CopyEnv env;
-
-    Fixture() {
-        env.historyLogPath = tmp.path("Replicanto.txt");
-        env.clock = &clock;
-        env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        env.reportError = [this](const core::AppError& e) {
-            errors.append(e);
-        };
-    }
+    core::CopyEnv env = copyEnv(tmp.path("Replicanto.txt"), clock, errors);
     QStringList logLines() const {
         QString text = QString::fromLocal8Bit(TempDir::read(env.historyLogPath));
         if (text == "<missing>")
@@ -59,6 +63,35 @@ void setMTime(const QString& path, const QDateTime& t) {
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
 }
+
+// Child works, each given the log, the source and the target.
+
+// A copy under a file-size limit of 1 MiB: 0 when it failed as it should.
+int copyUnderSizeLimit(const QStringList& args) {
+    platform::FakeClock clock;
+    QList<core::AppError> errors;
+    const core::CopyEnv env = copyEnv(args[0], clock, errors);
+    core::prepareProcessForCopying();
+    const rlimit limit{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return core::CopyFileAndLog(env, args[1], args[2]).copied == 1 ? 1 : 0;
+}
+
+// A folder copy as an unprivileged user: 0 when it failed and the error was reported.
+int copyFolderAsNobody(const QStringList& args) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 3;
+    platform::FakeClock clock;
+    QList<core::AppError> errors;
+    const core::CopyEnv env = copyEnv(args[0], clock, errors);
+    const core::CopyTally t = core::CopyFolder(env, args[1], args[2]);
+    const bool reported = errors.size() == 1 && errors[0].module == "Copy" &&
+                          errors[0].procedure == "CopyFolder" && errors[0].line > 0;
+    return t.failed == 1 && t.copied == 0 && reported ? 0 : 1;
+}
+
+const testing::ChildWork kChildWorks[] = {{"copy-under-size-limit", copyUnderSizeLimit},
+                                          {"copy-folder-as-nobody", copyFolderAsNobody}};
 
 } // namespace
 
@@ -166,18 +199,10 @@ private Q_SLOTS:
         Fixture f;
         const QString src = f.tmp.write("src/big.bin", QByteArray(4 << 20, 'n'));
         const QString dst = f.tmp.write("dst/big.bin", QByteArray(1000, 'o'));
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            core::prepareProcessForCopying();
-            const rlimit limit{1 << 20, 1 << 20};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(core::CopyFileAndLog(f.env, src, dst).copied == 1 ? 1 : 0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status), "the copy killed the process");
-        QCOMPARE(WEXITSTATUS(status), 0);
+        const int status =
+            testing::runInChild("copy-under-size-limit", {f.env.historyLogPath, src, dst});
+        QVERIFY2(status < 128, "the copy killed the process");
+        QCOMPARE(status, 0);
         QCOMPARE(TempDir::read(dst), QByteArray(1000, 'o'));
         QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});
         QCOMPARE(f.logLines(), QStringList{notCopied(src, dst, core::systemMessage(EFBIG))});
@@ -300,20 +325,9 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(f.tmp.path(), QFile::Permissions(0x7777)));
         QVERIFY(QFile::setPermissions(f.tmp.path("dst"), QFile::Permissions(0x7777)));
         QVERIFY(QFile::setPermissions(f.tmp.path("src"), QFile::ExeOwner | QFile::ExeOther));
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(3);
-            const core::CopyTally t = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
-            const bool reported = f.errors.size() == 1 && f.errors[0].module == "Copy" &&
-                                  f.errors[0].procedure == "CopyFolder" && f.errors[0].line > 0;
-            ::_exit(t.failed == 1 && t.copied == 0 && reported ? 0 : 1);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(testing::runInChild("copy-folder-as-nobody",
+                                     {f.env.historyLogPath, f.tmp.path("src"), f.tmp.path("dst")}),
+                 0);
         QCOMPARE(f.logLines().size(), 1);
         QVERIFY2(f.logLines()[0].startsWith(f.tmp.path("src") + " folder was not copied to " +
                                             f.tmp.path("dst") + " at " + kAt + ": "),
@@ -355,5 +369,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestCopier)
+TESTING_MAIN_WITH_CHILD_WORKS(TestCopier, kChildWorks)
 #include "tst_copier.moc"

@@ -3,6 +3,7 @@
 #include "core/deferred_unlink.h"
 #include "core/temp_names.h"
 #include "platform/fake_clock.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using testing::TempDir;
@@ -24,17 +24,8 @@ namespace {
 QByteArray hookSource;
 QString hookChange;
 int hookChangesLeft = 0;
-int hookPipe = -1;
-int hookPauseMs = 0;
 
 void changeSource() {
-    if (hookPipe >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(hookPipe, &byte, 1);
-        hookPipe = -1;
-    }
-    if (hookPauseMs > 0)
-        ::usleep(useconds_t(hookPauseMs) * 1000);
     if (hookChangesLeft <= 0)
         return;
     --hookChangesLeft;
@@ -56,8 +47,6 @@ struct HookGuard {
     ~HookGuard() {
         core::setChunkHook(nullptr);
         hookChangesLeft = 0;
-        hookPauseMs = 0;
-        hookPipe = -1;
     }
 };
 
@@ -72,21 +61,54 @@ QStringList tempsIn(const QString& folder) {
     return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
 }
 
-// A child process that runs `work` and ends with its answer as exit status.
-template <typename Work>
-pid_t child(Work work) {
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(work());
-    return pid;
+void tellPipe(int fd) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
 }
 
-int exitStatusOf(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Child works.
+
+// Holds an exclusive lock on the file args[0] as a live run does, says so on the pipe args[1]
+// and waits to be killed.
+int holdLocked(const QStringList& args) {
+    const int fd = ::open(QFile::encodeName(args[0]).constData(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+        return 1;
+    tellPipe(args[1].toInt());
+    for (;;)
+        ::pause();
 }
+
+int startedPipe = -1;
+void holdTheCopy() {
+    tellPipe(startedPipe);
+    for (;;)
+        ::pause();
+}
+
+// Copies args[0] to args[1] and, at its first chunk of data, says so on the pipe args[2] and
+// holds the copy there until it is killed.
+int copyUntilKilled(const QStringList& args) {
+    startedPipe = args[2].toInt();
+    core::setChunkHook(holdTheCopy);
+    return core::CopyOneFile(args[0], args[1]).copied ? 0 : 1;
+}
+
+// Copies the folder args[1] into args[2], logging to args[0]: 0 when it copied args[3] files
+// and none failed.
+int copyFolder(const QStringList& args) {
+    platform::FakeClock clock;
+    core::CopyEnv env;
+    env.historyLogPath = args[0];
+    env.clock = &clock;
+    const core::CopyTally t = core::CopyFolder(env, args[1], args[2]);
+    core::flushDeferredUnlinks();
+    return t.failed == 0 && t.copied == args[3].toInt() ? 0 : 1;
+}
+
+const testing::ChildWork kChildWorks[] = {{"hold-locked", holdLocked},
+                                          {"copy-until-killed", copyUntilKilled},
+                                          {"copy-folder", copyFolder}};
 
 } // namespace
 
@@ -178,16 +200,9 @@ private Q_SLOTS:
         // A live run's file, held by another process until it is killed.
         int ready[2];
         QVERIFY(::pipe(ready) == 0);
-        const QByteArray live = QFile::encodeName(tmp.path("dst/~replicanto-LiveLiveLi"));
-        const pid_t holder = child([&] {
-            const int fd = ::open(live.constData(), O_WRONLY | O_CREAT, 0600);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-                return 1;
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
-            ::pause();
-            return 0;
-        });
+        const pid_t holder = testing::startChild(
+            "hold-locked", {tmp.path("dst/~replicanto-LiveLiveLi"), QString::number(ready[1])});
+        QVERIFY(holder > 0);
         char byte = 0;
         QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
 
@@ -200,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(TempDir::read(victim), QByteArray("keep"));
 
         ::kill(holder, SIGKILL);
-        QCOMPARE(exitStatusOf(holder), 128 + SIGKILL);
+        QCOMPARE(testing::waitChild(holder), 128 + SIGKILL);
         QCOMPARE(core::CopyFileAndLog(env, tmp.path("src/a.txt"), tmp.path("dst/a.txt")).copied, 1);
         expected.removeOne("~replicanto-LiveLiveLi");
         QCOMPARE(TempDir::entries(tmp.path("dst")), expected);
@@ -215,16 +230,13 @@ private Q_SLOTS:
         const QString dst = tmp.write("dst/big.bin", QByteArray(12 << 20, 'o'));
         int started[2];
         QVERIFY(::pipe(started) == 0);
-        const pid_t run = child([&] {
-            hookPipe = started[1];
-            hookPauseMs = 200;
-            core::setChunkHook(changeSource);
-            return core::CopyOneFile(src, dst).copied ? 0 : 1;
-        });
+        const pid_t run =
+            testing::startChild("copy-until-killed", {src, dst, QString::number(started[1])});
+        QVERIFY(run > 0);
         char byte = 0;
         QCOMPARE(::read(started[0], &byte, 1), ssize_t(1));
         ::kill(run, SIGKILL);
-        QCOMPARE(exitStatusOf(run), 128 + SIGKILL);
+        QCOMPARE(testing::waitChild(run), 128 + SIGKILL);
         QCOMPARE(TempDir::entries(tmp.path("dst")), QStringList{"big.bin"});
         QCOMPARE(QFileInfo(dst).size(), qint64(12 << 20));
         ::close(started[0]);
@@ -238,17 +250,11 @@ private Q_SLOTS:
             tmp.write(QStringLiteral("src/f%1.txt").arg(i), QByteArray::number(i));
         tmp.write("src/large.bin", QByteArray(9 << 20, 'L')); // replaced through a second name
         tmp.write("dst/large.bin", QByteArray(9 << 20, 'l'));
-        auto copyAll = [&] {
-            platform::FakeClock clock;
-            core::CopyEnv env = quietEnv(tmp, clock);
-            const core::CopyTally t = core::CopyFolder(env, tmp.path("src"), tmp.path("dst"));
-            core::flushDeferredUnlinks();
-            return t.failed == 0 && t.copied == 301 ? 0 : 1;
-        };
-        const pid_t first = child(copyAll);
-        const pid_t second = child(copyAll);
-        QCOMPARE(exitStatusOf(first), 0);
-        QCOMPARE(exitStatusOf(second), 0);
+        const QStringList copyAll{tmp.path("log.txt"), tmp.path("src"), tmp.path("dst"), "301"};
+        const pid_t first = testing::startChild("copy-folder", copyAll);
+        const pid_t second = testing::startChild("copy-folder", copyAll);
+        QCOMPARE(testing::waitChild(first), 0);
+        QCOMPARE(testing::waitChild(second), 0);
         QCOMPARE(TempDir::entries(tmp.path("dst")).size(), 301);
         QCOMPARE(TempDir::read(tmp.path("dst/f299.txt")), QByteArray("299"));
         QCOMPARE(TempDir::read(tmp.path("dst/large.bin")), QByteArray(9 << 20, 'L'));
@@ -272,5 +278,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestCopyHazards)
+TESTING_MAIN_WITH_CHILD_WORKS(TestCopyHazards, kChildWorks)
 #include "tst_copy_hazards.moc"

@@ -1,13 +1,13 @@
 #include "core/file_system.h"
 #include "core/folder_walk.h"
 #include "core/list_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
 #include <QTest>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using testing::TempDir;
@@ -20,6 +20,19 @@ QStringList relative(const QStringList& paths, const QString& root) {
         out << (p.startsWith(root) ? p.mid(root.size()) : p);
     return out;
 }
+
+// A child work: walks args[0]/root/ as an unprivileged user; 0 when only the readable
+// folders came out.
+int walkAsNobody(const QStringList& args) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 3;
+    const QString top = args[0];
+    QStringList set{top + "/root/"};
+    core::GetSubDirectories2016(set, true);
+    return relative(set, top) == QStringList{"/root/", "/root/open/", "/root/open/x/"} ? 0 : 1;
+}
+
+const testing::ChildWork kChildWorks[] = {{"walk-as-nobody", walkAsNobody}};
 
 } // namespace
 
@@ -108,20 +121,7 @@ private Q_SLOTS:
         for (const QString& p : {t.path(), t.path("root"), t.path("root/open")})
             QVERIFY(QFile::setPermissions(p, QFile::Permissions(0x7755)));
         QVERIFY(QFile::setPermissions(t.path("root/shut"), QFile::ExeOwner | QFile::ExeOther));
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(3);
-            QStringList set{t.path("root/")};
-            core::GetSubDirectories2016(set, true);
-            ::_exit(relative(set, t.path()) == QStringList{"/root/", "/root/open/", "/root/open/x/"}
-                        ? 0
-                        : 1);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(testing::runInChild("walk-as-nobody", {t.path()}), 0);
         QFile::setPermissions(t.path("root/shut"), QFile::Permissions(0x7700));
     }
 
@@ -248,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestFolderWalk)
+TESTING_MAIN_WITH_CHILD_WORKS(TestFolderWalk, kChildWorks)
 #include "tst_folder_walk.moc"
