@@ -173,7 +173,6 @@ private Q_SLOTS:
     void clampToScreens_data() {
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QRect>("expected");
-        const QRect left(0, 0, 1280, 770), right(1280, 0, 1366, 738);
         QTest::newRow("inside stays") << QRect(100, 100, 600, 400) << QRect(100, 100, 600, 400);
         QTest::newRow("over the right edge")
             << QRect(2400, 100, 600, 400) << QRect(2046, 100, 600, 400);

@@ -26,7 +26,7 @@ QStringList relative(const QStringList& paths, const QString& root) {
 int walkAsNobody(const QStringList& args) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
         return 3;
-    const QString top = args[0];
+    const QString& top = args[0];
     QStringList set{top + "/root/"};
     core::GetSubDirectories2016(set, true);
     return relative(set, top) == QStringList{"/root/", "/root/open/", "/root/open/x/"} ? 0 : 1;
