@@ -225,10 +225,11 @@ struct FolderRun {
 } // namespace
 
 QString TargetClaims::claim(const QByteArray& target, const QString& source) {
-    std::lock_guard lock(mutex_);
-    const auto at = holders_.constFind(target);
-    if (at == holders_.cend()) {
-        holders_.insert(target, source);
+    Part& part = parts_[qHash(target) % kParts];
+    std::lock_guard lock(part.mutex);
+    const auto at = part.holders.constFind(target);
+    if (at == part.holders.cend()) {
+        part.holders.insert(target, source);
         return {};
     }
     return at.value() == source ? QString() : at.value();

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -21,7 +22,9 @@ class Clock;
 namespace core {
 
 // Which source each target of a run belongs to: the first source in plan order that claims a
-// target keeps it, whatever became of its copy. Safe to share between threads.
+// target keeps it, whatever became of its copy. Safe to share between threads: the targets are
+// spread over parts with a lock each, so writers of different destinations seldom wait for
+// one another.
 class TargetClaims {
 public:
     // Empty when `source` may have the target (it is the first to claim it, or claimed it
@@ -29,8 +32,12 @@ public:
     QString claim(const QByteArray& target, const QString& source);
 
 private:
-    std::mutex mutex_;
-    QHash<QByteArray, QString> holders_;
+    struct Part {
+        std::mutex mutex;
+        QHash<QByteArray, QString> holders;
+    };
+    static constexpr size_t kParts = 64;
+    std::array<Part, kParts> parts_;
 };
 
 // What a copy needs around it: where to log, the clock for the stamps, where to report

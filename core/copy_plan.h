@@ -62,6 +62,8 @@ public:
     // The destination entry this row copies into, counted from 0, and how many there are.
     qsizetype destinationOf(qsizetype row) const { return pairingAt(row).destination; }
     qsizetype destinationCount() const { return destinations_.size(); }
+    // How many source entries (files and folders) the plan was built from.
+    qsizetype sourceCount() const { return files_.size() + folders_.size(); }
     // "Is File" when the source entry is tagged "Is File", otherwise "Is Folder".
     QString kindTag(qsizetype row) const;
 

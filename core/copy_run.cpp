@@ -65,7 +65,9 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     CopyEnv env = outer;
     if (!env.folders)
         env.folders = std::make_shared<std::map<QByteArray, qint64>>();
-    if (!env.claims)
+    // Only two sources can meet at one target: a plan of one source needs no claims, and keeps
+    // no memory for each of its files.
+    if (!env.claims && plan.sourceCount() > 1)
         env.claims = std::make_shared<TargetClaims>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {
         if (tally.logProblem.isEmpty()) {
