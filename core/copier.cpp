@@ -141,7 +141,7 @@ struct FolderRun {
     QString claimProblem(const QByteArray& name) const {
         if (!env.claims)
             return {};
-        const QString holder = env.claims->claim(targetFolderRaw + name, fileSource(name));
+        const QString holder = env.claims->claim(targetFolderRaw + name, source, name);
         return holder.isEmpty() ? QString() : sameNameReason(holder);
     }
 
@@ -224,15 +224,27 @@ struct FolderRun {
 
 } // namespace
 
-QString TargetClaims::claim(const QByteArray& target, const QString& source) {
+namespace {
+
+QString sourceText(const QString& path, const QByteArray& name) {
+    return name.isEmpty() ? path : joinPath(path, readableName(name));
+}
+
+} // namespace
+
+QString TargetClaims::claim(const QByteArray& target, const QString& path, const QByteArray& name) {
     Part& part = parts_[qHash(target) % kParts];
     std::lock_guard lock(part.mutex);
     const auto at = part.holders.constFind(target);
     if (at == part.holders.cend()) {
-        part.holders.insert(target, source);
+        part.holders.insert(target, Holder{path, name});
         return {};
     }
-    return at.value() == source ? QString() : at.value();
+    if (at->path == path && at->name == name)
+        return {};
+    // One file may come both as a file entry and as a file of a folder entry: the same source.
+    QString holder = sourceText(at->path, at->name);
+    return holder == sourceText(path, name) ? QString() : holder;
 }
 
 QString sameNameReason(const QString& holder) {

@@ -27,14 +27,20 @@ namespace core {
 // one another.
 class TargetClaims {
 public:
-    // Empty when `source` may have the target (it is the first to claim it, or claimed it
-    // before); otherwise the source that holds it.
-    QString claim(const QByteArray& target, const QString& source);
+    // Empty when the source may have the target (it is the first to claim it, or claimed it
+    // before); otherwise the source that holds it. The source is `path`, or for a file of a
+    // folder, `name` in the folder `path`: both are kept as given (shared, not copied), and the
+    // holder's text is made only when a target is held by another.
+    QString claim(const QByteArray& target, const QString& path, const QByteArray& name = {});
 
 private:
+    struct Holder {
+        QString path;
+        QByteArray name;
+    };
     struct Part {
         std::mutex mutex;
-        QHash<QByteArray, QString> holders;
+        QHash<QByteArray, Holder> holders;
     };
     static constexpr size_t kParts = 64;
     std::array<Part, kParts> parts_;
