@@ -20,9 +20,10 @@ namespace {
 
 constexpr char kStem[] = "~replicanto-";
 constexpr char kOldStem[] = "~replicanto-old-";
-// A file made under a name before it could be locked carries this stem until it is: a sweep
-// never takes a file before its maker could lock it, and one left behind by a run killed in
-// that moment goes only once it is a day old.
+// A file that has a name but no lock carries this stem: one made under a name before it could
+// be locked (until it is), and an unnamed one linked just before its rename over the target. A
+// sweep never takes such a file from a live run; one left behind by a run killed in that moment
+// goes only once it is a day old.
 constexpr char kNewStem[] = "~replicanto-new-";
 constexpr time_t kNewLeftoverAge = time_t(24) * 60 * 60;
 constexpr int kTailLength = 10;
