@@ -27,30 +27,11 @@ for d in b1 b2 b3 n1 n2 n3 w1 w2 w3 c1 c2 c3; do
     [[ -f $d/file19999.dat ]] || { mkdir -p $d && cp -p src/* $d/; }
 done
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-declare -A times
 cases=(cp baseline new watched)
-cmd_cp() { for d in c1 c2 c3; do cp -p -r src/. $d/; done; }
-cmd_baseline() { "$base" folder b1 b2 b3 -- src 2>/dev/null; }
-cmd_new() { "$driver" folder n1 n2 n3 -- src 2>/dev/null; }
-cmd_watched() { "$driver" --watch folder w1 w2 w3 -- src 2>/dev/null; }
-for ((r = 0; r < rounds; r++)); do
-    # Rotate who goes first, so drift in the machine hits all alike.
-    for ((i = 0; i < ${#cases[@]}; i++)); do
-        c=${cases[$(((i + r) % ${#cases[@]}))]}
-        sync
-        sleep 1
-        start=$(now)
-        "cmd_$c"
-        end=$(now)
-        times[$c]+="$(echo "$end - $start" | bc) "
-    done
-done
-printf '| copier | median | best | median / cp |\n|---|---|---|---|\n'
-mcp=$(printf '%s\n' ${times[cp]} | median)
-for c in "${cases[@]}"; do
-    m=$(printf '%s\n' ${times[$c]} | median)
-    b=$(printf '%s\n' ${times[$c]} | sort -g | head -1)
-    printf '| %s | %.3f s | %.3f s | %.2fx |\n' "$c" "$m" "$b" "$(echo "$m / $mcp" | bc -l)"
-done
+cmd_cp() { for d in c1 c2 c3; do cp -p -r "$1"/. $d/; done; }
+cmd_baseline() { "$base" folder b1 b2 b3 -- "$1" 2>/dev/null; }
+cmd_new() { "$driver" folder n1 n2 n3 -- "$1" 2>/dev/null; }
+cmd_watched() { "$driver" --watch folder w1 w2 w3 -- "$1" 2>/dev/null; }
+source "$root/bench/rounds.sh"
+run_rounds "$rounds" src
+print_table "cp -p" src
