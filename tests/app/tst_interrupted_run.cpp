@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <unistd.h>
 
 using testing::TempDir;
@@ -53,13 +52,7 @@ void holdFirstChunk() {
         ::sigaction(sig, &action, nullptr);
     }
     tell(startedPipe);
-    // Waits in poll(), not read(): ThreadSanitizer runs a handler inside the calls it knows to
-    // block, but holds it back until a read() returns.
-    pollfd goOn{goOnPipe, POLLIN, 0};
-    while (::poll(&goOn, 1, -1) < 0 && errno == EINTR) {
-    }
-    char byte = 0;
-    [[maybe_unused]] const ssize_t n = ::read(goOnPipe, &byte, 1);
+    testing::holdUntilByte(goOnPipe);
 }
 
 // A child work: `replicanto --copy-now`, its first copy held as above; args are the pipes.
@@ -93,10 +86,7 @@ struct Pipe {
         ::close(fds[end]);
         fds[end] = -1;
     }
-    bool readByte() {
-        char byte = 0;
-        return ::read(fds[0], &byte, 1) == 1;
-    }
+    bool readByte() const { return testing::readByte(fds[0]).has_value(); }
 };
 
 } // namespace

@@ -164,6 +164,13 @@ private Q_SLOTS:
         Window w;
         w.saver().setDelay(100);
         QSignalSpy written(&w.saver(), &app::ListsSaver::written);
+        // Counted as the first write ends: on a slow machine the changes made meanwhile start
+        // the next one right after.
+        int startedByTheFirst = 0;
+        connect(&w.saver(), &app::ListsSaver::written, this, [&] {
+            if (startedByTheFirst == 0)
+                startedByTheFirst = w.saver().writesStarted();
+        });
         QTimer adder;
         int added = 0;
         connect(&adder, &QTimer::timeout, [&] {
@@ -172,7 +179,7 @@ private Q_SLOTS:
         adder.start(10);
         QVERIFY(written.wait(20000));
         adder.stop();
-        QCOMPARE(w.saver().writesStarted(), 1);
+        QCOMPARE(startedByTheFirst, 1);
     }
 
     // The close writes the newest lists itself, after a write of older ones under way.

@@ -112,11 +112,10 @@ private Q_SLOTS:
                 ::waitpid(child, nullptr, 0);
             }
         });
-        char mine = 0;
-        QCOMPARE(::read(ready[0], &mine, 1), ssize_t(1));
+        const std::optional<char> mine = testing::readByte(ready[0]);
         ::close(ready[0]);
         ::close(ready[1]);
-        QCOMPARE(mine, char(1));
+        QCOMPARE(mine, std::optional<char>(1));
 
         SingleInstance next(store, home.path());
         // However old its lock, a live holder keeps it.

@@ -203,8 +203,7 @@ private Q_SLOTS:
         const pid_t holder = testing::startChild(
             "hold-locked", {tmp.path("dst/~replicanto-LiveLiveLi"), QString::number(ready[1])});
         QVERIFY(holder > 0);
-        char byte = 0;
-        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        QVERIFY(testing::readByte(ready[0]));
 
         core::CopyEnv env = quietEnv(tmp, clock);
         QCOMPARE(core::CopyFolder(env, tmp.path("src"), tmp.path("dst")).copied, 1);
@@ -233,8 +232,7 @@ private Q_SLOTS:
         const pid_t run =
             testing::startChild("copy-until-killed", {src, dst, QString::number(started[1])});
         QVERIFY(run > 0);
-        char byte = 0;
-        QCOMPARE(::read(started[0], &byte, 1), ssize_t(1));
+        QVERIFY(testing::readByte(started[0]));
         ::kill(run, SIGKILL);
         QCOMPARE(testing::waitChild(run), 128 + SIGKILL);
         QCOMPARE(TempDir::entries(tmp.path("dst")), QStringList{"big.bin"});

@@ -7,9 +7,11 @@
 #include "platform/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -189,11 +191,22 @@ private Q_SLOTS:
             }
             ::close(fd);
         });
+        const auto stopWriter = qScopeGuard([&] {
+            stop.store(true);
+            writer.join();
+        });
+        // At least 40 tries, and on until both outcomes were seen: a copy that the writer cut
+        // short, and copies that went through (in the writer's pauses) and are whole. On a slow
+        // machine the pauses may be missed for a while; a minute is far beyond that.
         int copied = 0;
-        for (int run = 0; run < 40; ++run) {
+        int refused = 0;
+        QDeadlineTimer deadline(std::chrono::minutes(1));
+        for (int run = 0; run < 40 || ((copied < 3 || refused == 0) && !deadline.hasExpired());
+             ++run) {
             const core::CopyOutcome outcome = core::copyFileReplacing(QFile::encodeName(src), dst);
             if (!outcome.copied) {
                 QCOMPARE(outcome.reason, core::reason::kSourceChanged);
+                ++refused;
                 continue;
             }
             ++copied;
@@ -201,9 +214,9 @@ private Q_SLOTS:
             QCOMPARE(target.size(), kSize);
             QVERIFY2(target.count(target.front()) == kSize, "a copy mixes two versions");
         }
-        stop.store(true);
-        writer.join();
-        qInfo("%d of 40 copies went through", copied);
+        QVERIFY2(copied >= 3,
+                 qPrintable(QStringLiteral("only %1 copies went through").arg(copied)));
+        QVERIFY2(refused > 0, "the writer never met a copy: nothing was raced");
     }
 
     // Links met inside a source folder are reported and never followed: the file behind one

@@ -7,9 +7,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,15 +94,60 @@ pid_t startChild(const char* name, const QStringList& args, const ChildOptions& 
     return child;
 }
 
-int waitChild(pid_t child) {
+int waitChild(pid_t child, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
     int status = 0;
-    pid_t waited = -1;
-    do
-        waited = ::waitpid(child, &status, 0);
-    while (waited < 0 && errno == EINTR);
-    if (waited != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    for (;;) {
+        const pid_t waited = ::waitpid(child, &status, WNOHANG);
+        if (waited == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waited < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            qWarning("child %d did not end within %lld ms: killed", int(child),
+                     static_cast<long long>(within.count()));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::optional<char> readByte(int fd, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            qWarning("no word on the pipe within %lld ms", static_cast<long long>(within.count()));
+            return std::nullopt;
+        }
+        pollfd in{fd, POLLIN, 0};
+        const int ready = ::poll(&in, 1, int(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return std::nullopt;
+        if (ready <= 0)
+            continue;
+        char byte = 0;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 1)
+            return byte;
+        if (n == 0 || errno != EINTR) {
+            qWarning("the pipe's writer went without a word");
+            return std::nullopt;
+        }
+    }
+}
+
+void holdUntilByte(int fd) {
+    for (;;) {
+        pollfd in{fd, POLLIN, 0};
+        if (::poll(&in, 1, 20) > 0)
+            break;
+    }
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(fd, &byte, 1);
 }
 
 int runInChild(const char* name, const QStringList& args, const ChildOptions& options) {

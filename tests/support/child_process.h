@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 #include <span>
 
@@ -48,9 +49,25 @@ struct ChildOptions {
 // this process ends (unless its work has changed its user).
 pid_t startChild(const char* name, const QStringList& args = {}, const ChildOptions& options = {});
 
+// How long a test waits on a child, for a word on a pipe or for its end, before it gives up: far
+// beyond what any child work takes on a loaded machine under a sanitizer, far below the time a
+// test function may take.
+inline constexpr std::chrono::milliseconds kChildWait{60'000};
+
 // Waits for a child to end: its exit code, 128 + the signal that ended it (as a shell says),
-// or -1 when it cannot be waited for.
-int waitChild(pid_t child);
+// or -1 when it cannot be waited for. A child still running after `within` is killed, and -1
+// answered with a warning: a stuck child fails its check instead of hanging the suite.
+int waitChild(pid_t child, std::chrono::milliseconds within = kChildWait);
+
+// Reads one byte from the pipe `fd`, waiting at most `within`: nothing when the writer closed
+// its end (a child that ended) or the time ran out, each said in a warning.
+std::optional<char> readByte(int fd, std::chrono::milliseconds within = kChildWait);
+
+// For a child work: waits until a byte comes on the pipe `fd` (taken) or its writer goes. It
+// wakes every few milliseconds rather than blocking in one call: ThreadSanitizer runs a signal's
+// handler only at the thread's next call it intercepts, so a signal that lands just before a
+// call that blocks for good would never be handled.
+void holdUntilByte(int fd);
 
 // Starts a work and waits for it.
 int runInChild(const char* name, const QStringList& args = {}, const ChildOptions& options = {});
