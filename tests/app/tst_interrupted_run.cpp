@@ -51,8 +51,7 @@ void holdFirstChunk() {
         action.sa_handler = heardSignal; // with the run's own flags: no restart
         ::sigaction(sig, &action, nullptr);
     }
-    tell(startedPipe);
-    testing::holdUntilByte(goOnPipe);
+    testing::tellAndHold(startedPipe, goOnPipe);
 }
 
 // A child work: `replicanto --copy-now`, its first copy held as above; args are the pipes.

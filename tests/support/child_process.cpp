@@ -140,14 +140,28 @@ std::optional<char> readByte(int fd, std::chrono::milliseconds within) {
     }
 }
 
-void holdUntilByte(int fd) {
+void tellAndHold(int tellFd, int holdFd) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&held, sig);
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &held, &before);
+    sigset_t during = before;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigdelset(&during, sig);
+    const char word = 1;
+    [[maybe_unused]] const ssize_t told = ::write(tellFd, &word, 1);
+    // A timeout as well, so that no lost wake-up can hold the wait for good.
+    const timespec slice{0, 100'000'000};
     for (;;) {
-        pollfd in{fd, POLLIN, 0};
-        if (::poll(&in, 1, 20) > 0)
+        pollfd in{holdFd, POLLIN, 0};
+        if (::ppoll(&in, 1, &slice, &during) > 0)
             break;
     }
     char byte = 0;
-    [[maybe_unused]] const ssize_t n = ::read(fd, &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::read(holdFd, &byte, 1);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 int runInChild(const char* name, const QStringList& args, const ChildOptions& options) {

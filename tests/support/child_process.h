@@ -63,11 +63,12 @@ int waitChild(pid_t child, std::chrono::milliseconds within = kChildWait);
 // its end (a child that ended) or the time ran out, each said in a warning.
 std::optional<char> readByte(int fd, std::chrono::milliseconds within = kChildWait);
 
-// For a child work: waits until a byte comes on the pipe `fd` (taken) or its writer goes. It
-// wakes every few milliseconds rather than blocking in one call: ThreadSanitizer runs a signal's
-// handler only at the thread's next call it intercepts, so a signal that lands just before a
-// call that blocks for good would never be handled.
-void holdUntilByte(int fd);
+// For a child work that waits for the test's signals: says on the pipe `tellFd` that it waits,
+// then waits until a byte comes on the pipe `holdFd` (taken) or its writer goes. SIGINT, SIGTERM
+// and SIGHUP reach this thread only inside that wait, a ppoll() that lets them in: there
+// ThreadSanitizer runs the handler at once, while a signal that lands in its own code is put off
+// to a later call and was seen never to run at all.
+void tellAndHold(int tellFd, int holdFd);
 
 // Starts a work and waits for it.
 int runInChild(const char* name, const QStringList& args = {}, const ChildOptions& options = {});
