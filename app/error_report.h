@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/app_error.h"
-
-#include <QString>
+#include "core/app_identity.h"
 
 namespace platform {
 class Prompts;
@@ -10,14 +9,7 @@ class Prompts;
 
 namespace app {
 
-inline const QString kSupportAddress = QStringLiteral("support@quillmere.example");
-inline const QString kReportPrefix = QStringLiteral("Replicanto2021/08/31");
-
-// The text of the "Application Error" box: the description, where it happened, and whom to
-// tell.
-QString errorReportText(const core::AppError& error);
-
-// Shows the box (exclamation icon, OK, title "Application Error").
+// Shows the "Application Error" box (exclamation icon, OK) with core::errorReportText.
 void showErrorReport(platform::Prompts& prompts, const core::AppError& error);
 
 } // namespace app

@@ -1,6 +1,5 @@
 #include "app/form1.h"
 
-#include "app/app_identity.h"
 #include "app/busy_state.h"
 #include "app/copy_runs.h"
 #include "app/error_report.h"
@@ -11,9 +10,9 @@
 #include "app/lists_saver.h"
 #include "app/only_changed_choice.h"
 #include "app/samples.h"
-#include "app/settings_store.h"
 #include "app/tray_menu.h"
 #include "app/window_place.h"
+#include "core/app_identity.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "desktop/c_sys_tray.h"
@@ -29,6 +28,7 @@
 #include "schedule/auto_copy.h"
 #include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
+#include "store/settings_store.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,14 +91,14 @@ QCursor cursorFromFile(const QString& path, Qt::CursorShape fallback) {
 
 } // namespace
 
-Form1::Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent)
+Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget* parent)
     : QWidget(parent)
     , platform_(platform)
     , store_(store)
     , busy_(std::make_unique<BusyState>()) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(kProductName);
-    appTitle_ = SetAppTitle();
+    setWindowTitle(core::kProductName);
+    appTitle_ = core::SetAppTitle();
 
     const auto reporter = [this](const core::AppError& e) {
         reportError(e);
@@ -192,7 +192,7 @@ void Form1::makeSideButtons() {
 void Form1::wireLastRun() {
     catchUp_ = new schedule::CatchUpChoice(schedule_->Frame3, store_,
                                            [this](const core::AppError& e) { reportError(e); });
-    lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, RunRecordFile(), this);
+    lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, store::RunRecordFile(), this);
     connect(copyRuns_, &CopyRuns::runFinished, lastRun_, &LastRunLine::runFinished);
     schedule::AutoCopy::Memory memory;
     memory.catchUp = [this] {
@@ -208,7 +208,7 @@ void Form1::wireLastRun() {
         lastRun_->copyMissed(due);
         // The status line says it to a window in view; one that is away hears it by a notice.
         if (isHidden() || isMinimized())
-            tray_->ShowNotice(line, kProductName);
+            tray_->ShowNotice(line, core::kProductName);
     };
     autoCopy_->setMemory(std::move(memory));
     connect(&platform_.power, &platform::Power::resumed, autoCopy_, &schedule::AutoCopy::wokeUp);
@@ -319,20 +319,20 @@ void Form1::restoreLists(core::Trap& trap) {
     auto restore = [&](lists::PaneModel& model, const QString& key, bool withKind) {
         trap.run(9, [&] {
             qsizetype bad = 0;
-            model.setPane(paneFromListValue(
+            model.setPane(store::paneFromListValue(
                 store_.ReadSetting(key), withKind,
                 [&](const QString& piece) {
                     trap.report(9, QStringLiteral("A stored entry has no kind: %1").arg(piece));
                 },
                 &bad));
-            if (bad > kBadPiecesTold)
+            if (bad > store::kBadPiecesTold)
                 trap.report(9, QStringLiteral("%1 more stored entries have no kind.")
-                                   .arg(bad - kBadPiecesTold));
+                                   .arg(bad - store::kBadPiecesTold));
         });
     };
-    restore(lists_->files(), key::kSourceFiles, true);
-    restore(lists_->folders(), key::kSourceFolders, true);
-    restore(lists_->destinations(), key::kDestinations, false);
+    restore(lists_->files(), store::key::kSourceFiles, true);
+    restore(lists_->folders(), store::key::kSourceFolders, true);
+    restore(lists_->destinations(), store::key::kDestinations, false);
 }
 
 void Form1::Form_Load() {
@@ -342,10 +342,10 @@ void Form1::Form_Load() {
     store_.beginBatch();
     trap.run(2, [&] { ApplySkin(); });
     trap.run(3, [&] {
-        setWindowTitle(kProductName);
+        setWindowTitle(core::kProductName);
         setWindowIcon(QApplication::windowIcon());
     });
-    trap.run(4, [&] { appTitle_ = SetAppTitle(); });
+    trap.run(4, [&] { appTitle_ = core::SetAppTitle(); });
     trap.run(5, [&] {
         handCursor_ =
             cursorFromFile(QDir(platform_.programFolder).filePath(QStringLiteral("HAND-M.CUR")),
@@ -355,14 +355,14 @@ void Form1::Form_Load() {
     trap.run(6, [&] {
         // Once in a hundred starts, the maker's home page.
         if (platform_.random.draw(1, 100) == 7)
-            platform_.launcher.open(QUrl(kHomePage));
+            platform_.launcher.open(QUrl(core::kHomePage));
     });
     trap.run(7, [&] {
         if (!store_.openProblem().isEmpty())
             throw core::AppException(store_.openProblem());
     });
     trap.run(7, [&] {
-        if (store_.ReadSetting(key::kSnapshot).isEmpty())
+        if (store_.ReadSetting(store::key::kSnapshot).isEmpty())
             TakeSampleSnapshot(store_, platform_.programFolder);
     });
     // Step 8, the pane columns, was done when the window was built.
@@ -374,7 +374,7 @@ void Form1::Form_Load() {
     });
     autoCopy_->restoreState(trap); // step 11
     trap.run(12, [&] {
-        tray_->setTrayTip(kProductName);
+        tray_->setTrayTip(core::kProductName);
         tray_->setInTray(true);
         lastRun_->refresh(); // the tooltip tells of the last run
     });
@@ -384,9 +384,10 @@ void Form1::Form_Load() {
     schedule_->restorePeriod(trap);     // step 16
     catchUp_->restore(trap);
     onlyChanged_->restore(trap);
-    trap.run(17, [&] { restoreWindowGeometry(*this, store_.ReadSetting(kWindowGeometryKey)); });
+    trap.run(
+        17, [&] { restoreWindowGeometry(*this, store_.ReadSetting(store::key::kWindowGeometry)); });
     // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
-    trap.run(18, [&] { historyLogPath_ = core::historyLogPath(historyLogBaseName()); });
+    trap.run(18, [&] { historyLogPath_ = core::historyLogPath(core::historyLogBaseName()); });
     trap.run(19, [&] { store_.endBatch(); });
     formLoading_ = false;
     listsSaver_->follow();
@@ -400,7 +401,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         trap.run(1, [&] { listsSaver_->saveNow(); });
         trap.run(1, [&] {
             if (placed_)
-                store_.WriteSetting(kWindowGeometryKey, windowGeometryText(*this));
+                store_.WriteSetting(store::key::kWindowGeometry, windowGeometryText(*this));
         });
         trap.run(2, [&] { tray_->setInTray(false); });
         // A walk in progress stops; the file it was writing is abandoned, its old target kept.
@@ -430,7 +431,7 @@ void Form1::hideToTray() {
     hiddenInTray_ = true;
     tray_->ShowBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
                                       "'Q' icon (Q for Quillmere) to bring the software back."),
-                       kProductName, 5, true);
+                       core::kProductName, 5, true);
 }
 
 void Form1::bringBack() {
@@ -466,9 +467,10 @@ void Form1::showHelp() {
 
 void Form1::PushButton11_Click() {
     // No browser set is the desktop's missing setting, not an error to report.
-    if (!platform_.launcher.open(QUrl(kHelpPage)))
+    if (!platform_.launcher.open(QUrl(core::kHelpPage)))
         platform_.prompts.message(
-            platform::notOpenedText(QUrl(kHelpPage), QStringLiteral("The help page")), appTitle_);
+            platform::notOpenedText(QUrl(core::kHelpPage), QStringLiteral("The help page")),
+            appTitle_);
 }
 
 void Form1::PushButton14_Click() {
@@ -482,8 +484,9 @@ void Form1::PushButton14_Click() {
 }
 
 void Form1::PushButton16_Click() {
-    platform_.prompts.message(
-        QStringLiteral("Questions? Please contact Team Quillmere at ") + kContactPage, appTitle_);
+    platform_.prompts.message(QStringLiteral("Questions? Please contact Team Quillmere at ") +
+                                  core::kContactPage,
+                              appTitle_);
 }
 
 } // namespace app

@@ -30,6 +30,10 @@ class StartupOptions;
 class cSysTray;
 } // namespace desktop
 
+namespace store {
+class SettingsStore;
+}
+
 namespace app {
 
 class BusyState;
@@ -38,7 +42,6 @@ class LastRunLine;
 class OnlyChangedChoice;
 class HistoryButtons;
 class ListsSaver;
-class SettingsStore;
 
 // The main window: puts the subsystems' controls together, starts up from the settings store,
 // keeps the stored lists up to date, and owns the few rules that belong to the window itself
@@ -47,7 +50,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    Form1(platform::Platform& platform, SettingsStore& store, QWidget* parent = nullptr);
+    Form1(platform::Platform& platform, store::SettingsStore& store, QWidget* parent = nullptr);
     ~Form1() override;
 
     // Start-up, once, before the window is first shown.
@@ -112,7 +115,7 @@ private:
     void restoreLists(core::Trap& trap);
 
     platform::Platform& platform_;
-    SettingsStore& store_;
+    store::SettingsStore& store_;
     std::unique_ptr<BusyState> busy_;
     lists::ListsArea* lists_ = nullptr;
     schedule::SchedulePanel* schedule_ = nullptr;

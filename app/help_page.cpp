@@ -1,6 +1,6 @@
 #include "app/help_page.h"
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ QString localHelpPage(const QString& dataFolder) {
 
 QUrl helpUrl(const QString& dataFolder) {
     const QString page = localHelpPage(dataFolder);
-    return page.isEmpty() ? QUrl(kHelpPage) : QUrl::fromLocalFile(page);
+    return page.isEmpty() ? QUrl(core::kHelpPage) : QUrl::fromLocalFile(page);
 }
 
 } // namespace app

@@ -1,6 +1,6 @@
 #include "app/last_run_line.h"
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 #include "desktop/c_sys_tray.h"
 #include "platform/clock.h"
 
@@ -11,7 +11,7 @@
 namespace app {
 
 LastRunLine::LastRunLine(QGroupBox* statusFrame, desktop::cSysTray& tray,
-                         const platform::Clock& clock, RunRecordFile file, QObject* parent)
+                         const platform::Clock& clock, store::RunRecordFile file, QObject* parent)
     : QObject(parent)
     , label_(new QLabel(statusFrame))
     , tray_(tray)
@@ -31,28 +31,29 @@ void LastRunLine::refresh() {
     label_->setText(text);
     label_->setToolTip(text);
     label_->setVisible(!text.isEmpty());
-    tray_.setTrayTip(text.isEmpty() ? kProductName : kProductName + QLatin1Char('\n') + text);
+    tray_.setTrayTip(text.isEmpty() ? core::kProductName
+                                    : core::kProductName + QLatin1Char('\n') + text);
 }
 
 void LastRunLine::runFinished(const CopyRuns::RunEnd& end) {
     // A run with nothing to copy made no backup and settles nothing.
     if (end.emptyPlan)
         return;
-    RunRecord run;
+    store::RunRecord run;
     run.started = end.started;
     run.ended = end.ended;
-    run.how = end.automatic ? RunRecord::How::Automatic : RunRecord::How::Window;
+    run.how = end.automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window;
     run.copied = end.tally.copied;
     run.unchanged = end.tally.unchanged;
     run.notCopied = end.tally.failed;
     run.stopped = end.stopped;
     run.logProblem = end.tally.logProblem;
-    file_.update([&](RunRecord& r) { r.recordRun(run); });
+    file_.update([&](store::RunRecord& r) { r.recordRun(run); });
     refresh();
 }
 
 void LastRunLine::copyMissed(const QDateTime& due) {
-    file_.update([&](RunRecord& r) {
+    file_.update([&](store::RunRecord& r) {
         r.missedDue = due;
         ++r.missedCount;
     });
@@ -60,7 +61,7 @@ void LastRunLine::copyMissed(const QDateTime& due) {
 }
 
 void LastRunLine::timerSeen(const QDateTime& when) {
-    file_.update([&](RunRecord& r) { r.timerSeen = when; });
+    file_.update([&](store::RunRecord& r) { r.timerSeen = when; });
 }
 
 QDateTime LastRunLine::lastTimerSeen() const {

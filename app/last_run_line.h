@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/copy_runs.h"
-#include "app/run_record.h"
+#include "store/run_record.h"
 
 #include <QObject>
 #include <QTimer>
@@ -27,10 +27,10 @@ class LastRunLine : public QObject {
 public:
     // Puts its line under the progress bar of the status frame.
     LastRunLine(QGroupBox* statusFrame, desktop::cSysTray& tray, const platform::Clock& clock,
-                RunRecordFile file = RunRecordFile(), QObject* parent = nullptr);
+                store::RunRecordFile file = store::RunRecordFile(), QObject* parent = nullptr);
 
     QLabel* label() const { return label_; }
-    const RunRecordFile& file() const { return file_; }
+    const store::RunRecordFile& file() const { return file_; }
 
     // Shows the record as it stands (it may have been written by a command-line run too).
     void refresh();
@@ -43,7 +43,7 @@ private:
     QLabel* label_;
     desktop::cSysTray& tray_;
     const platform::Clock& clock_;
-    RunRecordFile file_;
+    store::RunRecordFile file_;
     QTimer refresh_; // "today" becomes "yesterday"; another program may write the record
 };
 

@@ -1,7 +1,7 @@
 #include "app/lists_saver.h"
 
-#include "app/settings_store.h"
 #include "lists/pane_model.h"
+#include "store/settings_store.h"
 
 namespace app {
 
@@ -14,11 +14,11 @@ constexpr int kLongestWaitInDelays = 5;
 
 QList<std::pair<QString, QString>> listSettings(const core::Pane& files, const core::Pane& folders,
                                                 const core::Pane& destinations) {
-    const QString destinationsValue = listValue(destinations, false);
-    return {{key::kSourceFiles, listValue(files, true)},
-            {key::kSourceFolders, listValue(folders, true)},
-            {key::kDestinations, destinationsValue},
-            {key::kDestinationsCopy, destinationsValue}};
+    const QString destinationsValue = store::listValue(destinations, false);
+    return {{store::key::kSourceFiles, store::listValue(files, true)},
+            {store::key::kSourceFolders, store::listValue(folders, true)},
+            {store::key::kDestinations, destinationsValue},
+            {store::key::kDestinationsCopy, destinationsValue}};
 }
 
 ListsSaver::ListsSaver(Wiring wiring, QObject* parent)

@@ -16,9 +16,11 @@ namespace lists {
 class PaneModel;
 }
 
-namespace app {
-
+namespace store {
 class SettingsStore;
+}
+
+namespace app {
 
 // The three input lists as the store keeps them: Source File(s), Source Folder(s), Destination
 // Folder(s), and the destinations once more under their second key.
@@ -36,7 +38,7 @@ class ListsSaver : public QObject {
 
 public:
     struct Wiring {
-        SettingsStore& store;
+        store::SettingsStore& store;
         lists::PaneModel& files;
         lists::PaneModel& folders;
         lists::PaneModel& destinations;

@@ -1,9 +1,8 @@
-#include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/form1.h"
-#include "app/settings_store.h"
 #include "app/single_instance.h"
 #include "app/termination.h"
+#include "cli/command_line.h"
 #include "core/atomic_copy.h"
 #include "desktop/c_sys_tray.h"
 #include "platform/autostart.h"
@@ -14,6 +13,7 @@
 #include "platform/prompts.h"
 #include "platform/random_draw.h"
 #include "platform/tray_backend.h"
+#include "store/settings_store.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     if (arguments.size() > 1) {
         // The command line needs no display.
         QCoreApplication app(argc, argv);
-        if (const auto code = app::runCommandLine(arguments))
+        if (const auto code = cli::runCommandLine(arguments))
             return *code;
     }
 
@@ -52,8 +52,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(platform::applicationId());
 
     // One window per user and settings file: a second start brings the open one forward.
-    app::SingleInstance instance(app::SettingsStore(app::SettingsStore::Mode::ReadOnly).fileName(),
-                                 app::SingleInstance::runtimeFolder());
+    app::SingleInstance instance(
+        store::SettingsStore(store::SettingsStore::Mode::ReadOnly).fileName(),
+        app::SingleInstance::runtimeFolder());
     switch (instance.claim()) {
     case app::SingleInstance::Claim::Mine:
         break;
@@ -89,7 +90,7 @@ int main(int argc, char* argv[]) {
                                 app::dataFolder(QCoreApplication::applicationDirPath()),
                                 QCoreApplication::applicationFilePath(),
                                 power};
-    app::SettingsStore store;
+    store::SettingsStore store;
     app::Form1 form(platform, store);
     prompts.setParent(&form);
     form.Form_Load();

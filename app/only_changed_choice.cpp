@@ -1,7 +1,7 @@
 #include "app/only_changed_choice.h"
 
-#include "app/settings_store.h"
 #include "platform/settings.h"
+#include "store/settings_store.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
@@ -34,14 +34,14 @@ bool OnlyChangedChoice::isOn() const {
 void OnlyChangedChoice::restore(core::Trap& trap) {
     trap.run(20, [&] {
         const QSignalBlocker quiet(box_);
-        box_->setChecked(settings_.ReadSetting(key::kOnlyChanged, kOff) == kOn);
+        box_->setChecked(settings_.ReadSetting(store::key::kOnlyChanged, kOff) == kOn);
     });
 }
 
 void OnlyChangedChoice::store(bool on) {
     core::Trap trap(reportError_, QStringLiteral("Form1"),
                     QStringLiteral("CheckOnlyChanged_Click"));
-    trap.run(1, [&] { settings_.WriteSetting(key::kOnlyChanged, on ? kOn : kOff); });
+    trap.run(1, [&] { settings_.WriteSetting(store::key::kOnlyChanged, on ? kOn : kOff); });
 }
 
 } // namespace app

@@ -1,12 +1,12 @@
 #include "app/samples.h"
 
-#include "app/settings_store.h"
 #include "core/app_error.h"
 #include "core/file_system.h"
 #include "lists/pane_model.h"
 #include "platform/launcher.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
+#include "store/settings_store.h"
 
 #include <QDir>
 #include <QSet>
@@ -56,14 +56,15 @@ QString sampleList(const QString& programFolder) {
 }
 
 void TakeSampleSnapshot(platform::Settings& settings, const QString& programFolder) {
-    settings.WriteSetting(key::kSnapshot, ScrambleText(sampleList(programFolder), kSampleKey));
+    settings.WriteSetting(store::key::kSnapshot,
+                          ScrambleText(sampleList(programFolder), kSampleKey));
 }
 
 void LoadSampleFiles(lists::PaneModel& pane, platform::Settings& settings,
                      platform::Prompts& prompts, platform::Launcher& launcher,
                      const QString& programFolder, const QString& appTitle) {
-    const QString list =
-        UnscrambleText(settings.ReadSetting(key::kSnapshot, QStringLiteral("False")), kSampleKey);
+    const QString list = UnscrambleText(
+        settings.ReadSetting(store::key::kSnapshot, QStringLiteral("False")), kSampleKey);
     QSet<QString> listed;
     for (const core::PaneEntry& e : pane.pane().entries)
         listed.insert(e.text);

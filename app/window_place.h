@@ -9,9 +9,6 @@ class QWidget;
 
 namespace app {
 
-// The store's key for where and how large the window was when it closed.
-inline const QString kWindowGeometryKey = QStringLiteral("Window Geometry");
-
 // What the window manager adds around a window, as far as the style can tell before the window
 // is shown (title bar and frame).
 QMargins frameAllowance(const QWidget& window);

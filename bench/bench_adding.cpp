@@ -5,10 +5,10 @@
 //   bench_adding folders TREE   "Add All Subfolders In Folder" under Source Folder(s)
 // The settings store is the real one under $XDG_CONFIG_HOME; dialogs are answered by fakes.
 #include "app/form1.h"
-#include "app/settings_store.h"
 #include "lists/adding_buttons.h"
 #include "lists/lists_area.h"
 #include "platform/fake_platform.h"
+#include "store/settings_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
 
     platform::FakePlatform fakes;
     platform::Platform& platform = fakes.platform;
-    app::SettingsStore store;
+    store::SettingsStore store;
     store.writeSettings({{QStringLiteral("Listview2"), QStringLiteral("/b1/;/b2/;/b3/;")},
                          {QStringLiteral("Snapshot"), QStringLiteral("x")}});
     app::Form1 form(platform, store);

@@ -15,10 +15,10 @@
 // change_to_stored_ms burst_writes.
 #include "app/form1.h"
 #include "app/lists_saver.h"
-#include "app/settings_store.h"
 #include "lists/lists_area.h"
 #include "lists/pane_model.h"
 #include "platform/fake_platform.h"
+#include "store/settings_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -96,7 +96,7 @@ int main(int argc, char* argv[]) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     platform::FakePlatform fakes;
     platform::Platform& platform = fakes.platform;
-    app::SettingsStore store;
+    store::SettingsStore store;
     app::Form1 form(platform, store);
     form.Form_Load();
     form.show();

@@ -2,9 +2,9 @@
 // close does. Uses the real settings store under $XDG_CONFIG_HOME and fakes for everything that
 // would ask the user.
 #include "app/form1.h"
-#include "app/settings_store.h"
 #include "lists/lists_area.h"
 #include "platform/fake_platform.h"
+#include "store/settings_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer timer;
     timer.start();
-    app::SettingsStore store;
+    store::SettingsStore store;
     app::Form1 form(platform, store);
     form.Form_Load();
     form.show();

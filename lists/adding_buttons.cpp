@@ -9,6 +9,7 @@
 #include "platform/launcher.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
+#include "store/keys.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,6 @@ namespace lists {
 
 namespace {
 
-const QString kSettingExtension = QStringLiteral("Extension");
-const QString kSettingLastFolder = QStringLiteral("LastFolder");
-const QString kSettingLastFolderDot = QStringLiteral("LastFolderDot");
 const QString kPickFilesTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
 const QString kAllFiles = QStringLiteral("All Files (*)");
 const QString kSelectFolder = QStringLiteral("Please select folder:");
@@ -61,8 +59,8 @@ void AddingButtons::badPath(const QString& path) {
 }
 
 QString AddingButtons::browse() {
-    QString folder =
-        w_.prompts.browseFolder(kSelectFolder, w_.settings.ReadSetting(kSettingLastFolderDot, {}));
+    QString folder = w_.prompts.browseFolder(
+        kSelectFolder, w_.settings.ReadSetting(store::key::kLastFolderDot, {}));
     if (folder.isEmpty())
         w_.lists.CorrelateListviewsWrapper(); // cancelled: nothing added, the plan rebuilt
     return folder;
@@ -91,19 +89,19 @@ void AddingButtons::PushButton4_Click() {
     const std::optional<QString> answer = w_.prompts.input(
         QStringLiteral("Enter file extension to load:\n\n(* for all files, txt for all txt "
                        "files, doc for all doc files, etc.)"),
-        w_.appTitle(), w_.settings.ReadSetting(kSettingExtension, QStringLiteral("*")));
+        w_.appTitle(), w_.settings.ReadSetting(store::key::kExtension, QStringLiteral("*")));
     if (!answer || answer->isEmpty()) {
         w_.lists.CorrelateListviewsWrapper();
         return;
     }
-    trap.run(2, [&] { w_.settings.WriteSetting(kSettingExtension, *answer); });
-    const QString folder =
-        w_.prompts.browseFolder(kSelectFolder, w_.settings.ReadSetting(kSettingLastFolder, {}));
+    trap.run(2, [&] { w_.settings.WriteSetting(store::key::kExtension, *answer); });
+    const QString folder = w_.prompts.browseFolder(
+        kSelectFolder, w_.settings.ReadSetting(store::key::kLastFolder, {}));
     if (folder.isEmpty()) {
         w_.lists.CorrelateListviewsWrapper();
         return;
     }
-    trap.run(4, [&] { w_.settings.WriteSetting(kSettingLastFolder, folder); });
+    trap.run(4, [&] { w_.settings.WriteSetting(store::key::kLastFolder, folder); });
     w_.busyBegin();
     trap.run(6, [&] {
         QList<core::PaneEntry> added;

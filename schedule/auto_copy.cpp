@@ -5,6 +5,7 @@
 #include "platform/settings.h"
 #include "schedule/schedule_math.h"
 #include "schedule/schedule_panel.h"
+#include "store/keys.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -118,7 +119,7 @@ void AutoCopy::PushButton13_Click() {
                 w_.panel.ScheduleSpan = double(w_.panel.SecondsUntilChosenTime());
         });
         trap.run(4, [&] {
-            w_.settings.WriteSetting(QStringLiteral("StartStopState"), QStringLiteral("On"));
+            w_.settings.WriteSetting(store::key::kStartStopState, QStringLiteral("On"));
         });
         Q_EMIT switched(true);
     } else if (toggle->text() == kTurnOff) {
@@ -136,7 +137,7 @@ void AutoCopy::PushButton13_Click() {
                 w_.statusFrame->setTitle(kOffLine);
         }
         trap.run(5, [&] {
-            w_.settings.WriteSetting(QStringLiteral("StartStopState"), QStringLiteral("Off"));
+            w_.settings.WriteSetting(store::key::kStartStopState, QStringLiteral("Off"));
         });
         Q_EMIT switched(false);
     }
@@ -144,7 +145,7 @@ void AutoCopy::PushButton13_Click() {
 
 void AutoCopy::restoreState(core::Trap& trap) {
     trap.run(11, [&] {
-        const QString state = w_.settings.ReadSetting(QStringLiteral("StartStopState"), {});
+        const QString state = w_.settings.ReadSetting(store::key::kStartStopState, {});
         if (state == QLatin1String("Off")) {
             w_.panel.PushButton13->setText(kTurnOn);
             w_.statusFrame->setTitle(QStringLiteral("Auto Copy is Turned Off."));

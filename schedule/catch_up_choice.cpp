@@ -1,6 +1,7 @@
 #include "schedule/catch_up_choice.h"
 
 #include "platform/settings.h"
+#include "store/keys.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,7 +12,6 @@ namespace schedule {
 
 namespace {
 
-const QString kKey = QStringLiteral("Catch Up");
 const QString kOn = QStringLiteral("On");
 const QString kOff = QStringLiteral("Off");
 
@@ -39,13 +39,13 @@ bool CatchUpChoice::isOn() const {
 void CatchUpChoice::restore(core::Trap& trap) {
     trap.run(16, [&] {
         const QSignalBlocker quiet(box_);
-        box_->setChecked(settings_.ReadSetting(kKey, kOff) == kOn);
+        box_->setChecked(settings_.ReadSetting(store::key::kCatchUp, kOff) == kOn);
     });
 }
 
 void CatchUpChoice::store(bool on) {
     core::Trap trap(reportError_, QStringLiteral("Form1"), QStringLiteral("CheckCatchUp_Click"));
-    trap.run(1, [&] { settings_.WriteSetting(kKey, on ? kOn : kOff); });
+    trap.run(1, [&] { settings_.WriteSetting(store::key::kCatchUp, on ? kOn : kOff); });
 }
 
 } // namespace schedule

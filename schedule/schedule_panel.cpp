@@ -5,6 +5,7 @@
 #include "platform/prompts.h"
 #include "platform/settings.h"
 #include "schedule/schedule_math.h"
+#include "store/keys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,13 @@ W* named(W* widget, const char* name) {
     return widget;
 }
 
+// The choices and fields that keep their state in the store are named by their keys.
+template <typename W>
+W* named(W* widget, const QString& key) {
+    widget->setObjectName(key);
+    return widget;
+}
+
 QString truthText(bool on) {
     return on ? QStringLiteral("True") : QStringLiteral("False");
 }
@@ -54,7 +62,7 @@ SchedulePanel::SchedulePanel(QWidget* window, Wiring wiring)
     : QObject(window)
     , w_(std::move(wiring)) {
     Frame3 = named(new QGroupBox(QStringLiteral("Copy Schedule"), window), "Frame3");
-    Option1 = named(new QRadioButton(QStringLiteral(" Weekly:"), Frame3), "Option1");
+    Option1 = named(new QRadioButton(QStringLiteral(" Weekly:"), Frame3), store::key::kOption1);
     cboWeekly = named(new QComboBox(Frame3), "cboWeekly");
     cboWeekly->addItems({QStringLiteral("Sunday"), QStringLiteral("Monday"),
                          QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
@@ -63,12 +71,12 @@ SchedulePanel::SchedulePanel(QWidget* window, Wiring wiring)
     dtpWeekly = named(new QTimeEdit(QTime(0, 0), Frame3), "dtpWeekly");
     // The time in the user's own form, 12 or 24 hours, the form the stored text has too.
     dtpWeekly->setDisplayFormat(core::longTimeFormat(QLocale()));
-    Option2 = named(new QRadioButton(QStringLiteral("Daily:"), Frame3), "Option2");
-    Option3 = named(new QRadioButton(QStringLiteral("Copy every:"), Frame3), "Option3");
+    Option2 = named(new QRadioButton(QStringLiteral("Daily:"), Frame3), store::key::kOption2);
+    Option3 = named(new QRadioButton(QStringLiteral("Copy every:"), Frame3), store::key::kOption3);
     Option3->setChecked(true);
-    Text1 = named(new QLineEdit(QStringLiteral("0"), Frame3), "Text1");
-    Text2 = named(new QLineEdit(QStringLiteral("0"), Frame3), "Text2");
-    Text3 = named(new QLineEdit(QStringLiteral("5"), Frame3), "Text3");
+    Text1 = named(new QLineEdit(QStringLiteral("0"), Frame3), store::key::kText1);
+    Text2 = named(new QLineEdit(QStringLiteral("0"), Frame3), store::key::kText2);
+    Text3 = named(new QLineEdit(QStringLiteral("5"), Frame3), store::key::kText3);
     Label1 = named(new QLabel(QStringLiteral("hour/s"), Frame3), "Label1");
     Label2 = named(new QLabel(QStringLiteral("minute/s"), Frame3), "Label2");
     Label3 = named(new QLabel(QStringLiteral("second/s"), Frame3), "Label3");
@@ -163,16 +171,14 @@ void SchedulePanel::Option3_Click() {
 
 void SchedulePanel::cboWeekly_Change() {
     core::Trap trap = trapFor(QStringLiteral("cboWeekly_Change"));
-    trap.run(1,
-             [&] { w_.settings.WriteSetting(QStringLiteral("Weekly"), cboWeekly->currentText()); });
+    trap.run(1, [&] { w_.settings.WriteSetting(store::key::kWeekly, cboWeekly->currentText()); });
 }
 
 void SchedulePanel::dtpWeekly_Change() {
     core::Trap trap = trapFor(QStringLiteral("dtpWeekly_Change"));
     pickerHasTime_ = true;
-    trap.run(2, [&] {
-        w_.settings.WriteSetting(QStringLiteral("Weekly Time"), timeText(dtpWeekly->time()));
-    });
+    trap.run(
+        2, [&] { w_.settings.WriteSetting(store::key::kWeeklyTime, timeText(dtpWeekly->time())); });
     // In Weekly mode the span waits until Weekly is chosen again or auto copy is turned on.
     if (Option2->isChecked())
         refreshSpan();
@@ -296,7 +302,7 @@ void SchedulePanel::restoreOptions(core::Trap& trap) {
 void SchedulePanel::restoreTimeAndDay(core::Trap& trap) {
     trap.run(15, [&] {
         const QString stored =
-            w_.settings.ReadSetting(QStringLiteral("Weekly Time"), timeText(w_.clock.now().time()));
+            w_.settings.ReadSetting(store::key::kWeeklyTime, timeText(w_.clock.now().time()));
         const std::optional<QTime> time = parseTimeText(stored);
         if (!time)
             throw core::AppException(
@@ -306,8 +312,7 @@ void SchedulePanel::restoreTimeAndDay(core::Trap& trap) {
         dtpWeekly_Change();
     });
     trap.run(15, [&] {
-        const QString day =
-            w_.settings.ReadSetting(QStringLiteral("Weekly"), QStringLiteral("Monday"));
+        const QString day = w_.settings.ReadSetting(store::key::kWeekly, QStringLiteral("Monday"));
         const int index = cboWeekly->findText(day);
         if (index < 0)
             throw core::AppException(QStringLiteral("The stored day %1 is no day.").arg(day));

@@ -1,5 +1,6 @@
 # Fails when a source includes a header of a layer above its own. The layers, bottom up:
-#   platform -> core -> lists, schedule, desktop (side by side, not using each other) -> app
+#   platform -> core -> store -> lists, schedule, desktop, cli (side by side, not using each
+#   other) -> app
 # Run as `cmake -DSOURCE_DIR=<tree> -P tools/check_layers.cmake`; the test suite runs it.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
@@ -8,11 +9,13 @@ endif()
 
 set(allowed_platform platform)
 set(allowed_core core platform)
-set(allowed_lists lists core platform)
-set(allowed_schedule schedule core platform)
-set(allowed_desktop desktop core platform)
-set(allowed_app app lists schedule desktop core platform)
-set(layers platform core lists schedule desktop app)
+set(allowed_store store core platform)
+set(allowed_lists lists store core platform)
+set(allowed_schedule schedule store core platform)
+set(allowed_desktop desktop store core platform)
+set(allowed_cli cli store core platform)
+set(allowed_app app lists schedule desktop cli store core platform)
+set(layers platform core store lists schedule desktop cli app)
 
 set(faults "")
 foreach(layer IN LISTS layers)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/form1.h"
-#include "app/settings_store.h"
 #include "lists/lists_area.h"
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
@@ -13,6 +12,7 @@
 #include "platform/launcher.h"
 #include "platform/platform.h"
 #include "platform/random_draw.h"
+#include "store/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -52,14 +52,14 @@ struct FormFixture {
                                 programFolder.path(),
                                 programFolder.path("Replicanto Test/replicanto"),
                                 power};
-    std::unique_ptr<app::SettingsStore> store;
+    std::unique_ptr<store::SettingsStore> store;
     std::unique_ptr<app::Form1> form;
 
     explicit FormFixture(std::initializer_list<std::pair<QString, QString>> stored = {}) {
         QFile::remove(isolatedEnvironment().path("config/Quillmere/Replicanto.conf"));
         QFile::remove(QDir(qEnvironmentVariable("TEMP")).filePath("Replicanto.txt"));
         QFile::remove(isolatedEnvironment().path("state/Quillmere/Replicanto-last-run"));
-        store = std::make_unique<app::SettingsStore>();
+        store = std::make_unique<store::SettingsStore>();
         if (stored.size() > 0)
             store->writeSettings(QList<std::pair<QString, QString>>(stored));
     }

@@ -139,7 +139,7 @@ private Q_SLOTS:
             QVERIFY2(f.child(pane), pane);
         QVERIFY(!f.child("ListView1")->toolTip().isEmpty());
         // The defaults it started from are stored, all in one write at the end of start-up.
-        app::SettingsStore stored;
+        store::SettingsStore stored;
         QCOMPARE(stored.ReadSetting("Text3"), "5");
         QCOMPARE(stored.ReadSetting("Weekly"), "Monday");
         QCOMPARE(stored.ReadSetting("Minimized"), "Off");
@@ -233,7 +233,7 @@ private Q_SLOTS:
         form.lists().destinations().append({{"/b/", ""}});
         form.lists().folders().append({{"/d/p/", "Is Folder"}});
         form.close();
-        app::SettingsStore store;
+        store::SettingsStore store;
         QCOMPARE(store.ReadSetting("Listview1"), kFiles);
         QCOMPARE(store.ReadSetting("Listview5"), "/d/p/||MySeparator123||Is Folder;");
         QCOMPARE(store.ReadSetting("Listview2"), "/b/;");
@@ -250,7 +250,7 @@ private Q_SLOTS:
         form.lists().destinations().append({{"/b/", ""}});
         app::closeOnTerminationSignals(&form);
         ::raise(SIGTERM);
-        QTRY_COMPARE(app::SettingsStore().ReadSetting("Listview2"), "/b/;");
+        QTRY_COMPARE(store::SettingsStore().ReadSetting("Listview2"), "/b/;");
         QVERIFY(!f.tray.shown);
     }
 
@@ -411,7 +411,7 @@ private Q_SLOTS:
         QFETCH(QString, procedure);
         QFETCH(int, reports);
         FormFixture f;
-        f.store = std::make_unique<app::SettingsStore>(app::SettingsStore::Mode::ReadOnly);
+        f.store = std::make_unique<store::SettingsStore>(store::SettingsStore::Mode::ReadOnly);
         f.programFolder.write("Samples/sample1/a.txt", "a");
         f.load();
         if (control.isEmpty()) {
@@ -466,8 +466,8 @@ private Q_SLOTS:
         QCOMPARE(f.autostart.isEnabled(program), registered);
         QVERIFY(f.child<QCheckBox>("Check9")->isChecked());
         QVERIFY(!f.child<QCheckBox>("Check9")->isHidden());
-        QCOMPARE(app::SettingsStore().ReadSetting("Windows Startup"), stored);
-        QCOMPARE(app::SettingsStore().ReadSetting("Minimized"), "On");
+        QCOMPARE(store::SettingsStore().ReadSetting("Windows Startup"), stored);
+        QCOMPARE(store::SettingsStore().ReadSetting("Minimized"), "On");
         if (registered)
             QVERIFY(f.autostart.disable(program, nullptr));
     }
@@ -476,7 +476,7 @@ private Q_SLOTS:
     void firstStartStoresTheScheduleChoices() {
         FormFixture f;
         f.load();
-        app::SettingsStore stored;
+        store::SettingsStore stored;
         QCOMPARE(stored.ReadSetting("Option1"), "False");
         QCOMPARE(stored.ReadSetting("Option2"), "False");
         QCOMPARE(stored.ReadSetting("Option3"), "True");

@@ -1,5 +1,5 @@
-#include "app/app_identity.h"
 #include "app/keyboard_access.h"
+#include "core/app_identity.h"
 #include "tests/app/form_fixture.h"
 
 #include <QAbstractButton>
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         f.child("Text2")->setFocus(); // from any control
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-        QCOMPARE(f.launcher.opened, QList<QUrl>{QUrl(app::kHelpPage)});
+        QCOMPARE(f.launcher.opened, QList<QUrl>{QUrl(core::kHelpPage)});
         QCOMPARE(f.prompts.asked.size(), 0); // not the other Help button's message
     }
 
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!form.isVisible());
         QVERIFY(!f.tray.shown);
-        app::SettingsStore store;
+        store::SettingsStore store;
         QCOMPARE(store.ReadSetting("Listview2"), "/b/;");
         QCOMPARE(store.ReadSetting("Listview1"), "/t/a.txt||MySeparator123||Is File;");
     }

@@ -1,9 +1,9 @@
 #include "app/copy_runs.h"
 #include "app/last_run_line.h"
-#include "app/run_record.h"
 #include "schedule/auto_copy.h"
 #include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
+#include "store/run_record.h"
 #include "tests/app/form_fixture.h"
 
 #include <QCheckBox>
@@ -16,7 +16,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 
-using app::RunRecord;
+using store::RunRecord;
 using testing::FormFixture;
 using testing::TempDir;
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
                        {"Option3", "False"},
                        {"Weekly Time", "10:00:00 AM"},
                        {"Catch Up", "On"}});
-        app::RunRecordFile(app::RunRecordFile::defaultPath()).update([](RunRecord& r) {
+        store::RunRecordFile(store::RunRecordFile::defaultPath()).update([](RunRecord& r) {
             r.timerSeen = at(1, 23, 0);
         });
         f.clock.set(at(2, 11, 0));
@@ -207,7 +207,7 @@ private Q_SLOTS:
         }
         // Through the file and back.
         TempDir dir;
-        app::RunRecordFile file(dir.path("state/Quillmere/Replicanto-last-run"));
+        store::RunRecordFile file(dir.path("state/Quillmere/Replicanto-last-run"));
         QVERIFY(file.update([&](RunRecord& stored) { stored = r; }).isEmpty());
         const RunRecord back = file.read();
         QCOMPARE(back.statusCode(), code);

@@ -26,7 +26,7 @@ const char* const kChildMode = "REPLICANTO_LISTS_SAVER_CHILD";
 // The lists as a program that only reads the store finds them on disk (as `--copy-now` does),
 // not as the window's own store holds them.
 QMap<QString, QString> storedLists() {
-    const app::SettingsStore onDisk(app::SettingsStore::Mode::ReadOnly);
+    const store::SettingsStore onDisk(store::SettingsStore::Mode::ReadOnly);
     QMap<QString, QString> out;
     for (const char* key : {"Listview1", "Listview5", "Listview2", "Listview3"})
         out[key] = onDisk.ReadSetting(key, "<missing>");
@@ -64,7 +64,7 @@ int childMain(int argc, char* argv[]) {
     QApplication app(argc, argv);
     platform::FakePlatform fakes;
     platform::Platform& platform = fakes.platform;
-    app::SettingsStore store;
+    store::SettingsStore store;
     app::Form1 form(platform, store);
     form.Form_Load();
     form.show();
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
         const auto storedFiles = [&] {
             qputenv("XDG_CONFIG_HOME", home.path("config").toLocal8Bit());
-            const app::SettingsStore onDisk(app::SettingsStore::Mode::ReadOnly);
+            const store::SettingsStore onDisk(store::SettingsStore::Mode::ReadOnly);
             testing::isolatedEnvironment(); // back to this process's own folders
             return onDisk.ReadSetting("Listview1");
         };
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(storedFiles(), dropped + "||MySeparator123||;");
         qputenv("XDG_CONFIG_HOME", home.path("config").toLocal8Bit());
-        const app::SettingsStore onDisk(app::SettingsStore::Mode::ReadOnly);
+        const store::SettingsStore onDisk(store::SettingsStore::Mode::ReadOnly);
         testing::isolatedEnvironment();
         QCOMPARE(onDisk.openProblem(), QString());
         QCOMPARE(onDisk.ReadSetting("Text3"), "5"); // what start-up stored is still there

@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(f.tray.choose("Turn On Auto Copy"));
         QVERIFY(f.tray.choose("Turn Off Auto Copy"));
         QCOMPARE(toggle->text(), "Turn On Auto Copy");
-        QCOMPARE(app::SettingsStore().ReadSetting("StartStopState"), "Off");
+        QCOMPARE(store::SettingsStore().ReadSetting("StartStopState"), "Off");
 
         FormFixture on({{"StartStopState", "On"}});
         on.load();
@@ -113,7 +113,7 @@ private Q_SLOTS:
         form.hideToTray();
         form.lists().destinations().append({{"/b/", ""}});
         QVERIFY(f.tray.choose("Quit"));
-        QCOMPARE(app::SettingsStore().ReadSetting("Listview2"), "/b/;");
+        QCOMPARE(store::SettingsStore().ReadSetting("Listview2"), "/b/;");
         QVERIFY(!f.tray.shown);
     }
 

@@ -1,6 +1,6 @@
-#include "app/app_identity.h"
 #include "app/help_page.h"
 #include "app/window_place.h"
+#include "core/app_identity.h"
 #include "desktop/c_sys_tray.h"
 #include "tests/app/form_fixture.h"
 
@@ -134,10 +134,10 @@ private Q_SLOTS:
             form.setGeometry(where);
             QTRY_COMPARE(form.geometry(), where);
             form.close();
-            stored = f.store->ReadSetting(app::kWindowGeometryKey);
+            stored = f.store->ReadSetting(store::key::kWindowGeometry);
             QVERIFY(!stored.isEmpty());
         }
-        FormFixture again({{app::kWindowGeometryKey, stored}});
+        FormFixture again({{store::key::kWindowGeometry, stored}});
         app::Form1& form = again.load();
         QCOMPARE(form.geometry(), where);
     }
@@ -146,7 +146,7 @@ private Q_SLOTS:
     void firstStartAndBadTextKeepTheFittedSize() {
         FormFixture first;
         const QSize fitted = first.load().size();
-        FormFixture bad({{app::kWindowGeometryKey, "not a geometry"}});
+        FormFixture bad({{store::key::kWindowGeometry, "not a geometry"}});
         QCOMPARE(bad.load().size(), fitted);
         QVERIFY(bad.errorReports().isEmpty());
     }
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QWidget other;
         other.setGeometry(QRect(5000, 3000, 4000, 3000)); // far off, larger than any screen
         const QString text = app::windowGeometryText(other);
-        FormFixture f({{app::kWindowGeometryKey, text}});
+        FormFixture f({{store::key::kWindowGeometry, text}});
         app::Form1& form = f.load();
         const QRect frame = form.geometry() + app::frameAllowance(form);
         bool inside = false;
@@ -198,7 +198,7 @@ private Q_SLOTS:
     void helpPageLookup() {
         FormFixture f;
         QCOMPARE(app::localHelpPage(f.programFolder.path()), QString());
-        QCOMPARE(app::helpUrl(f.programFolder.path()), QUrl(app::kHelpPage));
+        QCOMPARE(app::helpUrl(f.programFolder.path()), QUrl(core::kHelpPage));
         const QString page = f.programFolder.write("help/index.html", "<html></html>");
         QCOMPARE(app::localHelpPage(f.programFolder.path()), page);
         QCOMPARE(app::helpUrl(f.programFolder.path()), QUrl::fromLocalFile(page));
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QTest::keyClick(&form, Qt::Key_F1);
         QCOMPARE(f.launcher.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
         f.child<QAbstractButton>("PushButton11")->click();
-        QCOMPARE(f.launcher.opened.last(), QUrl(app::kHelpPage));
+        QCOMPARE(f.launcher.opened.last(), QUrl(core::kHelpPage));
         QCOMPARE(f.prompts.asked.size(), 0);
         f.launcher.succeed = false;
         QTest::keyClick(&form, Qt::Key_F1);
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QFile file(QStringLiteral(REPLICANTO_HELP_PAGE));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
-        QVERIFY(text.contains("href=\"" + app::kHelpPage + "\""));
+        QVERIFY(text.contains("href=\"" + core::kHelpPage + "\""));
         for (const char* part :
              {"id=\"lists\"", "id=\"summary\"", "id=\"schedule\"", "id=\"log\"", "id=\"cli\"",
               "id=\"exit\"", "id=\"files\"", "--copy-now", "--progress", "--only-changed", "--all",

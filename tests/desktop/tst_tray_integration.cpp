@@ -3,7 +3,6 @@
 // screen, the right button opens the menu, a click on a notice opens the log, and the autostart
 // entry comes and goes with its box. Run by run_tray_test.sh.
 #include "app/form1.h"
-#include "app/settings_store.h"
 #include "app/tray_menu.h"
 #include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
@@ -17,6 +16,7 @@
 #include "platform/power.h"
 #include "platform/random_draw.h"
 #include "platform/tray_backend.h"
+#include "store/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -131,7 +131,7 @@ class TestTrayIntegration : public QObject {
         QString program;
         platform::NoPower power;
         platform::Platform platform;
-        app::SettingsStore store;
+        store::SettingsStore store;
         app::Form1 form;
 
         explicit Window(testing::TempDir& home)
@@ -302,10 +302,10 @@ private Q_SLOTS:
     // not at all, never in a corner of the screen pointing at nothing; the window coming back
     // takes it down.
     void startInTrayBalloonByTheIconAndGoneWhenBack() {
-        app::SettingsStore(app::SettingsStore::Mode::ReadWrite)
+        store::SettingsStore(store::SettingsStore::Mode::ReadWrite)
             .WriteSetting(QStringLiteral("Minimized"), QStringLiteral("On"));
         Window w(home_);
-        app::SettingsStore(app::SettingsStore::Mode::ReadWrite)
+        store::SettingsStore(store::SettingsStore::Mode::ReadWrite)
             .WriteSetting(QStringLiteral("Minimized"), QStringLiteral("Off"));
         w.form.showAtStart();
         QVERIFY(w.form.HiddenInTray());

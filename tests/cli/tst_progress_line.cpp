@@ -1,4 +1,4 @@
-#include "app/progress_line.h"
+#include "cli/progress_line.h"
 
 #include <QTest>
 
@@ -41,10 +41,10 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, columns);
         QFETCH(QString, expected);
-        const QString line = app::fitLine(head, name, columns);
+        const QString line = cli::fitLine(head, name, columns);
         QCOMPARE(line, expected);
         if (columns > 0)
-            QVERIFY(app::displayWidth(line) <= columns);
+            QVERIFY(cli::displayWidth(line) <= columns);
     }
 
     // The whole line as a terminal of a given width gets it: every update one rewrite of the
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         std::FILE* out = std::tmpfile();
         QVERIFY(out);
-        app::ProgressLine line(out, true, [width] { return width; });
+        cli::ProgressLine line(out, true, [width] { return width; });
         core::CopyProgress at;
         at.entries = 4;
         at.name = "/srv/photos/2026/holidays/a-rather-long-file-name-from-the-camera.jpg";
@@ -83,7 +83,7 @@ private Q_SLOTS:
                 qPrintable(shown));
             QVERIFY2(shown.endsWith("a.jpg"), qPrintable(shown));
             if (width > 0)
-                QVERIFY2(app::displayWidth(shown) <= width - 1, qPrintable(shown));
+                QVERIFY2(cli::displayWidth(shown) <= width - 1, qPrintable(shown));
             else
                 QVERIFY(shown.contains(QString::fromLatin1(at.name)));
         }
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void elsewhereWholeLines() {
         std::FILE* out = std::tmpfile();
         QVERIFY(out);
-        app::ProgressLine line(out, false, [] { return 20; });
+        cli::ProgressLine line(out, false, [] { return 20; });
         core::CopyProgress at;
         at.entries = 1;
         at.name = "/a/long/name/that/does/not/fit/twenty.txt";

@@ -1,5 +1,4 @@
-#include "app/app_identity.h"
-#include "app/error_report.h"
+#include "core/app_identity.h"
 
 #include <QTest>
 
@@ -34,22 +33,22 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, word);
         QFETCH(QString, expected);
-        QCOMPARE(app::DropLastWord(text, word), expected);
+        QCOMPARE(core::DropLastWord(text, word), expected);
     }
 
     void names() {
-        QCOMPARE(app::StripNameChars("a$b/c\\d*e:f?g<h>i|j#k'l m.n,o\"p(q)r-s+t=u%v;w}x{y\tz"),
+        QCOMPARE(core::StripNameChars("a$b/c\\d*e:f?g<h>i|j#k'l m.n,o\"p(q)r-s+t=u%v;w}x{y\tz"),
                  "abcdefghijklmnopqrstuvwxyz");
-        QCOMPARE(app::historyLogBaseName("Replicanto"), "Replicanto");
-        QCOMPARE(app::historyLogBaseName("Alpha Beta Software"), "AlphaBeta");
-        QCOMPARE(app::historyLogBaseName("Alpha Beta Tool"), "AlphaBetaTool");
+        QCOMPARE(core::historyLogBaseName("Replicanto"), "Replicanto");
+        QCOMPARE(core::historyLogBaseName("Alpha Beta Software"), "AlphaBeta");
+        QCOMPARE(core::historyLogBaseName("Alpha Beta Tool"), "AlphaBetaTool");
     }
 
     void appTitle() {
-        QCOMPARE(app::SetAppTitle("Replicanto"), "Replicanto");
-        QCOMPARE(app::SetAppTitle("Alpha Beta"), "Alpha");
+        QCOMPARE(core::SetAppTitle("Replicanto"), "Replicanto");
+        QCOMPARE(core::SetAppTitle("Alpha Beta"), "Alpha");
         const QString longName = "One Two Three Four Five Six Seven Eight Nine Ten Eleven";
-        const QString title = app::SetAppTitle(longName);
+        const QString title = core::SetAppTitle(longName);
         QVERIFY(title.size() <= 40);
         QVERIFY(longName.startsWith(title + " "));
         QCOMPARE(title, "One Two Three Four Five Six Seven Eight");
@@ -57,12 +56,12 @@ private Q_SLOTS:
 
     void errorReport() {
         const core::AppError e{"Path not found", "Copy", "CopyFolder", 30, {}};
-        QCOMPARE(app::errorReportText(e),
+        QCOMPARE(core::errorReportText(e),
                  "Path not found\nin Replicanto2021/08/31.Copy.CopyFolder at line 30\n\n"
                  "Please email screenshot of this message to support@quillmere.example");
         const core::AppError walk{"Disk error", "AddFolder", "GetSubDirectories2016", 20,
                                   "Pelmarth2021/08/31"};
-        QVERIFY(app::errorReportText(walk).contains(
+        QVERIFY(core::errorReportText(walk).contains(
             "\nin Pelmarth2021/08/31.AddFolder.GetSubDirectories2016 at line 20\n"));
     }
 };

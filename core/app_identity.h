@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/app_error.h"
+
 #include <QString>
 
-namespace app {
+namespace core {
 
 inline const QString kProductName = QStringLiteral("Replicanto");
 inline const QString kHelpPage = QStringLiteral("https://quillmere.example/replicanto/help");
@@ -23,4 +25,11 @@ QString SetAppTitle(const QString& productName = kProductName);
 // The base name of the history log file for a product name ("Replicanto" -> "Replicanto").
 QString historyLogBaseName(const QString& productName = kProductName);
 
-} // namespace app
+inline const QString kSupportAddress = QStringLiteral("support@quillmere.example");
+inline const QString kReportPrefix = QStringLiteral("Replicanto2021/08/31");
+
+// The text of the "Application Error" box, and of an error on the command line: the
+// description, where it happened, and whom to tell.
+QString errorReportText(const AppError& error);
+
+} // namespace core

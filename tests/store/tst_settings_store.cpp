@@ -1,6 +1,6 @@
-#include "app/settings_file.h"
-#include "app/settings_store.h"
 #include "core/app_error.h"
+#include "store/settings_file.h"
+#include "store/settings_store.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using app::SettingsStore;
 using core::Pane;
+using store::SettingsStore;
 using testing::TempDir;
 
 Q_DECLARE_METATYPE(core::Pane)
@@ -47,9 +47,9 @@ int openStoreAsNobody(const QStringList& args) {
         SettingsStore store(mode);
         failed += !store.openProblem().contains(args[0]) ||
                   !store.openProblem().contains("ermission denied") || store.missing() ||
-                  store.ReadSetting(app::key::kText1, "d") != "d";
+                  store.ReadSetting(store::key::kText1, "d") != "d";
         try {
-            store.WriteSetting(app::key::kText1, "1");
+            store.WriteSetting(store::key::kText1, "1");
             ++failed;
         } catch (const core::AppException&) {
         }
@@ -80,16 +80,16 @@ private Q_SLOTS:
         {
             SettingsStore store;
             QCOMPARE(store.fileName(), configFile());
-            QCOMPARE(store.ReadSetting(app::key::kText3, "5"), "5");
-            store.WriteSetting(app::key::kWeeklyTime, "10:15:00 AM");
-            store.WriteSetting(app::key::kText1, "");
-            store.WriteSetting(app::key::kSourceFiles, "a;b||MySeparator123||Is File;");
+            QCOMPARE(store.ReadSetting(store::key::kText3, "5"), "5");
+            store.WriteSetting(store::key::kWeeklyTime, "10:15:00 AM");
+            store.WriteSetting(store::key::kText1, "");
+            store.WriteSetting(store::key::kSourceFiles, "a;b||MySeparator123||Is File;");
         }
         SettingsStore store;
-        QCOMPARE(store.ReadSetting(app::key::kWeeklyTime, "x"), "10:15:00 AM");
+        QCOMPARE(store.ReadSetting(store::key::kWeeklyTime, "x"), "10:15:00 AM");
         // Stored empty is not missing.
-        QCOMPARE(store.ReadSetting(app::key::kText1, "0"), "");
-        QCOMPARE(store.ReadSetting(app::key::kSourceFiles), "a;b||MySeparator123||Is File;");
+        QCOMPARE(store.ReadSetting(store::key::kText1, "0"), "");
+        QCOMPARE(store.ReadSetting(store::key::kSourceFiles), "a;b||MySeparator123||Is File;");
         QVERIFY(store.setAsideFile().isEmpty());
     }
 
@@ -98,15 +98,15 @@ private Q_SLOTS:
             const SettingsStore store(mode);
             QVERIFY(store.missing());
             QCOMPARE(store.openProblem(), QString());
-            QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "d");
+            QCOMPARE(store.ReadSetting(store::key::kText1, "d"), "d");
         }
         {
             SettingsStore store;
-            store.WriteSetting(app::key::kText1, "1");
+            store.WriteSetting(store::key::kText1, "1");
         }
         const SettingsStore store(SettingsStore::Mode::ReadOnly);
         QVERIFY(!store.missing());
-        QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "1");
+        QCOMPARE(store.ReadSetting(store::key::kText1, "d"), "1");
     }
 
     // The file is exactly what QSettings writes, and what QSettings writes reads back.
@@ -130,12 +130,12 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TempDir dir;
         const QString file = dir.path("qt.conf");
-        QSettings(file, QSettings::IniFormat).setValue(app::key::kWeeklyTime, text);
+        QSettings(file, QSettings::IniFormat).setValue(store::key::kWeeklyTime, text);
         const QByteArray written = TempDir::read(file);
-        QCOMPARE(app::writeSettingsText({{app::key::kWeeklyTime, text}}), written);
-        const app::SettingsText read = app::readSettingsText(written);
+        QCOMPARE(store::writeSettingsText({{store::key::kWeeklyTime, text}}), written);
+        const store::SettingsText read = store::readSettingsText(written);
         QCOMPARE(read.problem, QString());
-        QCOMPARE(read.values, (QSettings::SettingsMap{{app::key::kWeeklyTime, text}}));
+        QCOMPARE(read.values, (QSettings::SettingsMap{{store::key::kWeeklyTime, text}}));
     }
 
     // Values typed by hand read as QSettings reads them.
@@ -160,10 +160,10 @@ private Q_SLOTS:
         const QByteArray file = "[General]\nText1=" + value + "\n";
         TempDir dir;
         const QSettings qt(dir.write("qt.conf", file), QSettings::IniFormat);
-        QCOMPARE(qt.value(app::key::kText1), text);
-        const app::SettingsText read = app::readSettingsText(file);
+        QCOMPARE(qt.value(store::key::kText1), text);
+        const store::SettingsText read = store::readSettingsText(file);
         QCOMPARE(read.problem, QString());
-        QCOMPARE(read.values.value(app::key::kText1), text);
+        QCOMPARE(read.values.value(store::key::kText1), text);
     }
 
     void unreadableContentIsReported_data() {
@@ -197,7 +197,7 @@ private Q_SLOTS:
             const SettingsStore store(SettingsStore::Mode::ReadOnly);
             QVERIFY2(store.openProblem().contains(configFile()), qPrintable(store.openProblem()));
             QVERIFY(!store.missing());
-            QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "d");
+            QCOMPARE(store.ReadSetting(store::key::kText1, "d"), "d");
         }
         SettingsStore store;
         QVERIFY(!store.setAsideFile().isEmpty());
@@ -207,13 +207,13 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(store.setAsideFile()).size(), size > 0 ? size : content.size());
         if (size == 0)
             QCOMPARE(TempDir::read(store.setAsideFile()), content);
-        QCOMPARE(store.ReadSetting(app::key::kText1, "d"), carried);
-        QCOMPARE(store.ReadSetting(app::key::kText2, "d"), "d");
-        store.WriteSetting(app::key::kText3, "9");
+        QCOMPARE(store.ReadSetting(store::key::kText1, "d"), carried);
+        QCOMPARE(store.ReadSetting(store::key::kText2, "d"), "d");
+        store.WriteSetting(store::key::kText3, "9");
         const SettingsStore after(SettingsStore::Mode::ReadOnly);
         QCOMPARE(after.openProblem(), QString());
-        QCOMPARE(after.ReadSetting(app::key::kText1, "d"), carried);
-        QCOMPARE(after.ReadSetting(app::key::kText3), "9");
+        QCOMPARE(after.ReadSetting(store::key::kText1, "d"), carried);
+        QCOMPARE(after.ReadSetting(store::key::kText3), "9");
     }
 
     void notARegularFileIsLeftAlone_data() {
@@ -235,12 +235,13 @@ private Q_SLOTS:
             SettingsStore store(mode);
             QVERIFY2(store.openProblem().contains(configFile()), qPrintable(store.openProblem()));
             QVERIFY(!store.missing());
-            QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "d");
-            QVERIFY_THROWS_EXCEPTION(core::AppException, store.WriteSetting(app::key::kText1, "1"));
+            QCOMPARE(store.ReadSetting(store::key::kText1, "d"), "d");
+            QVERIFY_THROWS_EXCEPTION(core::AppException,
+                                     store.WriteSetting(store::key::kText1, "1"));
             if (mode == SettingsStore::Mode::ReadWrite) {
-                QCOMPARE(store.ReadSetting(app::key::kText1, "d"), "1"); // held for this run
+                QCOMPARE(store.ReadSetting(store::key::kText1, "d"), "1"); // held for this run
                 store.beginBatch();
-                store.WriteSetting(app::key::kText2, "2");
+                store.WriteSetting(store::key::kText2, "2");
                 QVERIFY_THROWS_EXCEPTION(core::AppException, store.endBatch());
             }
         }
@@ -265,12 +266,12 @@ private Q_SLOTS:
             // Reading takes no lock.
             const SettingsStore store(SettingsStore::Mode::ReadOnly);
             QCOMPARE(store.openProblem(), QString());
-            QCOMPARE(store.ReadSetting(app::key::kText1), "7");
+            QCOMPARE(store.ReadSetting(store::key::kText1), "7");
         }
         SettingsStore store;
         QVERIFY2(store.openProblem().contains(lock), qPrintable(store.openProblem()));
-        QCOMPARE(store.ReadSetting(app::key::kText1), "7");
-        QVERIFY_THROWS_EXCEPTION(core::AppException, store.WriteSetting(app::key::kText1, "1"));
+        QCOMPARE(store.ReadSetting(store::key::kText1), "7");
+        QVERIFY_THROWS_EXCEPTION(core::AppException, store.WriteSetting(store::key::kText1, "1"));
         QCOMPARE(TempDir::read(configFile()), content);
     }
 
@@ -310,7 +311,7 @@ private Q_SLOTS:
         QFETCH(Pane, entries);
         QFETCH(bool, withKind);
         QFETCH(QString, expected);
-        QCOMPARE(app::listValue(entries, withKind), expected);
+        QCOMPARE(store::listValue(entries, withKind), expected);
     }
 
     void readingListValues_data() {
@@ -360,7 +361,7 @@ private Q_SLOTS:
         QFETCH(QStringList, badPieces);
         QStringList bad;
         const Pane got =
-            app::paneFromListValue(value, withKind, [&](const QString& p) { bad << p; });
+            store::paneFromListValue(value, withKind, [&](const QString& p) { bad << p; });
         QCOMPARE(got.entries, expected.entries);
         QCOMPARE(bad, badPieces);
     }
@@ -409,21 +410,21 @@ private Q_SLOTS:
         const Pane destinations = pane({{"/before", ""}, {text, ""}, {"/after", ""}});
         {
             SettingsStore store;
-            store.WriteSetting(app::key::kSourceFiles, app::listValue(sources, true));
-            store.WriteSetting(app::key::kDestinations, app::listValue(destinations, false));
+            store.WriteSetting(store::key::kSourceFiles, store::listValue(sources, true));
+            store.WriteSetting(store::key::kDestinations, store::listValue(destinations, false));
         }
         const SettingsStore store(SettingsStore::Mode::ReadOnly);
         int bad = 0;
-        QCOMPARE(app::paneFromListValue(store.ReadSetting(app::key::kSourceFiles), true,
-                                        [&](const QString&) { ++bad; })
+        QCOMPARE(store::paneFromListValue(store.ReadSetting(store::key::kSourceFiles), true,
+                                          [&](const QString&) { ++bad; })
                      .entries,
                  sources.entries);
         QCOMPARE(bad, 0);
         // A destination of spaces only (or none) is skipped, as it always was.
         if (!text.isEmpty() && text != QString(text.size(), u' '))
-            QCOMPARE(
-                app::paneFromListValue(store.ReadSetting(app::key::kDestinations), false).entries,
-                destinations.entries);
+            QCOMPARE(store::paneFromListValue(store.ReadSetting(store::key::kDestinations), false)
+                         .entries,
+                     destinations.entries);
     }
 
     void longListsSurviveTheRoundTrip() {
@@ -432,11 +433,12 @@ private Q_SLOTS:
             big.append(QStringLiteral("/data/folder %1/file-%1.txt").arg(i), "Is File");
         {
             SettingsStore store;
-            store.WriteSetting(app::key::kSourceFiles, app::listValue(big, true));
+            store.WriteSetting(store::key::kSourceFiles, store::listValue(big, true));
         }
         SettingsStore store;
-        QCOMPARE(app::paneFromListValue(store.ReadSetting(app::key::kSourceFiles), true).entries,
-                 big.entries);
+        QCOMPARE(
+            store::paneFromListValue(store.ReadSetting(store::key::kSourceFiles), true).entries,
+            big.entries);
     }
 
     void unwritableStoreIsAnError() {
@@ -444,8 +446,9 @@ private Q_SLOTS:
         QDir(config_.path("Quillmere")).removeRecursively();
         config_.write("Quillmere", "not a folder");
         SettingsStore store;
-        QVERIFY_THROWS_EXCEPTION(core::AppException, store.WriteSetting(app::key::kText1, "1"));
-        QCOMPARE(store.ReadSetting(app::key::kText1, "0"), "1"); // the value still holds in memory
+        QVERIFY_THROWS_EXCEPTION(core::AppException, store.WriteSetting(store::key::kText1, "1"));
+        QCOMPARE(store.ReadSetting(store::key::kText1, "0"),
+                 "1"); // the value still holds in memory
         QFile::remove(config_.path("Quillmere"));
     }
 };

@@ -1,4 +1,4 @@
-#include "app/run_record.h"
+#include "store/run_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 
-namespace app {
+namespace store {
 
 namespace {
 
@@ -233,4 +233,4 @@ QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change)
     return {};
 }
 
-} // namespace app
+} // namespace store

@@ -1,4 +1,4 @@
-#include "app/progress_line.h"
+#include "cli/progress_line.h"
 
 #include "core/history_log.h"
 
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
-namespace app {
+namespace cli {
 
 namespace {
 
@@ -111,4 +111,4 @@ void ProgressLine::show(const core::CopyProgress& at) {
     shown_ = !failed_;
 }
 
-} // namespace app
+} // namespace cli

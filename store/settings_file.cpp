@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "store/settings_file.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace app {
+namespace store {
 
 namespace {
 
@@ -496,4 +496,4 @@ QSettings::Format textSettingsFormat() {
     return format;
 }
 
-} // namespace app
+} // namespace store

@@ -1,6 +1,6 @@
-#include "app/settings_file.h"
-#include "app/settings_store.h"
 #include "core/list_file.h"
+#include "store/settings_file.h"
+#include "store/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -17,8 +17,8 @@
 // Where QSettings can safely read the same file, both must read the same. Seeds and counts are
 // fixed, so every run feeds the same input.
 
-using app::SettingsStore;
 using core::Pane;
+using store::SettingsStore;
 using testing::TempDir;
 
 namespace {
@@ -178,7 +178,7 @@ class TestStoredInputFuzz : public QObject {
         for (const QString& f : QDir(config_.path("Quillmere")).entryList(QDir::Files))
             QFile::remove(config_.path("Quillmere/" + f));
         config_.write("Quillmere/Replicanto.conf", content);
-        const app::SettingsText direct = app::readSettingsText(content);
+        const store::SettingsText direct = store::readSettingsText(content);
         verifyAllText(direct.values);
         {
             const SettingsStore store(SettingsStore::Mode::ReadOnly);
@@ -189,7 +189,7 @@ class TestStoredInputFuzz : public QObject {
                         QCOMPARE(store.ReadSetting(it.key(), "<none>"), joined(it.value()));
             } else {
                 QVERIFY(store.openProblem().contains(configFile()));
-                QCOMPARE(store.ReadSetting(app::key::kText1, "<none>"), "<none>");
+                QCOMPARE(store.ReadSetting(store::key::kText1, "<none>"), "<none>");
             }
         }
         const SettingsStore store;
@@ -200,7 +200,7 @@ class TestStoredInputFuzz : public QObject {
 
     // QSettings' own reading of a file that readSettingsText took without a problem: the same
     // keys, and the same texts.
-    void sameAsQSettings(const QByteArray& content, const app::SettingsText& ours) {
+    void sameAsQSettings(const QByteArray& content, const store::SettingsText& ours) {
         const QSettings qt(scratchFile(content), QSettings::IniFormat);
         QVERIFY2(qt.status() == QSettings::NoError, content.toPercentEncoding().constData());
         const QStringList keys = qt.allKeys();
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QTest::newRow("many sections") << QByteArray("[s]\nk=1\n").repeated(2000);
         QTest::newRow("deep section path") << "[" + QByteArray("a\\").repeated(20000) + "]\nk=1\n";
         QTest::newRow("store file cut short")
-            << app::writeSettingsText({{"Text1", "a\tb"}, {"Listview2", "/a;/b;"}}).chopped(9);
+            << store::writeSettingsText({{"Text1", "a\tb"}, {"Listview2", "/a;/b;"}}).chopped(9);
     }
     void handMadeSettingsFiles() {
         QFETCH(QByteArray, content);
@@ -258,8 +258,9 @@ private Q_SLOTS:
     void mangledSettingsFiles() {
         Dice dice(20240917);
         QSettings::SettingsMap awkward;
-        for (const QString& key : {app::key::kSourceFiles, app::key::kWeeklyTime, app::key::kText1,
-                                   QStringLiteral("Other/a b"), QStringLiteral("General/x")})
+        for (const QString& key :
+             {store::key::kSourceFiles, store::key::kWeeklyTime, store::key::kText1,
+              QStringLiteral("Other/a b"), QStringLiteral("General/x")})
             awkward.insert(key, dice.text(kIniPieces, 12));
         awkward.insert(QStringLiteral("Text2"), QStringList{"a", " b ", "@c"});
         const QString qtFile = scratch_.path("qt.ini");
@@ -269,7 +270,7 @@ private Q_SLOTS:
                 qt.setValue(it.key(), it.value());
         }
         const QList<QByteArray> seeds = {
-            app::writeSettingsText(awkward), TempDir::read(qtFile),
+            store::writeSettingsText(awkward), TempDir::read(qtFile),
             "; comment\n[General]\nText1 = \"quoted, with comma\" \nText2=a, b , \"c\"\n"
             "Text3=\\x41\\101\\n\\\n continued\n[%General]\nx=1\n[Other%20Section]\nkey\\sub=2\n"};
         int accepted = 0;
@@ -296,7 +297,7 @@ private Q_SLOTS:
                         m.truncate(at);
                 }
             }
-            const app::SettingsText ours = app::readSettingsText(m);
+            const store::SettingsText ours = store::readSettingsText(m);
             verifyAllText(ours.values);
             if (ours.problem.isEmpty()) {
                 ++accepted;
@@ -322,9 +323,9 @@ private Q_SLOTS:
 
     void textsSurviveTheFileBothWays() {
         Dice dice(11);
-        const QStringList keys = {app::key::kSourceFiles,
-                                  app::key::kWeeklyTime,
-                                  app::key::kWindowsStartup,
+        const QStringList keys = {store::key::kSourceFiles,
+                                  store::key::kWeeklyTime,
+                                  store::key::kWindowsStartup,
                                   "Other/a b",
                                   "General/x",
                                   "ünï"};
@@ -337,8 +338,8 @@ private Q_SLOTS:
                 else
                     map.insert(dice.pick(keys), dice.text(kIniPieces, 16));
             }
-            const QByteArray ours = app::writeSettingsText(map);
-            const app::SettingsText back = app::readSettingsText(ours);
+            const QByteArray ours = store::writeSettingsText(map);
+            const store::SettingsText back = store::readSettingsText(ours);
             QCOMPARE(back.problem, QString());
             QCOMPARE(back.values, map);
             sameAsQSettings(ours, back);
@@ -351,7 +352,7 @@ private Q_SLOTS:
                 for (auto it = map.cbegin(); it != map.cend(); ++it)
                     qt.setValue(it.key(), it.value());
             }
-            const app::SettingsText fromQt = app::readSettingsText(TempDir::read(qtFile));
+            const store::SettingsText fromQt = store::readSettingsText(TempDir::read(qtFile));
             QCOMPARE(fromQt.problem, QString());
             QCOMPARE(fromQt.values, map);
         }
@@ -371,12 +372,12 @@ private Q_SLOTS:
                     destinations.append(text, {});
             }
             int bad = 0;
-            QCOMPARE(app::paneFromListValue(app::listValue(sources, true), true,
-                                            [&](const QString&) { ++bad; })
+            QCOMPARE(store::paneFromListValue(store::listValue(sources, true), true,
+                                              [&](const QString&) { ++bad; })
                          .entries,
                      sources.entries);
             QCOMPARE(bad, 0);
-            QCOMPARE(app::paneFromListValue(app::listValue(destinations, false), false).entries,
+            QCOMPARE(store::paneFromListValue(store::listValue(destinations, false), false).entries,
                      destinations.entries);
         }
     }
@@ -391,7 +392,7 @@ private Q_SLOTS:
                 QStringList bad;
                 QStringList badBefore;
                 QCOMPARE(
-                    app::paneFromListValue(value, withKind, [&](const QString& p) { bad << p; })
+                    store::paneFromListValue(value, withKind, [&](const QString& p) { bad << p; })
                         .entries,
                     readBeforeEscaping(value, withKind, badBefore).entries);
                 QCOMPARE(bad, badBefore);

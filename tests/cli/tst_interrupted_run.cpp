@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "core/atomic_copy.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -60,7 +60,7 @@ int copyNow(const QStringList& args) {
     heardPipe = args[1].toInt();
     goOnPipe = args[2].toInt();
     core::setChunkHook(holdFirstChunk);
-    return *app::runCommandLine({"replicanto", "--copy-now"});
+    return *cli::runCommandLine({"replicanto", "--copy-now"});
 }
 
 const testing::ChildWork kChildWorks[] = {{"copy-now", copyNow}};

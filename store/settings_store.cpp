@@ -1,7 +1,7 @@
-#include "app/settings_store.h"
+#include "store/settings_store.h"
 
-#include "app/settings_file.h"
 #include "core/app_error.h"
+#include "store/settings_file.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-namespace app {
+namespace store {
 
 namespace {
 
@@ -447,4 +447,4 @@ core::Pane paneFromListValue(const QString& value, bool withKind,
     return pane;
 }
 
-} // namespace app
+} // namespace store

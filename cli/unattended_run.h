@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace app {
+namespace cli {
 
 // Exit codes of the command line.
 enum ExitCode { kAllDone = 0, kNotAllDone = 1, kUsageError = 2, kNothingToDo = 3 };
@@ -36,4 +36,4 @@ int printStatus();
 // One copy run over the stored lists, without a window. Throws NothingToDo.
 int copyNow(const CopyNowOptions& options);
 
-} // namespace app
+} // namespace cli

@@ -2,6 +2,7 @@
 
 #include "core/pane.h"
 #include "platform/settings.h"
+#include "store/keys.h"
 
 #include <QSettings>
 #include <QString>
@@ -9,31 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace app {
-
-// The keys of the settings store.
-namespace key {
-inline const QString kSourceFiles = QStringLiteral("Listview1");
-inline const QString kSourceFolders = QStringLiteral("Listview5");
-inline const QString kDestinations = QStringLiteral("Listview2");
-inline const QString kDestinationsCopy = QStringLiteral("Listview3");
-inline const QString kSnapshot = QStringLiteral("Snapshot");
-inline const QString kStartStopState = QStringLiteral("StartStopState");
-inline const QString kWindowsStartup = QStringLiteral("Windows Startup");
-inline const QString kMinimized = QStringLiteral("Minimized");
-inline const QString kOption1 = QStringLiteral("Option1");
-inline const QString kOption2 = QStringLiteral("Option2");
-inline const QString kOption3 = QStringLiteral("Option3");
-inline const QString kWeekly = QStringLiteral("Weekly");
-inline const QString kWeeklyTime = QStringLiteral("Weekly Time");
-inline const QString kText1 = QStringLiteral("Text1");
-inline const QString kText2 = QStringLiteral("Text2");
-inline const QString kText3 = QStringLiteral("Text3");
-inline const QString kExtension = QStringLiteral("Extension");
-inline const QString kLastFolder = QStringLiteral("LastFolder");
-inline const QString kLastFolderDot = QStringLiteral("LastFolderDot");
-inline const QString kOnlyChanged = QStringLiteral("Only Changed");
-} // namespace key
+namespace store {
 
 // The per-user settings: one file in the INI form of QSettings' native format,
 // $XDG_CONFIG_HOME/Quillmere/Replicanto.conf, every value text, every key at the top level. Our
@@ -128,4 +105,4 @@ core::Pane paneFromListValue(const QString& value, bool withKind,
                              const std::function<void(const QString& piece)>& badPiece = {},
                              qsizetype* badPieces = nullptr);
 
-} // namespace app
+} // namespace store

@@ -1,6 +1,6 @@
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 
-namespace app {
+namespace core {
 
 QString DropLastWord(const QString& text, const QString& word) {
     const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
@@ -36,4 +36,12 @@ QString historyLogBaseName(const QString& productName) {
     return StripNameChars(DropLastWord(productName, QStringLiteral("Software")));
 }
 
-} // namespace app
+QString errorReportText(const AppError& error) {
+    const QString prefix = error.prefix.isEmpty() ? kReportPrefix : error.prefix;
+    return error.description + QLatin1Char('\n') + QLatin1String("in ") + prefix +
+           QLatin1Char('.') + error.module + QLatin1Char('.') + error.procedure +
+           QLatin1String(" at line ") + QString::number(error.line) + QLatin1String("\n\n") +
+           QLatin1String("Please email screenshot of this message to ") + kSupportAddress;
+}
+
+} // namespace core

@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QString>
 
-namespace app {
+namespace store {
 
 // The settings file in the INI form of QSettings' native format on Linux, read and written by our
 // own code so that nothing but text ever comes out of it. QSettings itself decodes a value such as
@@ -30,4 +30,4 @@ QByteArray writeSettingsText(const QSettings::SettingsMap& values);
 // A QSettings format over the two, for files named *.conf.
 QSettings::Format textSettingsFormat();
 
-} // namespace app
+} // namespace store

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace app {
+namespace store {
 
 // What the last copy run did, kept in the user's state folder so that the window, the tray and
 // `replicanto --status` (and whatever watches it) can tell whether the backup is sound. It
@@ -68,4 +68,4 @@ private:
     QString path_;
 };
 
-} // namespace app
+} // namespace store

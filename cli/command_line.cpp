@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
-#include "app/unattended_run.h"
+#include "cli/unattended_run.h"
 #include "core/app_error.h"
 
 #include <QByteArray>
@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace app {
+namespace cli {
 
 namespace {
 
@@ -124,7 +124,7 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
         options.nice = parser.isSet(o.nice);
         if (parser.isSet(o.onlyChanged) || parser.isSet(o.all))
             options.onlyChanged = parser.isSet(o.onlyChanged);
-        return plan ? printPlan() : app::copyNow(options);
+        return plan ? printPlan() : cli::copyNow(options);
     } catch (const NothingToDo& nothing) {
         printErr(QStringLiteral("replicanto: nothing to copy: %1").arg(nothing.why));
         return kNothingToDo;
@@ -134,4 +134,4 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
     }
 }
 
-} // namespace app
+} // namespace cli

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-namespace app {
+namespace cli {
 
 // Columns the text takes on a terminal (a wide character takes two, a combining mark none).
 int displayWidth(const QString& text);
@@ -42,4 +42,4 @@ private:
     bool failed_ = false;
 };
 
-} // namespace app
+} // namespace cli

@@ -1,15 +1,14 @@
-#include "app/unattended_run.h"
+#include "cli/unattended_run.h"
 
-#include "app/app_identity.h"
-#include "app/error_report.h"
-#include "app/progress_line.h"
-#include "app/run_record.h"
-#include "app/settings_store.h"
+#include "cli/progress_line.h"
+#include "core/app_identity.h"
 #include "core/copy_run.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "platform/clock.h"
 #include "platform/thread_priority.h"
+#include "store/run_record.h"
+#include "store/settings_store.h"
 
 #include <QByteArray>
 
@@ -23,7 +22,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace app {
+namespace cli {
 
 namespace {
 
@@ -53,7 +52,7 @@ namespace {
 // unreadable, or that lacks sources or destinations, is nothing to do: an unattended run must
 // not look like a good one because the lists it should copy were never read.
 core::CopyPlan storedPlan(bool* onlyChanged = nullptr) {
-    SettingsStore store(SettingsStore::Mode::ReadOnly);
+    store::SettingsStore store(store::SettingsStore::Mode::ReadOnly);
     const QString file = store.fileName();
     if (store.missing())
         throw NothingToDo{QStringLiteral("the settings store %1 does not exist").arg(file)};
@@ -65,14 +64,15 @@ core::CopyPlan storedPlan(bool* onlyChanged = nullptr) {
     };
     qsizetype badFiles = 0;
     qsizetype badFolders = 0;
-    const core::Pane files =
-        paneFromListValue(store.ReadSetting(key::kSourceFiles), true, badPiece, &badFiles);
-    const core::Pane folders =
-        paneFromListValue(store.ReadSetting(key::kSourceFolders), true, badPiece, &badFolders);
-    if (const qsizetype more = std::max<qsizetype>(0, badFiles - kBadPiecesTold) +
-                               std::max<qsizetype>(0, badFolders - kBadPiecesTold))
+    const core::Pane files = store::paneFromListValue(store.ReadSetting(store::key::kSourceFiles),
+                                                      true, badPiece, &badFiles);
+    const core::Pane folders = store::paneFromListValue(
+        store.ReadSetting(store::key::kSourceFolders), true, badPiece, &badFolders);
+    if (const qsizetype more = std::max<qsizetype>(0, badFiles - store::kBadPiecesTold) +
+                               std::max<qsizetype>(0, badFolders - store::kBadPiecesTold))
         printErr(QStringLiteral("replicanto: %1 more stored entries without their kind").arg(more));
-    const core::Pane destinations = paneFromListValue(store.ReadSetting(key::kDestinations), false);
+    const core::Pane destinations =
+        store::paneFromListValue(store.ReadSetting(store::key::kDestinations), false);
     if (files.isEmpty() && folders.isEmpty())
         throw NothingToDo{
             QStringLiteral("the settings store %1 holds no source files or folders").arg(file)};
@@ -80,7 +80,7 @@ core::CopyPlan storedPlan(bool* onlyChanged = nullptr) {
         throw NothingToDo{
             QStringLiteral("the settings store %1 holds no destination folders").arg(file)};
     if (onlyChanged)
-        *onlyChanged = store.ReadSetting(key::kOnlyChanged) == QLatin1String("On");
+        *onlyChanged = store.ReadSetting(store::key::kOnlyChanged) == QLatin1String("On");
     core::CopyPlan plan;
     core::CorrelateListviewsWrapper(files, folders, destinations, plan);
     return plan;
@@ -140,7 +140,7 @@ void stopOnSignals() {
 } // namespace
 
 int printStatus() {
-    const RunRecord record = RunRecordFile().read();
+    const store::RunRecord record = store::RunRecordFile().read();
     const QByteArray text = record.statusText().toLocal8Bit() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
@@ -155,16 +155,16 @@ int copyNow(const CopyNowOptions& options) {
     if (options.nice)
         platform::lowerThisThreadPriority();
     platform::SystemClock clock;
-    RunRecord run;
-    run.how = RunRecord::How::CommandLine;
+    store::RunRecord run;
+    run.how = store::RunRecord::How::CommandLine;
     run.started = clock.now();
     core::CopyEnv env;
-    env.historyLogPath = core::historyLogPath(historyLogBaseName());
+    env.historyLogPath = core::historyLogPath(core::historyLogBaseName());
     env.clock = &clock;
     env.cancel = &stopRequested;
     env.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
     env.reportError = [](const core::AppError& e) {
-        printErr(QStringLiteral("replicanto: ") + errorReportText(e));
+        printErr(QStringLiteral("replicanto: ") + core::errorReportText(e));
     };
     // The terminal's width is asked again for every update: it can be resized during a run.
     ProgressLine progressLine(stderr, ::isatty(STDERR_FILENO) == 1,
@@ -191,7 +191,8 @@ int copyNow(const CopyNowOptions& options) {
     run.notCopied = tally.failed;
     run.stopped = stopSignal != 0;
     run.logProblem = tally.logProblem;
-    if (const QString problem = RunRecordFile().update([&](RunRecord& r) { r.recordRun(run); });
+    if (const QString problem =
+            store::RunRecordFile().update([&](store::RunRecord& r) { r.recordRun(run); });
         !problem.isEmpty())
         printErr(QStringLiteral("replicanto: ") + problem);
     const QString unchanged =
@@ -212,4 +213,4 @@ int copyNow(const CopyNowOptions& options) {
     return tally.failed == 0 && tally.logProblem.isEmpty() ? kAllDone : kNotAllDone;
 }
 
-} // namespace app
+} // namespace cli
