@@ -202,6 +202,8 @@ void CopyRuns::startManualRun(bool quiet) {
     const bool onlyChanged = onlyChanged_ && onlyChanged_();
     startWalk([this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped) {
         manualWalk_ = false;
+        // The run ends here, however long "Done." then stays open.
+        const QDateTime ended = platform_.clock.now();
         // Nothing is being copied any more: behind "Done." the bar and the status line are
         // idle again, the countdown goes on at once. Only lost history lines keep the line for
         // the pause, to be read.
@@ -223,7 +225,7 @@ void CopyRuns::startManualRun(bool quiet) {
         end.quiet = quiet;
         end.stopped = stopped;
         end.started = started_;
-        end.ended = platform_.clock.now();
+        end.ended = ended;
         end.tally = tally;
         Q_EMIT runFinished(end);
     });

@@ -11,6 +11,7 @@
 #include "store/settings_store.h"
 
 #include <QByteArray>
+#include <QLocale>
 
 #include <algorithm>
 #include <atomic>
@@ -195,10 +196,13 @@ int copyNow(const CopyNowOptions& options) {
             store::RunRecordFile().update([&](store::RunRecord& r) { r.recordRun(run); });
         !problem.isEmpty())
         printErr(QStringLiteral("replicanto: ") + problem);
+    // Counted in the user's own form, as --status and the window count them.
+    const QLocale locale;
     const QString unchanged =
-        env.onlyChanged ? QStringLiteral("%1 unchanged, ").arg(tally.unchanged) : QString();
+        env.onlyChanged ? QStringLiteral("%1 unchanged, ").arg(locale.toString(tally.unchanged))
+                        : QString();
     printErr(QStringLiteral("replicanto: %1 copied, %2%3 not copied; history log: %4")
-                 .arg(QString::number(tally.copied), unchanged, QString::number(tally.failed),
+                 .arg(locale.toString(tally.copied), unchanged, locale.toString(tally.failed),
                       env.historyLogPath));
     if (const int error = stderrError.exchange(0); error != 0) {
         // Once, in case only part of the way out was lost; the copies and their lines are whole.

@@ -73,6 +73,12 @@ private Q_SLOTS:
             start();
         });
         form.copyRuns().setPauseAfterManualRun(0);
+        // "Done." is read for ten minutes: the run ended before it was shown.
+        const QDateTime walked = f.clock.now();
+        f.prompts.onAsk = [&](const platform::FakePrompts::Asked& asked) {
+            if (asked.kind == "message")
+                f.clock.advance(600);
+        };
 
         f.child<QPushButton>("PushButton12")->click();
         QVERIFY(f.power.sleepInhibited());
@@ -80,7 +86,9 @@ private Q_SLOTS:
         QVERIFY(!f.power.sleepInhibited());
         QCOMPARE(f.power.asked, QStringList{"Replicanto is copying files"});
         QCOMPARE(politeStarts, 0);
+        f.prompts.onAsk = nullptr;
         RunRecord r = record(f);
+        QCOMPARE(r.ended, walked);
         QCOMPARE(r.how, RunRecord::How::Window);
         QCOMPARE(r.copied, 2);
         QCOMPARE(r.notCopied, 2);

@@ -30,7 +30,7 @@ class TestCommandLine : public QObject {
 
     void store(const QByteArray& ini) { home_.write("config/Quillmere/Replicanto.conf", ini); }
 
-    Run run(const QStringList& args, const QString& stdoutFile = {}) {
+    Run run(const QStringList& args, const QString& stdoutFile = {}, const QString& locale = {}) {
         QProcess p;
         if (!stdoutFile.isEmpty())
             p.setStandardOutputFile(stdoutFile);
@@ -41,6 +41,8 @@ class TestCommandLine : public QObject {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
+        if (!locale.isEmpty())
+            env.insert("LC_ALL", locale);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(REPLICANTO_BINARY), args);
         if (!p.waitForFinished(60000))
@@ -100,6 +102,23 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains("0 copied, 1 unchanged"), qPrintable(r.err));
         QCOMPARE(run({"--copy-now", "--only-changed", "--all"}).code, 2);
         QCOMPARE(run({"--plan", "--all"}).code, 2);
+    }
+
+    // A run's counts read the same in its summary and in --status, in the user's own form.
+    void countsReadAlikeAfterTheRunAndInTheStatus() {
+        TempDir data;
+        for (int i = 0; i < 1049; ++i)
+            data.write(QStringLiteral("src/f%1").arg(i), "x");
+        data.mkdir("dst/src"); // a folder goes into its own name, never made
+        store(QStringLiteral("[General]\nListview5=\"%1||MySeparator123||Is Folder;\"\n"
+                             "Listview2=\"%2;\"\n")
+                  .arg(data.path("src"), data.path("dst/"))
+                  .toUtf8());
+        const Run copy = run({"--copy-now"}, {}, "en_US.UTF-8");
+        QVERIFY2(copy.code == 0, qPrintable(copy.err.right(600)));
+        QVERIFY2(copy.err.contains("1,049 copied, 0 not copied"), qPrintable(copy.err));
+        const Run status = run({"--status"}, {}, "en_US.UTF-8");
+        QVERIFY2(status.out.contains("1,049 copied"), qPrintable(status.out));
     }
 
     // --status tells what the last run did, for a monitor to watch: 0 it made every copy, 1 it
