@@ -10,6 +10,7 @@
 #include "app/lists_saver.h"
 #include "app/only_changed_choice.h"
 #include "app/samples.h"
+#include "app/status_frame.h"
 #include "app/tray_menu.h"
 #include "app/window_place.h"
 #include "core/app_identity.h"
@@ -165,7 +166,7 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
 }
 
 void Form1::makeStatusLine() {
-    Frame2 = new QGroupBox(QStringLiteral("Auto Copy is Off."), this);
+    Frame2 = new StatusFrame(QStringLiteral("Auto Copy is Off."), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     ProgressBar1 = new QProgressBar(Frame2);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -67,9 +68,15 @@ private Q_SLOTS:
 
     // The whole window fits the screen's free area, and every control can be brought into
     // sight in it (by the scroll bars where the screen is too small for the whole layout).
+    // A long status line (a missed copy, a long file name) widens nothing.
     void fitsTheScreenWithEveryControlReachable() {
         FormFixture f;
         app::Form1& form = f.load();
+        const QString longLine =
+            "The copy due at Wednesday, September 1, 2021 10:00:00 AM was missed while the "
+            "computer was asleep; it is made in 30 seconds. " +
+            QString(200, 'x');
+        f.child<QGroupBox>("Frame2")->setTitle(longLine);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect free = form.screen()->availableGeometry();
