@@ -43,15 +43,19 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
             return;
         w_.progressBar->setMaximum(kBarSteps);
         w_.progressBar->setValue(int(at.fraction() * kBarSteps));
-        // What is being copied, once a file is under way.
+        // What is being copied, once a file is under way, in the bar's own text; the status
+        // line keeps "Copying up files...". A "%" in a name is no placeholder of the bar's.
         if (at.entry < at.entries && !at.name.isEmpty())
-            w_.statusFrame->setTitle(at.text());
+            w_.progressBar->setFormat(at.text().replace(QLatin1Char('%'), QLatin1String("%%")));
     });
 }
 
 QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool onlyChanged) {
     QString text = QStringLiteral("Done.");
-    // "Done." alone would read as if the whole plan had been copied.
+    // "Done." alone says every copy was made; anything else is told with the counts.
+    const bool leftAlone = onlyChanged && tally.unchanged > 0;
+    if (tally.failed == 0 && !stopped && !leftAlone && tally.logProblem.isEmpty())
+        return text;
     if (stopped)
         text += QStringLiteral("\nCopying was stopped before the end.");
     const QLocale locale;
@@ -204,23 +208,18 @@ void CopyRuns::startManualRun(bool quiet) {
         manualWalk_ = false;
         // The run ends here, however long "Done." then stays open.
         const QDateTime ended = platform_.clock.now();
-        // Nothing is being copied any more: behind "Done." the bar and the status line are
-        // idle again, the countdown goes on at once. Only lost history lines keep the line for
-        // the pause, to be read.
+        // Nothing is being copied any more: behind "Done." the bar is idle again and the status
+        // line reads "Copying up files..." (or says that history lines were lost); after the
+        // pause that follows "Done.", the line from before the run comes back.
         idleBar();
-        const bool lineToRead = !tally.logProblem.isEmpty();
-        if (lineToRead)
+        if (!tally.logProblem.isEmpty())
             showManualLine(tally.logProblem);
-        else
-            endManualRun();
         if (!quiet)
             platform_.prompts.message(doneText(tally, stopped, onlyChanged), w_.appTitle(),
                                       tally.failed > 0 || !tally.logProblem.isEmpty()
                                           ? platform::MessageIcon::Exclamation
                                           : platform::MessageIcon::None);
-        busy_.end();
-        if (lineToRead)
-            pause_.start(pauseMs_);
+        finishManualRun();
         RunEnd end;
         end.quiet = quiet;
         end.stopped = stopped;

@@ -60,8 +60,8 @@ public:
     bool isWalking() const { return walk_.isRunning(); }
     // The walk itself, whose signals tell how a run goes.
     core::CopyWalk& walker() { return walk_; }
-    // From the click of "Copy Files Now (Test)" until its walk is over (or, when it has a line
-    // left to be read, until its pause is): meanwhile the line and the bar are the run's.
+    // From the click of "Copy Files Now (Test)" until the pause after its "Done." is over:
+    // meanwhile the status line and the bar are the run's.
     bool isManualRunOn() const { return manualRun_; }
     // Stops a running walk without leaving a half-written target, and waits for it.
     void shutdown();
@@ -69,7 +69,8 @@ public:
     // The status line from before the runs that are on, put back when the last one ends.
     QString savedStatusCaption() const { return savedStatusCaption_; }
 
-    // "Done." and what the run could not do; with the only-changed choice, what it left alone.
+    // "Done." alone when every copy was made; otherwise with the counts and what the run could
+    // not do, was stopped before, or (with the only-changed choice) left alone.
     static QString doneText(const core::CopyTally& tally, bool stopped = false,
                             bool onlyChanged = false);
     // What went wrong in a run, a sentence each: copies not made (unless left out), lost history
@@ -84,8 +85,8 @@ public:
     using Starter = std::function<void(const std::function<void()>& start)>;
     void setPoliteStart(Starter starter) { politeStart_ = std::move(starter); }
 
-    // How long the manual run keeps a line left to be read ("Copying up files..." after "No
-    // files added.", lost history lines) once it is over (5 s).
+    // How long the manual run keeps its line ("Copying up files...", or lost history lines)
+    // after "Done." or "No files added." (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
 
     // How a run ended, for whoever tells the user of it when the window is away.

@@ -171,7 +171,8 @@ private Q_SLOTS:
         QVERIFY(f.prompts.asked.isEmpty());
     }
 
-    // The manual run says what it copies and moves its bar by files and bytes.
+    // The manual run says what it copies in its bar, which moves by files and bytes, while the
+    // status line reads "Copying up files..."; "Done." alone says that every copy was made.
     void manualRunShowsWhatItCopies() {
         TwoFiles files;
         FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
@@ -181,11 +182,12 @@ private Q_SLOTS:
         {
             CopyGate gate;
             f.child<QPushButton>("PushButton12")->click();
-            QTRY_COMPARE(statusLine(f), "Copying 1 of 2: a.txt");
+            QTRY_COMPARE(bar->format(), "Copying 1 of 2: a.txt");
+            QCOMPARE(statusLine(f), "Copying up files...");
             QCOMPARE(bar->maximum(), 10000);
             QCOMPARE(bar->value(), 0);
         }
-        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
+        QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
         QCOMPARE(f.prompts.asked.last().icon, platform::MessageIcon::None);
     }
 
@@ -211,13 +213,13 @@ private Q_SLOTS:
                 return QStringLiteral("<no end of the run>");
             return f.prompts.messages().first();
         };
-        QCOMPARE(run(), "Done.\n1 copy made, 0 left alone as unchanged.");
+        QCOMPARE(run(), "Done."); // nothing was there to be left alone
         QCOMPARE(run(), "Done.\n0 copies made, 1 left alone as unchanged.");
         QCOMPARE(logLines(form.HistoryLogPath()).size(), 1); // no line for what was left alone
 
         box->click();
         QCOMPARE(f.store->ReadSetting("Only Changed"), "Off");
-        QCOMPARE(run(), "Done.\n1 copy made.");
+        QCOMPARE(run(), "Done.");
         QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
     }
 
@@ -275,7 +277,7 @@ private Q_SLOTS:
         bool autoDone = false;
         form.copyRuns().DoCopy([&] { autoDone = true; });
         QTRY_VERIFY(autoDone);
-        QCOMPARE(f.prompts.messages(), QStringList{"Done.\n1 copy made."});
+        QCOMPARE(f.prompts.messages(), QStringList{"Done."});
         QVERIFY(!form.isBusy());
         QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
         QVERIFY(f.child<QPushButton>("PushButton12")->isEnabled());
@@ -352,20 +354,20 @@ private Q_SLOTS:
             CopyGate gate;
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(gate.reached(), 1);
+            QTRY_COMPARE(bar->format(), "Copying 1 of 2: a.txt");
             const auto barState = [bar] {
                 return std::tuple(bar->minimum(), bar->maximum(), bar->value(), bar->format());
             };
             const auto walking = barState();
             const QString runLine = statusLine(f);
-            QVERIFY2(runLine.startsWith("Copying "), qPrintable(runLine));
-            QCOMPARE(bar->format(), "%p%");
+            QCOMPARE(runLine, "Copying up files...");
             for (int i = 0; i < 3; ++i) {
                 tick(f);
                 QCOMPARE(statusLine(f), runLine);
                 QVERIFY(barState() == walking);
             }
             gate.open();
-            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
         }
         QTRY_VERIFY(!form.copyRuns().isManualRunOn());
         tick(f); // the fifth second since the countdown began: an automatic copy
@@ -419,24 +421,25 @@ private Q_SLOTS:
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(gate.reached(), 1);
             form.copyRuns().DoCopy([&] { autoDone = true; });
-            QVERIFY(statusLine(f).startsWith("Copying "));
+            QCOMPARE(statusLine(f), "Copying up files...");
             f.prompts.onAsk = [&](const platform::FakePrompts::Asked&) {
-                QCOMPARE(statusLine(f), "before");
+                QCOMPARE(statusLine(f), "Copying up files...");
             };
             gate.open();
             QTRY_VERIFY(autoDone);
         }
         QCOMPARE(f.prompts.messages().size(), 2);
-        QCOMPARE(statusLine(f), "before");
+        QTRY_COMPARE(statusLine(f), "before");
     }
 
-    // Once the walk is over nothing is being copied: behind "Done." the status line is the one
-    // from before the run and the bar is idle, and the run is over (no pause follows).
-    void statusAndBarAreIdleBehindDone() {
+    // Once the walk is over nothing is being copied: behind "Done." the bar is idle and the
+    // status line still reads "Copying up files..."; the line from before the run comes back
+    // after the pause that follows "Done.".
+    void theLineComesBackAfterThePauseBehindDone() {
         TwoFiles files;
         FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
         app::Form1& form = f.load();
-        form.copyRuns().setPauseAfterManualRun(60000);
+        form.copyRuns().setPauseAfterManualRun(200);
         auto* bar = f.child<QProgressBar>("ProgressBar1");
         QString lineBehindDone;
         std::tuple<int, QString> barBehindDone;
@@ -447,14 +450,16 @@ private Q_SLOTS:
         {
             CopyGate gate;
             f.child<QPushButton>("PushButton12")->click();
-            QTRY_COMPARE(statusLine(f), "Copying 1 of 2: a.txt");
+            QTRY_COMPARE(bar->format(), "Copying 1 of 2: a.txt");
             gate.open();
-            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
         }
-        QCOMPARE(lineBehindDone, "Auto Copy is Off.");
+        QCOMPARE(lineBehindDone, "Copying up files...");
         QCOMPARE(barBehindDone, std::make_tuple(0, QString("Progress Bar")));
-        QVERIFY(!form.copyRuns().isManualRunOn());
+        QVERIFY(form.copyRuns().isManualRunOn()); // the pause
         QVERIFY(!form.isBusy());
+        QCOMPARE(statusLine(f), "Copying up files...");
+        QTRY_VERIFY(!form.copyRuns().isManualRunOn());
         QCOMPARE(statusLine(f), "Auto Copy is Off.");
     }
 
@@ -466,12 +471,13 @@ private Q_SLOTS:
         FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(0);
+        auto* bar = f.child<QProgressBar>("ProgressBar1");
         {
             CopyGate gate;
             f.child<QPushButton>("PushButton12")->click();
-            QTRY_COMPARE(statusLine(f), "Copying 1 of 2: a.txt");
+            QTRY_COMPARE(bar->format(), "Copying 1 of 2: a.txt");
             gate.open();
-            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done.\n2 copies made."});
+            QTRY_COMPARE(f.prompts.messages(), QStringList{"Done."});
         }
         QTRY_VERIFY(!form.copyRuns().isManualRunOn());
     }
