@@ -14,8 +14,8 @@ namespace {
 // row; the three panes from left to right; the Summary; then the bottom row, column by column.
 constexpr const char* kTabOrder[] = {
     "ListView1",    "PushButton1",  "PushButton4",  "PushButton8",
-    "PushButton6",  "PushButton18", "PushButton19", "ListView5",
-    "PushButton15", "PushButton21", "ListView2",    "PushButton3",
+    "PushButton18", "PushButton6",  "ListView5",    "PushButton15",
+    "PushButton21", "PushButton19", "ListView2",    "PushButton3",
     "PushButton5",  "PushButton10", "PushButton7",  "Text4",
     "Option1",      "cboWeekly",    "Option2",      "dtpWeekly",
     "Option3",      "Text1",        "Text2",        "Text3",

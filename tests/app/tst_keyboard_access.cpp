@@ -18,6 +18,32 @@ using testing::FormFixture;
 
 namespace {
 
+// The order of the window's tab stops: each pane with the buttons under it, row by row and left
+// to right; the Summary; the schedule; the run buttons; the column on the right.
+const QStringList kScheduleStops{"Option1", "cboWeekly", "Option2", "dtpWeekly", "Option3"};
+QStringList windowOrder() {
+    return QStringList{"ListView1",    "PushButton1",  "PushButton4", "PushButton8",
+                       "PushButton18", "PushButton6",  "ListView5",   "PushButton15",
+                       "PushButton21", "PushButton19", "ListView2",   "PushButton3",
+                       "PushButton5",  "PushButton10", "PushButton7", "Text4"} +
+           kScheduleStops +
+           QStringList{"Text1",
+                       "Text2",
+                       "Text3",
+                       "CheckCatchUp",
+                       "PushButton13",
+                       "PushButton12",
+                       "CheckOnlyChanged",
+                       "PushButton2",
+                       "PushButton9",
+                       "PushButton17",
+                       "Check2",
+                       "Check9",
+                       "PushButton14",
+                       "PushButton11",
+                       "PushButton16"};
+}
+
 // A control in the window's focus chain; of a set of choices, Tab stops only at the chosen one,
 // the others are in the chain all the same. Skips the parts Qt builds inside compound controls
 // ("qt_..."): they are not controls of the window.
@@ -76,15 +102,7 @@ private Q_SLOTS:
     void tabFollowsTheLayout_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        const QStringList order{"ListView1",    "PushButton1",  "PushButton4",  "PushButton8",
-                                "PushButton6",  "PushButton18", "PushButton19", "ListView5",
-                                "PushButton15", "PushButton21", "ListView2",    "PushButton3",
-                                "PushButton5",  "PushButton10", "PushButton7",  "Text4",
-                                "Option1",      "cboWeekly",    "Option2",      "dtpWeekly",
-                                "Option3",      "Text1",        "Text2",        "Text3",
-                                "CheckCatchUp", "PushButton13", "PushButton12", "CheckOnlyChanged",
-                                "PushButton2",  "PushButton9",  "PushButton17", "Check2",
-                                "Check9",       "PushButton14", "PushButton11", "PushButton16"};
+        const QStringList order = windowOrder();
         for (qsizetype i = 0; i < order.size(); ++i) {
             const QString& to = order[(i + 1) % order.size()];
             QTest::newRow(qPrintable(order[i] + " -> " + to)) << order[i] << to;
@@ -123,28 +141,13 @@ private Q_SLOTS:
         QVERIFY(fields >= 3);
         if (schedule.contains("dtpWeekly"))
             schedule << QStringList(fields - 1, "dtpWeekly");
-        const QStringList expected =
-            QStringList{"ListView1",    "PushButton1",  "PushButton4",  "PushButton8",
-                        "PushButton6",  "PushButton18", "PushButton19", "ListView5",
-                        "PushButton15", "PushButton21", "ListView2",    "PushButton3",
-                        "PushButton5",  "PushButton10", "PushButton7",  "Text4"} +
-            schedule +
-            QStringList{"Text1",
-                        "Text2",
-                        "Text3",
-                        "CheckCatchUp",
-                        "PushButton13",
-                        "PushButton12",
-                        "CheckOnlyChanged",
-                        "PushButton2",
-                        "PushButton9",
-                        "PushButton17",
-                        "Check2",
-                        "Check9",
-                        "PushButton14",
-                        "PushButton11",
-                        "PushButton16",
-                        "ListView1"};
+        // Of the schedule, only what this choice leaves as stops; once round, back to the start.
+        QStringList expected = windowOrder();
+        const qsizetype at = expected.indexOf("Option1");
+        expected.remove(at, kScheduleStops.size());
+        for (qsizetype i = 0; i < schedule.size(); ++i)
+            expected.insert(at + i, schedule[i]);
+        expected << "ListView1";
         f.child("ListView1")->setFocus();
         QStringList forward{"ListView1"};
         for (qsizetype i = 1; i < expected.size(); ++i) {
