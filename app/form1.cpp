@@ -30,6 +30,7 @@
 #include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
 #include "store/settings_store.h"
+#include "store/window_state.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -386,7 +387,7 @@ void Form1::Form_Load() {
     catchUp_->restore(trap);
     onlyChanged_->restore(trap);
     trap.run(
-        17, [&] { restoreWindowGeometry(*this, store_.ReadSetting(store::key::kWindowGeometry)); });
+        17, [&] { restoreWindowGeometry(*this, store::WindowStateFile().readTakingOver(store_)); });
     // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
     trap.run(18, [&] { historyLogPath_ = core::historyLogPath(core::historyLogBaseName()); });
     trap.run(19, [&] { store_.endBatch(); });
@@ -401,8 +402,11 @@ void Form1::closeEvent(QCloseEvent* event) {
                         QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
         trap.run(1, [&] { listsSaver_->saveNow(); });
         trap.run(1, [&] {
-            if (placed_)
-                store_.WriteSetting(store::key::kWindowGeometry, windowGeometryText(*this));
+            if (!placed_)
+                return;
+            if (const QString problem = store::WindowStateFile().write(windowGeometryText(*this));
+                !problem.isEmpty())
+                throw core::AppException(problem);
         });
         trap.run(2, [&] { tray_->setInTray(false); });
         // A walk in progress stops; the file it was writing is abandoned, its old target kept.

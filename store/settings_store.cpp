@@ -230,6 +230,24 @@ QString SettingsStore::ReadSetting(const QString& key, const QString& defaultVal
     return value.toString();
 }
 
+bool SettingsStore::contains(const QString& key) const {
+    return settings_ ? settings_->contains(key) : values_.contains(key);
+}
+
+void SettingsStore::removeSetting(const QString& key) {
+    if (mode_ == Mode::ReadOnly)
+        throw core::AppException(QStringLiteral("The settings store is open for reading only."));
+    if (!settings_) {
+        values_.remove(key);
+        failNotWritable();
+    }
+    settings_->remove(key);
+    if (batch_ > 0)
+        return;
+    settings_->sync();
+    check("written");
+}
+
 void SettingsStore::WriteSetting(const QString& key, const QString& text) {
     writeSettings({{key, text}});
 }

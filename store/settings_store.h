@@ -36,8 +36,11 @@ public:
     // The stored text, or `defaultValue` when the key is missing. A key stored with an empty
     // value reads as empty.
     QString ReadSetting(const QString& key, const QString& defaultValue = {}) const override;
+    bool contains(const QString& key) const;
     // Stores the text at once.
     void WriteSetting(const QString& key, const QString& text) override;
+    // Removes the key at once (a key that moved elsewhere).
+    void removeSetting(const QString& key);
     // Several values in one write of the file.
     void writeSettings(const QList<std::pair<QString, QString>>& values);
     // The same from another thread while this one goes on using the store: the values go out

@@ -59,6 +59,7 @@ struct FormFixture {
         QFile::remove(isolatedEnvironment().path("config/Quillmere/Replicanto.conf"));
         QFile::remove(QDir(qEnvironmentVariable("TEMP")).filePath("Replicanto.txt"));
         QFile::remove(isolatedEnvironment().path("state/Quillmere/Replicanto-last-run"));
+        QFile::remove(isolatedEnvironment().path("state/Quillmere/Replicanto-window"));
         store = std::make_unique<store::SettingsStore>();
         if (stored.size() > 0)
             store->writeSettings(QList<std::pair<QString, QString>>(stored));

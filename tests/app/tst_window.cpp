@@ -2,6 +2,9 @@
 #include "app/window_place.h"
 #include "core/app_identity.h"
 #include "desktop/c_sys_tray.h"
+#include "store/keys.h"
+#include "store/settings_store.h"
+#include "store/window_state.h"
 #include "tests/app/form_fixture.h"
 
 #include <QAbstractButton>
@@ -128,8 +131,15 @@ private Q_SLOTS:
         }
     }
 
-    // The window opens where and as large as it was closed.
+    // The window opens where and as large as it was closed: kept in the state folder, or taken
+    // over from the settings store of an older version, which then no longer holds it.
+    void placeAndSizeComeBack_data() {
+        QTest::addColumn<bool>("fromOldStore");
+        QTest::newRow("state folder") << false;
+        QTest::newRow("older version's store") << true;
+    }
     void placeAndSizeComeBack() {
+        QFETCH(bool, fromOldStore);
         QString stored;
         const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect where(free.left() + 40, free.top() + 60, free.width() / 2, free.height() / 2);
@@ -141,12 +151,21 @@ private Q_SLOTS:
             form.setGeometry(where);
             QTRY_COMPARE(form.geometry(), where);
             form.close();
-            stored = f.store->ReadSetting(store::key::kWindowGeometry);
+            QVERIFY(!f.store->contains(store::key::kWindowGeometry));
+            stored = store::WindowStateFile().read();
             QVERIFY(!stored.isEmpty());
         }
-        FormFixture again({{store::key::kWindowGeometry, stored}});
+        FormFixture again;
+        if (fromOldStore)
+            again.store->WriteSetting(store::key::kWindowGeometry, stored);
+        else
+            QCOMPARE(store::WindowStateFile().write(stored), QString());
         app::Form1& form = again.load();
         QCOMPARE(form.geometry(), where);
+        QVERIFY(!again.store->contains(store::key::kWindowGeometry));
+        QVERIFY(!store::SettingsStore(store::SettingsStore::Mode::ReadOnly)
+                     .contains(store::key::kWindowGeometry));
+        QVERIFY(again.errorReports().isEmpty());
     }
 
     // A first start keeps the fitted size; a stored text that is no geometry changes nothing.
