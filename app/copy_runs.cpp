@@ -81,14 +81,23 @@ QStringList CopyRuns::troublesByDestination(const core::CopyTally& tally) {
     QStringList lines;
     int left = 0;
     for (const auto& [destination, reasons] : tally.troubles) {
-        for (const auto& [why, count] : reasons) {
+        for (const auto& [why, trouble] : reasons) {
             if (lines.size() == kMostLines) {
                 ++left;
                 continue;
             }
-            lines << QStringLiteral("%1: %2, %3 %4")
-                         .arg(destination, why, locale.toString(count),
-                              count == 1 ? QStringLiteral("copy") : QStringLiteral("copies"));
+            const QString count = locale.toString(trouble.count);
+            if (why == core::kSameNameKind)
+                lines << QStringLiteral("%1: %2 not copied: %3, %4")
+                             .arg(destination,
+                                  trouble.count == 1 ? QStringLiteral("1 file")
+                                                     : QStringLiteral("%1 files").arg(count),
+                                  why, trouble.example);
+            else
+                lines << QStringLiteral("%1: %2, %3 %4")
+                             .arg(destination, why, count,
+                                  trouble.count == 1 ? QStringLiteral("copy")
+                                                     : QStringLiteral("copies"));
         }
     }
     if (left > 0)

@@ -129,20 +129,18 @@ struct FolderRun {
         return joinPath(source, readableName(name));
     }
 
-    void fileNotCopied(const QByteArray& name, const QString& why) {
+    void fileNotCopied(const QByteArray& name, const QString& why, const QString& holder = {}) {
         if (why == reason::kCancelled) {
             failure = why; // said once, by the folder line
             return;
         }
-        tally += copyNotMade(env, fileSource(name), targetFolder + readableName(name), false, why);
+        tally += copyNotMade(env, fileSource(name), targetFolder + readableName(name), false, why,
+                             holder);
     }
 
-    // Empty when this file may have its target; otherwise why not.
-    QString claimProblem(const QByteArray& name) const {
-        if (!env.claims)
-            return {};
-        const QString holder = env.claims->claim(targetFolderRaw + name, source, name);
-        return holder.isEmpty() ? QString() : sameNameReason(holder);
+    // Empty when this file may have its target; otherwise the source that has it.
+    QString claimHolder(const QByteArray& name) const {
+        return env.claims ? env.claims->claim(targetFolderRaw + name, source, name) : QString();
     }
 
     void done(const QByteArray& name, const CopyOutcome& outcome) {
@@ -183,8 +181,8 @@ struct FolderRun {
                 fileNotCopied(entry.name, reason::kSymbolicLink);
                 continue;
             }
-            if (const QString problem = claimProblem(entry.name); !problem.isEmpty()) {
-                fileNotCopied(entry.name, problem);
+            if (const QString holder = claimHolder(entry.name); !holder.isEmpty()) {
+                fileNotCopied(entry.name, sameNameReason(holder), holder);
                 continue;
             }
             PreparedCopy prepared =
@@ -251,8 +249,26 @@ QString sameNameReason(const QString& holder) {
     return QStringLiteral("%1 is copied to the same name").arg(holder);
 }
 
+namespace {
+
+// "as Phone/DCIM/IMG_0001.jpg and Holiday/DCIM/IMG_0001.jpg": the two paths from the end, up to
+// the first folder where they part.
+QString twoSourcesMet(const QString& holder, const QString& source) {
+    const QStringList a = holder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList b = source.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    qsizetype same = 0;
+    while (same < a.size() && same < b.size() && a[a.size() - 1 - same] == b[b.size() - 1 - same])
+        ++same;
+    const auto tail = [same](const QStringList& parts) {
+        return parts.mid(std::max<qsizetype>(0, parts.size() - same - 1)).join(QLatin1Char('/'));
+    };
+    return QStringLiteral("as %1 and %2").arg(tail(a), tail(b));
+}
+
+} // namespace
+
 CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& target,
-                      bool isFolder, const QString& why) {
+                      bool isFolder, const QString& why, const QString& holder) {
     const QString destination =
         withoutTrailingSeparators(isFolder ? target : PathFolderPart(NormalizePath(target)));
     if (env.reportFailure)
@@ -262,7 +278,13 @@ CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& 
                           : fileNotCopiedLine(source, target, stamp, why));
     CopyTally tally;
     tally.failed = 1;
-    tally.troubles[destination][why] = 1;
+    if (holder.isEmpty()) {
+        tally.troubles[destination][why].count = 1;
+    } else {
+        Trouble& met = tally.troubles[destination][kSameNameKind];
+        met.count = 1;
+        met.example = twoSourcesMet(holder, source);
+    }
     return tally;
 }
 
@@ -301,7 +323,7 @@ CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QStrin
     if (env.claims && !isBlank(target)) {
         const QString holder = env.claims->claim(QFile::encodeName(NormalizePath(target)), source);
         if (!holder.isEmpty())
-            return copyNotMade(env, source, target, false, sameNameReason(holder));
+            return copyNotMade(env, source, target, false, sameNameReason(holder), holder);
     }
     CopyControl control = controlFor(env);
     control.timeSlackNs = meetFolder(env, QFile::encodeName(PathFolderPart(NormalizePath(target))));

@@ -76,8 +76,16 @@ struct CopyEnv {
     QString stamp() const;
 };
 
-// Copies not made, by destination folder, then by reason.
-using Troubles = std::map<QString, std::map<QString, qint64>>;
+// Copies not made in one destination folder for one reason: how many, and for sources that met
+// at one name the first two that did ("as Phone/IMG_0001.jpg and Holiday/IMG_0001.jpg").
+struct Trouble {
+    qint64 count = 0;
+    QString example;
+};
+// Copies not made, by destination folder, then by reason; every refusal of the same-name rule
+// under the one reason kSameNameKind, however many sources met.
+using Troubles = std::map<QString, std::map<QString, Trouble>>;
+inline const QString kSameNameKind = QStringLiteral("another source has the same name");
 
 struct CopyTally {
     qint64 copied = 0;
@@ -94,8 +102,12 @@ struct CopyTally {
         if (logProblem.isEmpty())
             logProblem = other.logProblem;
         for (const auto& [destination, reasons] : other.troubles)
-            for (const auto& [why, count] : reasons)
-                troubles[destination][why] += count;
+            for (const auto& [why, trouble] : reasons) {
+                Trouble& mine = troubles[destination][why];
+                mine.count += trouble.count;
+                if (mine.example.isEmpty())
+                    mine.example = trouble.example;
+            }
         return *this;
     }
 };
@@ -104,9 +116,10 @@ struct CopyTally {
 QString sameNameReason(const QString& holder);
 
 // A copy not made: told to env.reportFailure, logged with where it was going (the target of a
-// file, the destination folder of a folder) and counted by destination folder.
+// file, the destination folder of a folder) and counted by destination folder. `holder` is the
+// source that has the target, for a refusal of the same-name rule.
 CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& target,
-                      bool isFolder, const QString& why);
+                      bool isFolder, const QString& why, const QString& holder = {});
 
 // Appends one history line. A line that cannot be written costs that line, never the copies:
 // env.reportLogProblem hears of it and the run goes on.

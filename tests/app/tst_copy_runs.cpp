@@ -111,6 +111,30 @@ class TestCopyRuns : public QObject {
 private Q_SLOTS:
     void initTestCase() { testing::isolatedEnvironment(); }
 
+    // Two folders of photos meet in one destination: "Done." says which files were not copied
+    // and why, naming both sources, however many met.
+    void sameNamesAreToldOnceWithBothSources() {
+        TempDir data;
+        for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "notes.txt"}) {
+            data.write(QStringLiteral("Phone/DCIM/%1").arg(name), "phone");
+            data.write(QStringLiteral("Holiday/DCIM/%1").arg(name), "holiday");
+        }
+        data.mkdir("usb/DCIM");
+        FormFixture f(
+            {{"Listview5", data.path("Phone/DCIM") + "||MySeparator123||Is Folder;" +
+                               data.path("Holiday/DCIM") + "||MySeparator123||Is Folder;"},
+             {"Listview2", data.path("usb/") + ";"}});
+        f.load().copyRuns().setPauseAfterManualRun(0);
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_COMPARE(f.prompts.messages().size(), 1);
+        const QString done = f.prompts.messages().first();
+        QVERIFY2(done.endsWith("\n" + data.path("usb/DCIM") +
+                               ": 3 files not copied: another source has the same name, as "
+                               "Phone/DCIM/IMG_0001.jpg and Holiday/DCIM/IMG_0001.jpg"),
+                 qPrintable(done));
+        QCOMPARE(TempDir::read(data.path("usb/DCIM/notes.txt")), QByteArray("phone"));
+    }
+
     void manualRunCopiesAndCountsWhatFailed() {
         TempDir data;
         const QString src = data.write("src/report.xls", "data");
