@@ -39,15 +39,9 @@ void LastRunLine::runFinished(const CopyRuns::RunEnd& end) {
     // A run with nothing to copy made no backup and settles nothing.
     if (end.emptyPlan)
         return;
-    store::RunRecord run;
-    run.started = end.started;
-    run.ended = end.ended;
-    run.how = end.automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window;
-    run.copied = end.tally.copied;
-    run.unchanged = end.tally.unchanged;
-    run.notCopied = end.tally.failed;
-    run.stopped = end.stopped;
-    run.logProblem = end.tally.logProblem;
+    const store::RunRecord run = store::RunRecord::ofRun(
+        end.automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window,
+        end.started, end.ended, end.tally, end.stopped);
     file_.update([&](store::RunRecord& r) { r.recordRun(run); });
     refresh();
 }

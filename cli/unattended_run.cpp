@@ -156,9 +156,7 @@ int copyNow(const CopyNowOptions& options) {
     if (options.nice)
         platform::lowerThisThreadPriority();
     platform::SystemClock clock;
-    store::RunRecord run;
-    run.how = store::RunRecord::How::CommandLine;
-    run.started = clock.now();
+    const QDateTime started = clock.now();
     core::CopyEnv env;
     env.historyLogPath = core::historyLogPath(core::historyLogBaseName());
     env.clock = &clock;
@@ -186,12 +184,8 @@ int copyNow(const CopyNowOptions& options) {
     };
     const core::CopyTally tally = core::walkPlan(plan, env);
     progressLine.clear();
-    run.ended = clock.now();
-    run.copied = tally.copied;
-    run.unchanged = tally.unchanged;
-    run.notCopied = tally.failed;
-    run.stopped = stopSignal != 0;
-    run.logProblem = tally.logProblem;
+    const store::RunRecord run = store::RunRecord::ofRun(
+        store::RunRecord::How::CommandLine, started, clock.now(), tally, stopSignal != 0);
     if (const QString problem =
             store::RunRecordFile().update([&](store::RunRecord& r) { r.recordRun(run); });
         !problem.isEmpty())

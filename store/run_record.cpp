@@ -174,6 +174,20 @@ QString RunRecord::shortText(const QDateTime& now) const {
     return lines.join(QLatin1Char('\n'));
 }
 
+RunRecord RunRecord::ofRun(How how, const QDateTime& started, const QDateTime& ended,
+                           const core::CopyTally& tally, bool stopped) {
+    RunRecord run;
+    run.how = how;
+    run.started = started;
+    run.ended = ended;
+    run.copied = tally.copied;
+    run.unchanged = tally.unchanged;
+    run.notCopied = tally.failed;
+    run.stopped = stopped;
+    run.logProblem = tally.logProblem;
+    return run;
+}
+
 void RunRecord::recordRun(const RunRecord& run) {
     started = run.started;
     ended = run.ended;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/copier.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -41,6 +43,10 @@ struct RunRecord {
     // A run has ended: it takes the place of the one before, and one that went well settles
     // the missed copies.
     void recordRun(const RunRecord& run);
+
+    // A run's record from what its walk did: its counts, whether it was stopped, lost lines.
+    static RunRecord ofRun(How how, const QDateTime& started, const QDateTime& ended,
+                           const core::CopyTally& tally, bool stopped);
 };
 
 // The record, in $XDG_STATE_HOME/Quillmere/ (default ~/.local/state), made 0700. Reading never
