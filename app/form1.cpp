@@ -318,23 +318,18 @@ void Form1::applyPointerRule() {
 }
 
 void Form1::restoreLists(core::Trap& trap) {
-    auto restore = [&](lists::PaneModel& model, const QString& key, bool withKind) {
-        trap.run(9, [&] {
-            qsizetype bad = 0;
-            model.setPane(store::paneFromListValue(
-                store_.ReadSetting(key), withKind,
-                [&](const QString& piece) {
-                    trap.report(9, QStringLiteral("A stored entry has no kind: %1").arg(piece));
-                },
-                &bad));
-            if (bad > store::kBadPiecesTold)
-                trap.report(9, QStringLiteral("%1 more stored entries have no kind.")
-                                   .arg(bad - store::kBadPiecesTold));
+    trap.run(9, [&] {
+        const store::StoredLists stored = store::readStoredLists(store_, [&](const QString& piece) {
+            trap.report(9, QStringLiteral("A stored entry has no kind: %1").arg(piece));
         });
-    };
-    restore(lists_->files(), store::key::kSourceFiles, true);
-    restore(lists_->folders(), store::key::kSourceFolders, true);
-    restore(lists_->destinations(), store::key::kDestinations, false);
+        lists_->files().setPane(stored.files);
+        lists_->folders().setPane(stored.folders);
+        lists_->destinations().setPane(stored.destinations);
+        if (stored.untoldBadPieces > 0)
+            trap.report(
+                9,
+                QStringLiteral("%1 more stored entries have no kind.").arg(stored.untoldBadPieces));
+    });
 }
 
 void Form1::Form_Load() {

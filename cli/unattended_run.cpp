@@ -63,17 +63,12 @@ core::CopyPlan storedPlan(bool* onlyChanged = nullptr) {
         printErr(QStringLiteral("replicanto: stored entry without its kind: %1")
                      .arg(core::escapeControls(piece)));
     };
-    qsizetype badFiles = 0;
-    qsizetype badFolders = 0;
-    const core::Pane files = store::paneFromListValue(store.ReadSetting(store::key::kSourceFiles),
-                                                      true, badPiece, &badFiles);
-    const core::Pane folders = store::paneFromListValue(
-        store.ReadSetting(store::key::kSourceFolders), true, badPiece, &badFolders);
-    if (const qsizetype more = std::max<qsizetype>(0, badFiles - store::kBadPiecesTold) +
-                               std::max<qsizetype>(0, badFolders - store::kBadPiecesTold))
+    const store::StoredLists lists = store::readStoredLists(store, badPiece);
+    if (const qsizetype more = lists.untoldBadPieces)
         printErr(QStringLiteral("replicanto: %1 more stored entries without their kind").arg(more));
-    const core::Pane destinations =
-        store::paneFromListValue(store.ReadSetting(store::key::kDestinations), false);
+    const core::Pane& files = lists.files;
+    const core::Pane& folders = lists.folders;
+    const core::Pane& destinations = lists.destinations;
     if (files.isEmpty() && folders.isEmpty())
         throw NothingToDo{
             QStringLiteral("the settings store %1 holds no source files or folders").arg(file)};

@@ -431,6 +431,21 @@ QString listValue(const core::Pane& pane, bool withKind) {
     return out;
 }
 
+StoredLists readStoredLists(const platform::Settings& store,
+                            const std::function<void(const QString& piece)>& badPiece) {
+    StoredLists lists;
+    qsizetype badFiles = 0;
+    qsizetype badFolders = 0;
+    lists.files =
+        paneFromListValue(store.ReadSetting(key::kSourceFiles), true, badPiece, &badFiles);
+    lists.folders =
+        paneFromListValue(store.ReadSetting(key::kSourceFolders), true, badPiece, &badFolders);
+    lists.destinations = paneFromListValue(store.ReadSetting(key::kDestinations), false);
+    lists.untoldBadPieces = std::max<qsizetype>(0, badFiles - kBadPiecesTold) +
+                            std::max<qsizetype>(0, badFolders - kBadPiecesTold);
+    return lists;
+}
+
 core::Pane paneFromListValue(const QString& value, bool withKind,
                              const std::function<void(const QString& piece)>& badPiece,
                              qsizetype* badPieces) {

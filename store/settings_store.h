@@ -108,4 +108,15 @@ core::Pane paneFromListValue(const QString& value, bool withKind,
                              const std::function<void(const QString& piece)>& badPiece = {},
                              qsizetype* badPieces = nullptr);
 
+// The three lists as the store keeps them, read for the window and for the command line alike.
+struct StoredLists {
+    core::Pane files;        // Source File(s)
+    core::Pane folders;      // Source Folder(s)
+    core::Pane destinations; // Destination Folder(s)
+    // Source entries without their kind beyond those told one by one.
+    qsizetype untoldBadPieces = 0;
+};
+StoredLists readStoredLists(const platform::Settings& store,
+                            const std::function<void(const QString& piece)>& badPiece = {});
+
 } // namespace store
