@@ -243,6 +243,19 @@ bool SchedulePanel::typeOverWholeTime(QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // A modifier pressed on its own types nothing: Shift goes down before the ":" it makes on
+    // most keyboards, between the digit and the separator it must be matched with.
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+        return false;
+    default:
+        break;
+    }
     const QString typed = key->text();
     const int sectionBefore = std::exchange(digitLeftSection_, -1);
     if (typed.size() != 1 || !typed.at(0).isPrint() ||

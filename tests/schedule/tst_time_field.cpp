@@ -6,6 +6,23 @@
 
 using testing::Schedule;
 
+namespace {
+
+// Types as a keyboard does: Shift goes down on its own before ":" or a capital and comes up
+// after it, and every key comes up again.
+void typeWithShiftKeys(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        const bool shifted = c == QLatin1Char(':') || c.isUpper();
+        if (shifted)
+            QTest::keyPress(field, Qt::Key_Shift, Qt::ShiftModifier);
+        QTest::keyClick(field, c.toLatin1(), shifted ? Qt::ShiftModifier : Qt::NoModifier);
+        if (shifted)
+            QTest::keyRelease(field, Qt::Key_Shift);
+    }
+}
+
+} // namespace
+
 // The Weekly/Daily time field takes a whole time typed over its text, in the user's locale's
 // own form (12 or 24 hours), and stores it in that same form.
 class TestTimeField : public QObject {
@@ -19,22 +36,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QTime>("expected");
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("withShiftKeys");
         QTest::newRow("en_US evening") << "en_US"
-                                       << "11:30:00 PM" << QTime(23, 30) << "11:30:00 PM";
+                                       << "11:30:00 PM" << QTime(23, 30) << "11:30:00 PM" << false;
         QTest::newRow("en_US morning") << "en_US"
-                                       << "7:05:09 AM" << QTime(7, 5, 9) << "7:05:09 AM";
-        QTest::newRow("en_US lower case") << "en_US"
-                                          << "11:30:00 pm" << QTime(23, 30) << "11:30:00 PM";
+                                       << "7:05:09 AM" << QTime(7, 5, 9) << "7:05:09 AM" << false;
+        QTest::newRow("en_US lower case")
+            << "en_US"
+            << "11:30:00 pm" << QTime(23, 30) << "11:30:00 PM" << false;
         QTest::newRow("de_DE") << "de_DE"
-                               << "23:30:00" << QTime(23, 30) << "23:30:00";
+                               << "23:30:00" << QTime(23, 30) << "23:30:00" << false;
+        QTest::newRow("de_DE, Shift for the colons")
+            << "de_DE"
+            << "23:30:00" << QTime(23, 30) << "23:30:00" << true;
+        QTest::newRow("en_US, Shift for the colons and PM")
+            << "en_US"
+            << "11:30:00 PM" << QTime(23, 30) << "11:30:00 PM" << true;
         QTest::newRow("en_GB") << "en_GB"
-                               << "08:15:00" << QTime(8, 15) << "08:15:00";
+                               << "08:15:00" << QTime(8, 15) << "08:15:00" << false;
     }
     void typedTimeIsTaken() {
         QFETCH(QString, locale);
         QFETCH(QString, typed);
         QFETCH(QTime, expected);
         QFETCH(QString, stored);
+        QFETCH(bool, withShiftKeys);
         QLocale::setDefault(QLocale(locale));
         Schedule s;
         s.panel.Option2->click(); // Daily: the field is enabled
@@ -43,7 +69,10 @@ private Q_SLOTS:
         QTimeEdit* field = s.panel.dtpWeekly;
         field->setFocus();
         field->selectAll();
-        QTest::keyClicks(field, typed);
+        if (withShiftKeys)
+            typeWithShiftKeys(field, typed);
+        else
+            QTest::keyClicks(field, typed);
         QCOMPARE(field->time(), expected);
         QCOMPARE(s.settings.ReadSetting("Weekly Time"), stored);
         // Daily mode: the span runs to the typed time's next coming (the clock reads 9:00:00).
