@@ -195,19 +195,29 @@ void Form1::wireLastRun() {
     catchUp_ = new schedule::CatchUpChoice(schedule_->Frame3, store_,
                                            [this](const core::AppError& e) { reportError(e); });
     lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, store::RunRecordFile(), this);
-    connect(copyRuns_, &CopyRuns::runFinished, lastRun_, &LastRunLine::runFinished);
+    // Every run of the window and every missed scheduled copy go to the run record, which the
+    // last-run line then shows.
+    connect(copyRuns_, &CopyRuns::runFinished, this, [this](const CopyRuns::RunEnd& end) {
+        // A run with nothing to copy made no backup and settles nothing.
+        if (!end.emptyPlan)
+            lastRun_->file().recordRun(store::RunRecord::ofRun(
+                end.automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window,
+                end.started, end.ended, end.tally, end.stopped));
+        lastRun_->refresh();
+    });
     schedule::AutoCopy::Memory memory;
     memory.catchUp = [this] {
         return catchUp_->isOn();
     };
     memory.lastTimerSeen = [this] {
-        return lastRun_->lastTimerSeen();
+        return lastRun_->file().timerSeen();
     };
     memory.timerSeen = [this](const QDateTime& when) {
-        lastRun_->timerSeen(when);
+        lastRun_->file().recordTimerSeen(when);
     };
     memory.missed = [this](const QDateTime& due, const QString& line) {
-        lastRun_->copyMissed(due);
+        lastRun_->file().recordMissed(due);
+        lastRun_->refresh();
         // The status line says it to a window in view; one that is away hears it by a notice.
         if (isHidden() || isMinimized())
             tray_->ShowNotice(line, core::kProductName);

@@ -35,31 +35,4 @@ void LastRunLine::refresh() {
                                     : core::kProductName + QLatin1Char('\n') + text);
 }
 
-void LastRunLine::runFinished(const CopyRuns::RunEnd& end) {
-    // A run with nothing to copy made no backup and settles nothing.
-    if (end.emptyPlan)
-        return;
-    const store::RunRecord run = store::RunRecord::ofRun(
-        end.automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window,
-        end.started, end.ended, end.tally, end.stopped);
-    file_.update([&](store::RunRecord& r) { r.recordRun(run); });
-    refresh();
-}
-
-void LastRunLine::copyMissed(const QDateTime& due) {
-    file_.update([&](store::RunRecord& r) {
-        r.missedDue = due;
-        ++r.missedCount;
-    });
-    refresh();
-}
-
-void LastRunLine::timerSeen(const QDateTime& when) {
-    file_.update([&](store::RunRecord& r) { r.timerSeen = when; });
-}
-
-QDateTime LastRunLine::lastTimerSeen() const {
-    return file_.read().timerSeen;
-}
-
 } // namespace app

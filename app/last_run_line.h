@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/copy_runs.h"
 #include "store/run_record.h"
 
 #include <QObject>
@@ -18,9 +17,8 @@ class Clock;
 
 namespace app {
 
-// Keeps the last run in sight: records every run of the window (and every missed scheduled
-// copy) in the run record, and shows what it says under the status line and in the tray
-// icon's tooltip.
+// Keeps the last run in sight: shows what the run record says under the status line and in the
+// tray icon's tooltip. It writes nothing.
 class LastRunLine : public QObject {
     Q_OBJECT
 
@@ -34,10 +32,6 @@ public:
 
     // Shows the record as it stands (it may have been written by a command-line run too).
     void refresh();
-    void runFinished(const CopyRuns::RunEnd& end);
-    void copyMissed(const QDateTime& due);
-    void timerSeen(const QDateTime& when);
-    QDateTime lastTimerSeen() const;
 
 private:
     QLabel* label_;

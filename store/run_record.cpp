@@ -220,7 +220,22 @@ RunRecord RunRecordFile::read() const {
     return parsed(file.read(qint64(64) * 1024));
 }
 
-QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change) {
+QString RunRecordFile::recordRun(const RunRecord& run) const {
+    return update([&](RunRecord& r) { r.recordRun(run); });
+}
+
+QString RunRecordFile::recordMissed(const QDateTime& due) const {
+    return update([&](RunRecord& r) {
+        r.missedDue = due;
+        ++r.missedCount;
+    });
+}
+
+QString RunRecordFile::recordTimerSeen(const QDateTime& when) const {
+    return update([&](RunRecord& r) { r.timerSeen = when; });
+}
+
+QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change) const {
     const QString folder = QFileInfo(path_).absolutePath();
     // What only this user should see, as the history log beside it.
     if (!QFileInfo::exists(folder)) {

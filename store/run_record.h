@@ -65,12 +65,20 @@ public:
     RunRecord read() const;
     // Applies `change` to the stored record and stores it. Answers what went wrong, or empty.
     template <typename F>
-    QString update(F change) {
+    QString update(F change) const {
         return updateWith([&](RunRecord& r) { change(r); });
     }
 
+    // A run has ended (RunRecord::recordRun).
+    QString recordRun(const RunRecord& run) const;
+    // A scheduled copy did not run at its moment `due`.
+    QString recordMissed(const QDateTime& due) const;
+    // The auto-copy timer ran at `when`; and when it last did (invalid: never).
+    QString recordTimerSeen(const QDateTime& when) const;
+    QDateTime timerSeen() const { return read().timerSeen; }
+
 private:
-    QString updateWith(const std::function<void(RunRecord&)>& change);
+    QString updateWith(const std::function<void(RunRecord&)>& change) const;
     QString path_;
 };
 
