@@ -18,7 +18,6 @@ namespace app {
 
 namespace {
 
-const QString kProgressBarText = QStringLiteral("Progress Bar");
 const QString kStopCaption = QStringLiteral("Stop Copying");
 const QString kWhyAwake = QStringLiteral("Replicanto is copying files");
 constexpr int kBarSteps = 10000; // fine enough to move within one large file
@@ -41,12 +40,12 @@ CopyRuns::CopyRuns(platform::Platform& platform, BusyState& busy, Wiring wiring,
         // A stopped walk still says it reached its end: the bar stays where the stop left it.
         if (!manualWalk_ || stopping_)
             return;
-        w_.progressBar->setMaximum(kBarSteps);
-        w_.progressBar->setValue(int(at.fraction() * kBarSteps));
         // What is being copied, once a file is under way, in the bar's own text; the status
         // line keeps "Copying up files...". A "%" in a name is no placeholder of the bar's.
-        if (at.entry < at.entries && !at.name.isEmpty())
-            w_.progressBar->setFormat(at.text().replace(QLatin1Char('%'), QLatin1String("%%")));
+        const QString text = at.entry < at.entries && !at.name.isEmpty()
+                                 ? at.text().replace(QLatin1Char('%'), QLatin1String("%%"))
+                                 : QString();
+        w_.status.setManualBar(int(at.fraction() * kBarSteps), kBarSteps, text);
     });
 }
 
@@ -192,10 +191,8 @@ void CopyRuns::startManualRun(bool quiet) {
     // A run clicked during the pause of the one before takes over that pause; the line to go
     // back to stays the one from before any run.
     pause_.stop();
-    saveStatusLine();
-    manualRun_ = true;
     started_ = platform_.clock.now();
-    showManualLine(QStringLiteral("Copying up files..."));
+    w_.status.manualRunBegan(QStringLiteral("Copying up files..."));
     busy_.begin();
     if (w_.plan().isEmpty()) {
         if (!quiet)
@@ -209,8 +206,7 @@ void CopyRuns::startManualRun(bool quiet) {
         Q_EMIT runFinished(end);
         return;
     }
-    w_.progressBar->setValue(0);
-    w_.progressBar->setFormat(QStringLiteral("%p%"));
+    w_.status.setManualBar(0, kBarSteps, QStringLiteral("%p%"));
     manualWalk_ = true;
     const bool onlyChanged = onlyChanged_ && onlyChanged_();
     startWalk([this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped) {
@@ -220,9 +216,9 @@ void CopyRuns::startManualRun(bool quiet) {
         // Nothing is being copied any more: behind "Done." the bar is idle again and the status
         // line reads "Copying up files..." (or says that history lines were lost); after the
         // pause that follows "Done.", the line from before the run comes back.
-        idleBar();
+        w_.status.setManualBarIdle();
         if (!tally.logProblem.isEmpty())
-            showManualLine(tally.logProblem);
+            w_.status.setManualLine(tally.logProblem);
         if (!quiet)
             platform_.prompts.message(doneText(tally, stopped, onlyChanged), w_.appTitle(),
                                       tally.failed > 0 || !tally.logProblem.isEmpty()
@@ -241,34 +237,13 @@ void CopyRuns::startManualRun(bool quiet) {
 
 void CopyRuns::finishManualRun() {
     busy_.end();
-    idleBar();
+    w_.status.setManualBarIdle();
     pause_.start(pauseMs_);
 }
 
-void CopyRuns::idleBar() {
-    w_.progressBar->setValue(0);
-    w_.progressBar->setFormat(kProgressBarText);
-}
-
 void CopyRuns::endManualRun() {
-    manualRun_ = false;
-    // An automatic run that started during the pause keeps its line, and puts the saved one
-    // back when it ends.
-    if (!autoRun_)
-        w_.statusFrame->setTitle(savedStatusCaption_);
+    w_.status.manualRunEnded();
     Q_EMIT manualRunEnded();
-}
-
-void CopyRuns::saveStatusLine() {
-    // Only the first of two overlapping runs saves: the other one's line is no line to go
-    // back to.
-    if (!manualRun_ && !autoRun_)
-        savedStatusCaption_ = w_.statusFrame->title();
-}
-
-void CopyRuns::showManualLine(const QString& line) {
-    manualLine_ = line;
-    w_.statusFrame->setTitle(line);
 }
 
 void CopyRuns::DoCopy(std::function<void()> done) {
@@ -276,10 +251,8 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         waitingAutoRuns_.append(std::move(done));
         return;
     }
-    saveStatusLine();
-    autoRun_ = true;
     const QDateTime started = platform_.clock.now();
-    w_.statusFrame->setTitle(QStringLiteral("Copy is running in background..."));
+    w_.status.autoRunBegan(QStringLiteral("Copy is running in background..."));
     const bool emptyPlan = w_.plan().isEmpty();
     auto finish = [this, emptyPlan, started, done = std::move(done)](const core::CopyTally& tally,
                                                                      bool stopped) {
@@ -287,7 +260,7 @@ void CopyRuns::DoCopy(std::function<void()> done) {
             QStringLiteral("Auto Copy Complete at ") + core::generalDateTime(platform_.clock.now());
         if (!tally.logProblem.isEmpty())
             complete += QStringLiteral(". ") + tally.logProblem;
-        w_.statusFrame->setTitle(complete);
+        w_.status.setAutoLine(complete);
         RunEnd end;
         end.automatic = true;
         end.stopped = stopped;
@@ -296,11 +269,10 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         end.emptyPlan = emptyPlan;
         end.tally = tally;
         Q_EMIT runFinished(end);
-        // The completion shows for one pass of the event loop; then the line goes back to the
-        // manual run still on, or to the saved one.
+        // The completion shows for one pass of the event loop; then the line is the manual run's
+        // still on, or the schedule's.
         QTimer::singleShot(0, this, [this, done] {
-            autoRun_ = false;
-            w_.statusFrame->setTitle(manualRun_ ? manualLine_ : savedStatusCaption_);
+            w_.status.autoRunEnded();
             if (done)
                 done();
         });

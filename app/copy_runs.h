@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/copy_run.h"
+#include "schedule/status_line.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -9,8 +10,6 @@
 
 #include <functional>
 
-class QGroupBox;
-class QProgressBar;
 class QPushButton;
 
 namespace platform {
@@ -29,9 +28,8 @@ class CopyRuns : public QObject {
 
 public:
     struct Wiring {
-        QGroupBox* statusFrame;     // Frame2; its title is the status line
-        QProgressBar* progressBar;  // ProgressBar1
-        QPushButton* copyNowButton; // PushButton12
+        schedule::StatusLine& status; // the status line and the bar, told what the runs do
+        QPushButton* copyNowButton;   // PushButton12
         std::function<const core::CopyPlan&()> plan;
         std::function<QString()> historyLogPath;
         std::function<QString()> appTitle;
@@ -62,12 +60,9 @@ public:
     core::CopyWalk& walker() { return walk_; }
     // From the click of "Copy Files Now (Test)" until the pause after its "Done." is over:
     // meanwhile the status line and the bar are the run's.
-    bool isManualRunOn() const { return manualRun_; }
+    bool isManualRunOn() const { return w_.status.isManualRunOn(); }
     // Stops a running walk without leaving a half-written target, and waits for it.
     void shutdown();
-
-    // The status line from before the runs that are on, put back when the last one ends.
-    QString savedStatusCaption() const { return savedStatusCaption_; }
 
     // "Done." alone when every copy was made; otherwise with the counts and what the run could
     // not do, was stopped before, or (with the only-changed choice) left alone.
@@ -116,21 +111,14 @@ private:
     void startWalk(OnWalkEnd onEnd, bool polite = false);
     void walkEnded(const core::CopyTally& tally);
     void finishManualRun();
-    void idleBar();
     void endManualRun();
-    void saveStatusLine();
-    void showManualLine(const QString& line);
 
     platform::Platform& platform_;
     BusyState& busy_;
     Wiring w_;
     core::CopyWalk walk_;
-    QString savedStatusCaption_;
     std::function<bool()> onlyChanged_;
     bool manualWalk_ = false;
-    bool manualRun_ = false;
-    bool autoRun_ = false;
-    QString manualLine_; // what the manual run shows in the status line
     int pauseMs_ = 5000;
     QTimer pause_;
     OnWalkEnd onEnd_;

@@ -29,6 +29,7 @@
 #include "schedule/auto_copy.h"
 #include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
+#include "schedule/status_line.h"
 #include "store/settings_store.h"
 #include "store/window_state.h"
 
@@ -119,23 +120,18 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
     makeStatusLine();
 
     auto* copyNow = button(this, "PushButton12", QStringLiteral("Copy Files Now (Test)"));
-    copyRuns_ =
-        new CopyRuns(platform_, *busy_,
-                     {Frame2, ProgressBar1, copyNow,
-                      [this]() -> const core::CopyPlan& { return lists_->plan(); },
-                      [this] { return historyLogPath_; }, [this] { return appTitle_; }, reporter},
-                     this);
+    copyRuns_ = new CopyRuns(
+        platform_, *busy_,
+        {*status_, copyNow, [this]() -> const core::CopyPlan& { return lists_->plan(); },
+         [this] { return historyLogPath_; }, [this] { return appTitle_; }, reporter},
+        this);
     connect(copyNow, &QPushButton::clicked, copyRuns_, &CopyRuns::PushButton12_Click);
     onlyChanged_ = new OnlyChangedChoice(this, store_, reporter);
     copyRuns_->setOnlyChanged([this] { return onlyChanged_->isOn(); });
     autoCopy_ = new schedule::AutoCopy(
-        {*schedule_, Frame2, ProgressBar1, store_, platform_.clock,
-         [this](std::function<void()> done) { copyRuns_->DoCopy(std::move(done)); }, reporter,
-         [this] {
-             return copyRuns_->isManualRunOn();
-         }},
+        {*schedule_, *status_, store_, platform_.clock,
+         [this](std::function<void()> done) { copyRuns_->DoCopy(std::move(done)); }, reporter},
         this);
-    connect(copyRuns_, &CopyRuns::manualRunEnded, autoCopy_, &schedule::AutoCopy::runEnded);
 
     history_ = new HistoryButtons(platform_,
                                   {[this] { return historyLogPath_; }, [this] { return appTitle_; },
@@ -174,6 +170,7 @@ void Form1::makeStatusLine() {
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
     ProgressBar1->setValue(0);
+    status_ = new schedule::StatusLine(Frame2, ProgressBar1, this);
 }
 
 void Form1::makeSideButtons() {

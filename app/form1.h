@@ -24,6 +24,7 @@ namespace schedule {
 class AutoCopy;
 class CatchUpChoice;
 class SchedulePanel;
+class StatusLine;
 } // namespace schedule
 namespace desktop {
 class StartupOptions;
@@ -81,6 +82,7 @@ public:
     desktop::StartupOptions& startupOptions() { return *startup_; }
     desktop::cSysTray& cSysTray1() { return *tray_; }
     schedule::CatchUpChoice& catchUp() { return *catchUp_; }
+    schedule::StatusLine& statusLine() { return *status_; }
     LastRunLine& lastRun() { return *lastRun_; }
 
     void reportError(const core::AppError& error);
@@ -126,6 +128,7 @@ private:
     OnlyChangedChoice* onlyChanged_ = nullptr;
     HistoryButtons* history_ = nullptr;
     schedule::CatchUpChoice* catchUp_ = nullptr;
+    schedule::StatusLine* status_ = nullptr; // owns what Frame2 and ProgressBar1 show
     LastRunLine* lastRun_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr; // the sheet in the scroll area that holds every control

@@ -5,12 +5,11 @@
 #include "platform/settings.h"
 #include "schedule/schedule_math.h"
 #include "schedule/schedule_panel.h"
+#include "schedule/status_line.h"
 #include "store/keys.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -27,7 +26,6 @@ const QString kTurnOn = QStringLiteral("Turn On Auto Copy");
 const QString kTurnOff = QStringLiteral("Turn Off Auto Copy");
 const QString kNextCopy = QStringLiteral("On. Next copy will occur in: ");
 const QString kOffLine = QStringLiteral("Auto Copy is Off.");
-const QString kIdleBar = QStringLiteral("Progress Bar");
 constexpr int kTickMs = 1000;
 // A due moment reached by a tick this late still runs as on time: a one-second timer may skip a
 // second. Later than that, the moment was missed.
@@ -76,10 +74,6 @@ bool AutoCopy::isOn() const {
     return w_.panel.PushButton13->text() == kTurnOff;
 }
 
-bool AutoCopy::runHasTheStatus() const {
-    return w_.manualRunOn && w_.manualRunOn();
-}
-
 void AutoCopy::setInterval(int ms) {
     interval_ = ms;
     if (ms > 0) {
@@ -90,20 +84,8 @@ void AutoCopy::setInterval(int ms) {
 }
 
 void AutoCopy::showProgress(double maximum, std::optional<double> value) {
-    QProgressBar* bar = w_.progressBar;
-    const int top = clampToInt(maximum);
-    if (top <= 0) {
-        // A span of zero or below (today's time has passed, a period of 0) shows an empty bar.
-        // Never the range 0..0: that is Qt's busy bar, and once a style has started its
-        // animation, no later range stops it, so an idle window would keep repainting.
-        bar->setRange(0, 1);
-        bar->setValue(0);
-        return;
-    }
-    // The value inside the range.
-    bar->setRange(0, top);
-    if (value)
-        bar->setValue(std::clamp(clampToInt(*value), 0, top));
+    w_.status.setScheduleBar(clampToInt(maximum),
+                             value ? std::optional<int>(clampToInt(*value)) : std::nullopt);
 }
 
 void AutoCopy::PushButton13_Click() {
@@ -128,14 +110,9 @@ void AutoCopy::PushButton13_Click() {
         // A copy missed while on is not made once auto copy is off.
         catchUpAt_ = {};
         holdLineUntil_ = {};
-        // A manual run keeps its line and bar and puts them right when it ends; an automatic
-        // one keeps its line, and runEnded() sees to it.
-        if (!runHasTheStatus()) {
-            w_.progressBar->setValue(0);
-            w_.progressBar->setFormat(kIdleBar);
-            if (!copying_)
-                w_.statusFrame->setTitle(kOffLine);
-        }
+        // A run on keeps its line (and a manual one its bar); this shows once it is over.
+        w_.status.setScheduleBarIdle();
+        w_.status.setScheduleLine(kOffLine);
         trap.run(5, [&] {
             w_.settings.WriteSetting(store::key::kStartStopState, QStringLiteral("Off"));
         });
@@ -148,7 +125,7 @@ void AutoCopy::restoreState(core::Trap& trap) {
         const QString state = w_.settings.ReadSetting(store::key::kStartStopState, {});
         if (state == QLatin1String("Off")) {
             w_.panel.PushButton13->setText(kTurnOn);
-            w_.statusFrame->setTitle(QStringLiteral("Auto Copy is Turned Off."));
+            w_.status.setScheduleLine(QStringLiteral("Auto Copy is Turned Off."));
             setInterval(0);
             Q_EMIT switched(false);
         } else if (state == QLatin1String("On")) {
@@ -166,11 +143,6 @@ void AutoCopy::restoreState(core::Trap& trap) {
     });
 }
 
-void AutoCopy::runEnded() {
-    if (!isOn() && !runHasTheStatus() && w_.statusFrame->title().startsWith(kNextCopy))
-        w_.statusFrame->setTitle(kOffLine);
-}
-
 void AutoCopy::copySequence() {
     setInterval(0);
     copying_ = true;
@@ -179,8 +151,6 @@ void AutoCopy::copySequence() {
         // Turned off while copying: stay off.
         if (isOn())
             setInterval(kTickMs);
-        else
-            runEnded();
     });
 }
 
@@ -207,7 +177,7 @@ bool AutoCopy::catchUpIfDue(const QDateTime& now) {
     return true;
 }
 
-void AutoCopy::missed(const QDateTime& due, const QDateTime& now, bool showing) {
+void AutoCopy::missed(const QDateTime& due, const QDateTime& now) {
     QString line =
         QStringLiteral("The copy due at %1 was missed while %2.")
             .arg(dueText(due, now), fromStart_ ? QStringLiteral("Replicanto was not running")
@@ -218,13 +188,12 @@ void AutoCopy::missed(const QDateTime& due, const QDateTime& now, bool showing) 
     if (catchUpAt_.isValid())
         line += QStringLiteral(" It will be made in %1 seconds.").arg(now.secsTo(catchUpAt_));
     holdLineUntil_ = now.addSecs(kCatchUpDelaySeconds);
-    if (showing)
-        w_.statusFrame->setTitle(line);
+    w_.status.setScheduleLine(line);
     if (m_.missed)
         m_.missed(due, line);
 }
 
-void AutoCopy::checkDue(const QDateTime& previous, const QDateTime& now, bool showing) {
+void AutoCopy::checkDue(const QDateTime& previous, const QDateTime& now) {
     const Calendar calendar = w_.panel.calendar();
     // Without an earlier tick, the current second is the one to look at.
     const QDateTime since =
@@ -238,7 +207,7 @@ void AutoCopy::checkDue(const QDateTime& previous, const QDateTime& now, bool sh
             catchUpAt_ = {}; // the copy on time makes up for one missed before
             copySequence();
         } else {
-            missed(due, now, showing);
+            missed(due, now);
         }
     }
     fromStart_ = false;
@@ -253,11 +222,10 @@ void AutoCopy::wokeUp() {
     const QDateTime previous = previousTick_;
     previousTick_ = now;
     if (w_.panel.Option1->isChecked() || w_.panel.Option2->isChecked())
-        checkDue(previous, now, !runHasTheStatus());
+        checkDue(previous, now);
 }
 
-void AutoCopy::calendarTick(core::Trap& trap, bool showing, const QDateTime& previous,
-                            const QDateTime& now) {
+void AutoCopy::calendarTick(core::Trap& trap, const QDateTime& previous, const QDateTime& now) {
     SchedulePanel& p = w_.panel;
     trap.run(4, [&] {
         // The countdown runs to the copy that will really run: later today, or on the next day
@@ -271,28 +239,24 @@ void AutoCopy::calendarTick(core::Trap& trap, bool showing, const QDateTime& pre
             spanTarget_ = next;
         }
         p.ElapsedSeconds = std::int32_t(roundHalfEven(p.ScheduleSpan - double(until)));
-        if (!showing)
-            return;
         showProgress(p.ScheduleSpan, p.ElapsedSeconds);
         if (holdingLine(now))
             return;
         QString line = kNextCopy + countdownText(until);
         if (p.Option1->isChecked())
             line += QStringLiteral(" [") + p.cboWeekly->currentText() + QLatin1Char(']');
-        w_.statusFrame->setTitle(line);
+        w_.status.setScheduleLine(line);
     });
-    checkDue(previous, now, showing);
+    checkDue(previous, now);
 }
 
 void AutoCopy::Timer1_Timer() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Timer1_Timer"));
     SchedulePanel& p = w_.panel;
-    // While a manual run is on, its "Copying up files..." and its progress stay; the
-    // countdown goes on counting behind them.
-    const bool showing = !runHasTheStatus();
+    // While a run is on, its line (and a manual run's bar) shows; the countdown goes on
+    // counting behind it.
     if (interval_ == 0) {
-        if (showing)
-            w_.statusFrame->setTitle(kOffLine);
+        w_.status.setScheduleLine(kOffLine);
         return;
     }
     const QDateTime now = w_.clock.now();
@@ -303,7 +267,7 @@ void AutoCopy::Timer1_Timer() {
 
     const bool weekly = p.Option1->isChecked();
     if (weekly || p.Option2->isChecked()) {
-        calendarTick(trap, showing, previous, now);
+        calendarTick(trap, previous, now);
         return;
     }
     fromStart_ = false; // Copy every looks at no moments
@@ -320,16 +284,14 @@ void AutoCopy::Timer1_Timer() {
     }
     p.ScheduleSpan = numberValue(p.Text1->text()) * 3600 + numberValue(p.Text2->text()) * 60 +
                      numberValue(p.Text3->text());
-    if (showing) {
-        showProgress(p.ScheduleSpan, p.ElapsedSeconds <= p.ScheduleSpan
-                                         ? std::optional<double>(p.ElapsedSeconds)
-                                         : std::nullopt);
-        const double left = p.ScheduleSpan - p.ElapsedSeconds;
-        w_.statusFrame->setTitle(
-            kNextCopy + FormatSeconds(std::int32_t(std::clamp<double>(
-                            double(roundHalfEven(left)), std::numeric_limits<std::int32_t>::min(),
-                            std::numeric_limits<std::int32_t>::max()))));
-    }
+    showProgress(p.ScheduleSpan, p.ElapsedSeconds <= p.ScheduleSpan
+                                     ? std::optional<double>(p.ElapsedSeconds)
+                                     : std::nullopt);
+    const double left = p.ScheduleSpan - p.ElapsedSeconds;
+    w_.status.setScheduleLine(
+        kNextCopy + FormatSeconds(std::int32_t(std::clamp<double>(
+                        double(roundHalfEven(left)), std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max()))));
     if (p.ScheduleSpan <= p.ElapsedSeconds) {
         p.ElapsedSeconds = 0;
         if (!caughtUp) // a catch-up copy that has just started is this copy too

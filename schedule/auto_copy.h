@@ -8,9 +8,6 @@
 #include <functional>
 #include <optional>
 
-class QGroupBox;
-class QProgressBar;
-
 namespace platform {
 class Clock;
 class Settings;
@@ -19,6 +16,7 @@ class Settings;
 namespace schedule {
 
 class SchedulePanel;
+class StatusLine;
 
 // The auto-copy toggle and the one-second tick: the countdown in the status line and the
 // progress bar, and the automatic copy when the schedule falls due.
@@ -28,15 +26,12 @@ class AutoCopy : public QObject {
 public:
     struct Wiring {
         SchedulePanel& panel;
-        QGroupBox* statusFrame;    // Frame2
-        QProgressBar* progressBar; // ProgressBar1
+        StatusLine& status; // told the countdown, the off line and missed copies
         platform::Settings& settings;
         const platform::Clock& clock;
         // Runs an automatic copy; calls back when it is over.
         std::function<void(std::function<void()> done)> doCopy;
         core::ErrorSink reportError;
-        // Whether a manual copy run is on: until it ends, the status line and the bar are its.
-        std::function<bool()> manualRunOn;
     };
 
     // What the timer keeps beyond one run of the program, and whom it tells of copies missed.
@@ -61,10 +56,6 @@ public:
     // Start-up: the state stored in StartStopState.
     void restoreState(core::Trap& trap);
 
-    // A copy run has put back the status line it saved when it began. A countdown saved before
-    // auto copy was turned off would otherwise stay for good: it gives way to the off line.
-    void runEnded();
-
     // The machine has woken from sleep: the schedule is looked at now, not at the next tick.
     void wokeUp();
 
@@ -88,12 +79,10 @@ private:
     void setInterval(int ms);
     void showProgress(double maximum, std::optional<double> value);
     void copySequence();
-    bool runHasTheStatus() const;
-    void calendarTick(core::Trap& trap, bool showing, const QDateTime& previous,
-                      const QDateTime& now);
+    void calendarTick(core::Trap& trap, const QDateTime& previous, const QDateTime& now);
     // Copies when a due moment passed since `previous`, on time; reports it when late.
-    void checkDue(const QDateTime& previous, const QDateTime& now, bool showing);
-    void missed(const QDateTime& due, const QDateTime& now, bool showing);
+    void checkDue(const QDateTime& previous, const QDateTime& now);
+    void missed(const QDateTime& due, const QDateTime& now);
     bool catchUpIfDue(const QDateTime& now);
     void noteTimer(const QDateTime& now, bool always);
     bool holdingLine(const QDateTime& now) const;

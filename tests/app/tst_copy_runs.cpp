@@ -182,7 +182,7 @@ private Q_SLOTS:
     void automaticRunShowsItsLinesAndPutsTheOldOneBack() {
         FormFixture f;
         app::Form1& form = f.load();
-        f.child<QGroupBox>("Frame2")->setTitle("countdown");
+        form.statusLine().setScheduleLine("countdown");
         QStringList seen;
         bool done = false;
         form.copyRuns().DoCopy([&] {
@@ -418,22 +418,23 @@ private Q_SLOTS:
         QCOMPARE(statusLine(f), "Auto Copy is Off.");
     }
 
-    // Runs that overlap hand the status line to each other, and the line from before the first
-    // comes back when the last one ends: an automatic run in the pause of a manual one with
-    // nothing to copy, and an automatic run that falls due during a manual walk.
+    // Runs that overlap: the manual run's line shows first, then an automatic run's, then the
+    // schedule's line, which comes back when the last one ends: an automatic run in the pause
+    // of a manual one with nothing to copy, and an automatic run that falls due during a
+    // manual walk.
     void overlappingRunsGiveBackTheFirstLine() {
         TwoFiles files;
         FormFixture f({{"Listview2", files.destinations()}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(1000);
-        f.child<QGroupBox>("Frame2")->setTitle("before");
+        form.statusLine().setScheduleLine("before");
         f.child<QPushButton>("PushButton12")->click();
         QCOMPARE(f.prompts.messages(), QStringList{"No files added."});
         bool autoDone = false;
         form.copyRuns().DoCopy([&] { autoDone = true; });
-        QCOMPARE(statusLine(f), "Auto Copy Complete at " + core::generalDateTime(f.clock.now()));
-        QTRY_VERIFY(autoDone);
         QCOMPARE(statusLine(f), "Copying up files..."); // the manual run's pause goes on
+        QTRY_VERIFY(autoDone);
+        QCOMPARE(statusLine(f), "Copying up files...");
         QTRY_VERIFY(!form.copyRuns().isManualRunOn());
         QCOMPARE(statusLine(f), "before");
 

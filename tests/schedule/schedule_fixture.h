@@ -7,6 +7,7 @@
 #include "schedule/auto_copy.h"
 #include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
+#include "schedule/status_line.h"
 
 #include <QGroupBox>
 #include <QProgressBar>
@@ -25,17 +26,17 @@ struct Schedule {
     platform::FakeClock clock{QDateTime(QDate(2021, 9, 1), QTime(9, 0, 0))}; // a Wednesday
     QGroupBox* status = new QGroupBox("status", &window);
     QProgressBar* bar = new QProgressBar(&window);
+    schedule::StatusLine statusLine{status, bar};
     QList<core::AppError> errors;
     int copies = 0;
     bool holdCopy = false;
-    bool manualRun = false; // a manual copy run is on
     std::function<void()> finishCopy;
     schedule::SchedulePanel panel{&window,
                                   {settings, prompts, clock, [] { return QString("Replicanto"); },
                                    [this](const core::AppError& e) {
                                        errors << e;
                                    }}};
-    schedule::AutoCopy autoCopy{{panel, status, bar, settings, clock,
+    schedule::AutoCopy autoCopy{{panel, statusLine, settings, clock,
                                  [this](const std::function<void()>& done) {
                                      ++copies;
                                      if (holdCopy)
@@ -43,9 +44,8 @@ struct Schedule {
                                      else
                                          done();
                                  },
-                                 [this](const core::AppError& e) { errors << e; },
-                                 [this] {
-                                     return manualRun;
+                                 [this](const core::AppError& e) {
+                                     errors << e;
                                  }}};
 
     schedule::CatchUpChoice catchUp{panel.Frame3, settings, [this](const core::AppError& e) {

@@ -105,8 +105,7 @@ private Q_SLOTS:
         QCOMPARE(s.line(), "Auto Copy is Off.");
     }
 
-    // Turned off while its own copy runs: that run keeps its line, and the countdown it puts
-    // back at its end gives way to the off line.
+    // Turned off while its own copy runs: that run keeps its line, and the off line follows it.
     void offDuringItsOwnCopyEndsOnTheOffLine() {
         Schedule s;
         s.holdCopy = true;
@@ -114,11 +113,10 @@ private Q_SLOTS:
         s.turnOn();
         s.tick();
         QCOMPARE(s.copies, 1);
-        const QString countdown = s.line();
-        s.status->setTitle("Copy is running in background...");
+        s.statusLine.autoRunBegan("Copy is running in background...");
         s.panel.PushButton13->click();
         QCOMPARE(s.line(), "Copy is running in background...");
-        s.status->setTitle(countdown); // the run puts back the line it saved
+        s.statusLine.autoRunEnded();
         s.finishCopy();
         QCOMPARE(s.line(), "Auto Copy is Off.");
     }
@@ -142,11 +140,8 @@ private Q_SLOTS:
             s.chooseDaily(QTime(9, 0, 5));
         s.turnOn();
         s.tick(); // 9:00:01, a second counted
-        s.manualRun = true;
-        s.status->setTitle("Copying up files...");
-        s.bar->setRange(0, 400);
-        s.bar->setValue(123);
-        s.bar->setFormat("%p%");
+        s.statusLine.manualRunBegan("Copying up files...");
+        s.statusLine.setManualBar(123, 400, "%p%");
         const BarState walking = barState(s.bar);
         for (int i = 0; i < 5; ++i) {
             s.tick();
@@ -154,7 +149,7 @@ private Q_SLOTS:
             QCOMPARE(barState(s.bar), walking);
         }
         QCOMPARE(s.copies, copies); // due at 9:00:05 either way
-        s.manualRun = false;
+        s.statusLine.manualRunEnded();
         s.tick(); // 9:00:07
         QCOMPARE(s.line(), after);
         QVERIFY(barState(s.bar) != walking);
@@ -164,23 +159,16 @@ private Q_SLOTS:
         Schedule s;
         s.turnOn();
         s.tick();
-        const QString countdown = s.line();
-        s.manualRun = true;
-        s.status->setTitle("Copying up files...");
-        s.bar->setFormat("%p%");
+        s.statusLine.manualRunBegan("Copying up files...");
+        s.statusLine.setManualBar(10, 100, "%p%");
         s.panel.PushButton13->click();
         QCOMPARE(s.line(), "Copying up files...");
         QCOMPARE(s.bar->format(), "%p%");
-        // The manual run ends: its bar is reset and the line it saved goes back.
-        s.manualRun = false;
-        s.bar->setFormat("Progress Bar");
-        s.status->setTitle(countdown);
-        s.autoCopy.runEnded();
+        // The manual run ends: the off line and the idle bar show.
+        s.statusLine.manualRunEnded();
         QCOMPARE(s.line(), "Auto Copy is Off.");
-        // A line that is no countdown is left as it is.
-        s.status->setTitle("Auto Copy is Turned Off.");
-        s.autoCopy.runEnded();
-        QCOMPARE(s.line(), "Auto Copy is Turned Off.");
+        QCOMPARE(s.bar->format(), "Progress Bar");
+        QCOMPARE(s.bar->value(), 0);
     }
 
     // Only a move to another control of the window checks a period field: the window losing
