@@ -1,5 +1,7 @@
 #include "store/run_record.h"
 
+#include "core/state_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -207,10 +209,7 @@ RunRecordFile::RunRecordFile(QString path)
     : path_(std::move(path)) {}
 
 QString RunRecordFile::defaultPath() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QLatin1String("/.local/state");
-    return state + QLatin1String("/Quillmere/") + kFileName;
+    return core::stateFolderPath() + QLatin1Char('/') + kFileName;
 }
 
 RunRecord RunRecordFile::read() const {

@@ -1,5 +1,6 @@
 #include "store/window_state.h"
 
+#include "core/state_folder.h"
 #include "store/keys.h"
 #include "store/settings_store.h"
 
@@ -22,10 +23,7 @@ WindowStateFile::WindowStateFile(QString path)
     : path_(std::move(path)) {}
 
 QString WindowStateFile::defaultPath() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QLatin1String("/.local/state");
-    return state + QLatin1String("/Quillmere/") + kFileName;
+    return core::stateFolderPath() + QLatin1Char('/') + kFileName;
 }
 
 QString WindowStateFile::read() const {
