@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/random_draw.h"
 #include "store/settings_store.h"
+#include "tests/support/stored_lists.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>

@@ -80,7 +80,7 @@ struct TwoFiles {
         data.write("src/b.txt", "b");
         data.mkdir("dst");
     }
-    QString folders() const { return data.path("src/") + "||MySeparator123||Is Folder;"; }
+    QString folders() const { return testing::folderEntries({data.path("src/")}); }
     QString destinations() const { return data.path("dst/") + ";"; }
 };
 
@@ -120,10 +120,9 @@ private Q_SLOTS:
             data.write(QStringLiteral("Holiday/DCIM/%1").arg(name), "holiday");
         }
         data.mkdir("usb/DCIM");
-        FormFixture f(
-            {{"Listview5", data.path("Phone/DCIM") + "||MySeparator123||Is Folder;" +
-                               data.path("Holiday/DCIM") + "||MySeparator123||Is Folder;"},
-             {"Listview2", data.path("usb/") + ";"}});
+        FormFixture f({{"Listview5", testing::folderEntries({data.path("Phone/DCIM")}) +
+                                         testing::folderEntries({data.path("Holiday/DCIM")})},
+                       {"Listview2", data.path("usb/") + ";"}});
         f.load().copyRuns().setPauseAfterManualRun(0);
         f.child<QPushButton>("PushButton12")->click();
         QTRY_COMPARE(f.prompts.messages().size(), 1);
@@ -139,7 +138,7 @@ private Q_SLOTS:
         TempDir data;
         const QString src = data.write("src/report.xls", "data");
         data.mkdir("dst");
-        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+        FormFixture f({{"Listview1", testing::fileEntries({src})},
                        {"Listview2", data.path("dst/") + ";" + data.path("missing/") + ";"}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(50);
@@ -220,7 +219,7 @@ private Q_SLOTS:
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
         data.mkdir("dst");
-        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+        FormFixture f({{"Listview1", testing::fileEntries({src})},
                        {"Listview2", data.path("dst/") + ";"},
                        {"Only Changed", "On"}});
         app::Form1& form = f.load();
@@ -281,8 +280,8 @@ private Q_SLOTS:
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
         data.mkdir("dst");
-        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
-                       {"Listview2", data.path("dst/") + ";"}});
+        FormFixture f(
+            {{"Listview1", testing::fileEntries({src})}, {"Listview2", data.path("dst/") + ";"}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(0);
         // The worker says it is done on its own thread; the window hears it only from its
@@ -312,7 +311,7 @@ private Q_SLOTS:
     void lostHistoryLinesAreSaid() {
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
-        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;" + data.path("gone.txt") +
+        FormFixture f({{"Listview1", testing::fileEntries({src}) + data.path("gone.txt") +
                                          "||MySeparator123||Is File;"},
                        {"Listview2", data.mkdir("dst") + "/;"}});
         app::Form1& form = f.load();
@@ -339,7 +338,7 @@ private Q_SLOTS:
         const QString src = data.write("src/a.txt", "data");
         data.mkdir("dst");
         const int copies = 1000;
-        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+        FormFixture f({{"Listview1", testing::fileEntries({src})},
                        {"Listview2", QString(data.path("dst/") + ";").repeated(copies)}});
         app::Form1& form = f.load();
         CopyGate gate;
@@ -527,9 +526,8 @@ private Q_SLOTS:
         const QString a = data.write("src/a.txt", "a");
         const QString b = data.write("src/b.txt", "b");
         data.mkdir("dst");
-        FormFixture f(
-            {{"Listview1", a + "||MySeparator123||Is File;" + b + "||MySeparator123||Is File;"},
-             {"Listview2", data.path("dst/") + ";"}});
+        FormFixture f({{"Listview1", testing::fileEntries({a}) + testing::fileEntries({b})},
+                       {"Listview2", data.path("dst/") + ";"}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(0);
         auto* button = f.child<QPushButton>("PushButton12");

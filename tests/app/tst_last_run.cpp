@@ -28,8 +28,8 @@ struct OneGoodOneMissing {
     QString files;
     QString destinations;
     OneGoodOneMissing() {
-        files = data.write("src/a.txt", "a") + "||MySeparator123||Is File;" +
-                data.write("src/b.txt", "b") + "||MySeparator123||Is File;";
+        files = testing::fileEntries({data.write("src/a.txt", "a")}) +
+                testing::fileEntries({data.write("src/b.txt", "b")});
         destinations = data.mkdir("dst") + "/;" + data.path("missing/") + ";";
     }
 };
@@ -119,8 +119,8 @@ private Q_SLOTS:
     void aMissedCopyIsRecordedUntilARunGoesWell() {
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
-        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
-                       {"Listview2", data.mkdir("dst") + "/;"}});
+        FormFixture f(
+            {{"Listview1", testing::fileEntries({src})}, {"Listview2", data.mkdir("dst") + "/;"}});
         app::Form1& form = f.load();
         f.clock.set(at(1, 9, 0));
         form.schedule().dtpWeekly->setTime(QTime(10, 0));
@@ -154,7 +154,7 @@ private Q_SLOTS:
     void aStartFindsTheMissFromTheRecord() {
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
-        FormFixture f({{"Listview1", src + "||MySeparator123||Is File;"},
+        FormFixture f({{"Listview1", testing::fileEntries({src})},
                        {"Listview2", data.mkdir("dst") + "/;"},
                        {"StartStopState", "On"},
                        {"Option2", "True"},

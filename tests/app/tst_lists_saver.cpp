@@ -88,9 +88,9 @@ class TestListsSaver : public QObject {
         Window() {
             const QString src = data.write("src/a.txt", "a");
             f = std::make_unique<FormFixture>(std::initializer_list<std::pair<QString, QString>>{
-                {"Listview1", src + "||MySeparator123||Is File;"},
-                {"Listview5", data.mkdir("one") + "/||MySeparator123||Is Folder;" +
-                                  data.mkdir("two") + "/||MySeparator123||Is Folder;"},
+                {"Listview1", testing::fileEntries({src})},
+                {"Listview5", testing::folderEntries({data.mkdir("one") + "/"}) +
+                                  testing::folderEntries({data.mkdir("two") + "/"})},
                 {"Listview2", data.mkdir("dst") + "/;"},
                 {"Listview3", data.path("dst") + "/;"}});
             form = &f->load();

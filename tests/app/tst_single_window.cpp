@@ -1,4 +1,5 @@
 #include "app/single_instance.h"
+#include "tests/support/stored_lists.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDeadlineTimer>
@@ -75,7 +76,7 @@ class TestSingleWindow : public QObject {
         QCOMPARE(TempDir::entries(runtime_.path()), QStringList());
     }
 
-    QString sourceFiles() const { return data_.path("src/a.txt") + "||MySeparator123||Is File;"; }
+    QString sourceFiles() const { return testing::fileEntries({data_.path("src/a.txt")}); }
     QString destinations() const { return data_.path("dst") + "/;"; }
 
 private Q_SLOTS:

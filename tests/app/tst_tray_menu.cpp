@@ -22,7 +22,7 @@ const QStringList kMenu{
 struct Plan {
     TempDir data;
     QString source = data.write("src/report.xls", "data");
-    QString files() const { return source + "||MySeparator123||Is File;"; }
+    QString files() const { return testing::fileEntries({source}); }
     QString destinations(int missing) {
         QString out = data.mkdir("dst") + "/;";
         for (int i = 0; i < missing; ++i)

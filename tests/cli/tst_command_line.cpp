@@ -1,3 +1,4 @@
+#include "tests/support/stored_lists.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -83,11 +84,11 @@ private Q_SLOTS:
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
         data.mkdir("dst");
-        const QString lists =
-            QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
-                           "Listview2=\"%2;\"\n")
-                .arg(src, data.path("dst/"));
-        store((lists + "Only%20Changed=On\n").toUtf8());
+        const QList<std::pair<QString, QString>> lists{
+            {"Listview1", testing::fileEntries({src})},
+            {"Listview2", testing::destinationEntries({data.path("dst/")})}};
+        store(
+            testing::storeText(lists + QList<std::pair<QString, QString>>{{"Only Changed", "On"}}));
         QCOMPARE(run({"--copy-now"}).code, 0); // no target yet: copied
         Run r = run({"--copy-now"});
         QCOMPARE(r.code, 0);
@@ -95,7 +96,7 @@ private Q_SLOTS:
         r = run({"--copy-now", "--all"});
         QVERIFY2(r.err.contains("1 copied, 0 not copied"), qPrintable(r.err));
 
-        store(lists.toUtf8());
+        store(testing::storeText(lists));
         r = run({"--copy-now"});
         QVERIFY2(r.err.contains("1 copied, 0 not copied"), qPrintable(r.err));
         r = run({"--copy-now", "--only-changed"});
@@ -110,10 +111,9 @@ private Q_SLOTS:
         for (int i = 0; i < 1049; ++i)
             data.write(QStringLiteral("src/f%1").arg(i), "x");
         data.mkdir("dst/src"); // a folder goes into its own name, never made
-        store(QStringLiteral("[General]\nListview5=\"%1||MySeparator123||Is Folder;\"\n"
-                             "Listview2=\"%2;\"\n")
-                  .arg(data.path("src"), data.path("dst/"))
-                  .toUtf8());
+        store(
+            testing::storeText({{"Listview5", testing::folderEntries({data.path("src")})},
+                                {"Listview2", testing::destinationEntries({data.path("dst/")})}}));
         const Run copy = run({"--copy-now"}, {}, "en_US.UTF-8");
         QVERIFY2(copy.code == 0, qPrintable(copy.err.right(600)));
         QVERIFY2(copy.err.contains("1,049 copied, 0 not copied"), qPrintable(copy.err));
@@ -134,11 +134,9 @@ private Q_SLOTS:
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
         data.mkdir("dst");
-        const QString lists =
-            QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
-                           "Listview2=\"%2;\"\n")
-                .arg(src, data.path("dst/"));
-        store(lists.toUtf8());
+        store(
+            testing::storeText({{"Listview1", testing::fileEntries({src})},
+                                {"Listview2", testing::destinationEntries({data.path("dst/")})}}));
         QCOMPARE(run({"--copy-now"}).code, 0);
         r = run({"--status"});
         QCOMPARE(r.code, 0);
@@ -166,10 +164,9 @@ private Q_SLOTS:
         QCOMPARE(r.code, 0);
         QVERIFY2(!r.out.contains("Missed"), qPrintable(r.out));
 
-        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
-                             "Listview2=\"%2;\"\n")
-                  .arg(src, data.path("missing/"))
-                  .toUtf8());
+        store(testing::storeText(
+            {{"Listview1", testing::fileEntries({src})},
+             {"Listview2", testing::destinationEntries({data.path("missing/")})}}));
         QCOMPARE(run({"--copy-now"}).code, 1);
         r = run({"--status"});
         QCOMPARE(r.code, 1);
@@ -181,10 +178,9 @@ private Q_SLOTS:
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
         data.mkdir("dst");
-        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
-                             "Listview2=\"%2;\"\n")
-                  .arg(src, data.path("dst/"))
-                  .toUtf8());
+        store(
+            testing::storeText({{"Listview1", testing::fileEntries({src})},
+                                {"Listview2", testing::destinationEntries({data.path("dst/")})}}));
         Run r = run({"--copy-now", "--progress"});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("Copying 1 of 1: a.txt") && r.err.contains("[100%]"),
@@ -201,10 +197,9 @@ private Q_SLOTS:
         data.write("src/a.txt", "a");
         data.write("src/~lock.tmp", "~");
         data.mkdir("dst");
-        store(QStringLiteral("[General]\nListview5=\"%1||MySeparator123||Is Folder;\"\n"
-                             "Listview2=\"%2;\"\n")
-                  .arg(data.path("src/"), data.path("dst/"))
-                  .toUtf8());
+        store(
+            testing::storeText({{"Listview5", testing::folderEntries({data.path("src/")})},
+                                {"Listview2", testing::destinationEntries({data.path("dst/")})}}));
         const Run r = run({"--copy-now", "--progress"});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("[  0%] Copying 1 of 1: a.txt\n"), qPrintable(r.err));
@@ -216,10 +211,9 @@ private Q_SLOTS:
         TempDir data;
         const QString src = data.write("src/a.txt", "a");
         data.mkdir("dst");
-        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
-                             "Listview2=\"%2;%3;\"\n")
-                  .arg(src, data.path("dst/"), data.path("missing/"))
-                  .toUtf8());
+        store(testing::storeText({{"Listview1", testing::fileEntries({src})},
+                                  {"Listview2", testing::destinationEntries(
+                                                    {data.path("dst/"), data.path("missing/")})}}));
         const QDateTime stored = QFileInfo(configFile()).lastModified();
 
         Run r = run({"--plan"});
@@ -288,11 +282,10 @@ private Q_SLOTS:
         data.mkdir("dst");
         const QString pipe = data.path("pipe");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;%2||"
-                             "MySeparator123||Is File;\"\nListview5=\"%3||MySeparator123||Is "
-                             "Folder;\"\nListview2=\"%4;\"\n")
-                  .arg(data.path("gone.txt"), pipe, data.path("unmounted/"), data.path("dst/"))
-                  .toUtf8());
+        store(
+            testing::storeText({{"Listview1", testing::fileEntries({data.path("gone.txt"), pipe})},
+                                {"Listview5", testing::folderEntries({data.path("unmounted/")})},
+                                {"Listview2", testing::destinationEntries({data.path("dst/")})}}));
         QFile::remove(home_.path("temp/Replicanto.txt"));
         const Run r = run({"--copy-now"});
         QCOMPARE(r.code, 1);
@@ -324,10 +317,9 @@ private Q_SLOTS:
         const QString a = data.write("src/a.txt", "a");
         const QString b = data.write("src/b.txt", "b");
         data.mkdir("dst");
-        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;%2||"
-                             "MySeparator123||Is File;\"\nListview2=\"%3;\"\n")
-                  .arg(a, b, data.path("dst/"))
-                  .toUtf8());
+        store(
+            testing::storeText({{"Listview1", testing::fileEntries({a, b})},
+                                {"Listview2", testing::destinationEntries({data.path("dst/")})}}));
         const QString log = home_.path("temp/Replicanto.txt");
         QFile::remove(log);
         home_.mkdir("temp/Replicanto.txt");
@@ -380,11 +372,10 @@ private Q_SLOTS:
         for (int i = 0; i < 300; ++i)
             data.write(QStringLiteral("src/f%1.txt").arg(i), "x");
         data.mkdir("dst");
-        store(QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;\"\n"
-                             "Listview5=\"%2||MySeparator123||Is Folder;\"\n"
-                             "Listview2=\"%3;\"\n")
-                  .arg(data.path("gone.txt"), data.path("src/"), data.path("dst/"))
-                  .toUtf8());
+        store(
+            testing::storeText({{"Listview1", testing::fileEntries({data.path("gone.txt")})},
+                                {"Listview5", testing::folderEntries({data.path("src/")})},
+                                {"Listview2", testing::destinationEntries({data.path("dst/")})}}));
         QProcess shell;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home_.path("config"));

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 #include "core/atomic_copy.h"
 #include "tests/support/child_process.h"
+#include "tests/support/stored_lists.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
@@ -110,11 +111,10 @@ private Q_SLOTS:
         const QString big = home.write("src/big.bin", QByteArray(48 << 20, 'n'));
         const QString small = home.write("src/small.txt", "s");
         home.write("dst/big.bin", "old");
-        home.write("config/Quillmere/Replicanto.conf",
-                   QStringLiteral("[General]\nListview1=\"%1||MySeparator123||Is File;%2||"
-                                  "MySeparator123||Is File;\"\nListview2=\"%3;\"\n")
-                       .arg(big, small, home.path("dst/"))
-                       .toUtf8());
+        home.write(
+            "config/Quillmere/Replicanto.conf",
+            testing::storeText({{"Listview1", testing::fileEntries({big, small})},
+                                {"Listview2", testing::destinationEntries({home.path("dst/")})}}));
         const QString err = home.path("stderr.txt");
         Pipe started, heard, goOn;
         testing::ChildOptions options;
