@@ -118,7 +118,9 @@ private Q_SLOTS:
         const QString err = home.path("stderr.txt");
         Pipe started, heard, goOn;
         testing::ChildOptions options;
+        // The run's own folders, never the real user's (the run record goes to the state one).
         options.environment = {{"XDG_CONFIG_HOME", home.path("config").toLocal8Bit()},
+                               {"XDG_STATE_HOME", home.mkdir("state").toLocal8Bit()},
                                {"TEMP", home.mkdir("temp").toLocal8Bit()}};
         options.stderrFile = err;
         const pid_t run = testing::startChild(
@@ -145,6 +147,8 @@ private Q_SLOTS:
         QVERIFY2(log.startsWith(QFile::encodeName(big) + " file was not copied to ") &&
                      log.endsWith(": copy cancelled\r\n"),
                  log.constData());
+        QVERIFY(TempDir::read(home.path("state/Quillmere/Replicanto-last-run"))
+                    .contains("stopped=yes"));
         const QByteArray said = TempDir::read(err);
         QVERIFY2(said.contains("0 copied, 1 not copied") && said.contains("stopped by"),
                  said.constData());
