@@ -6,55 +6,90 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "store/keys.h"
+
 namespace app {
 
 namespace {
 
 // Reading order of the window: each pane with the buttons under it, left to right and row by
 // row; the three panes from left to right; the Summary; then the bottom row, column by column.
-constexpr const char* kTabOrder[] = {
-    "ListView1",    "PushButton1",  "PushButton4",  "PushButton8",
-    "PushButton18", "PushButton6",  "ListView5",    "PushButton15",
-    "PushButton21", "PushButton19", "ListView2",    "PushButton3",
-    "PushButton5",  "PushButton10", "PushButton7",  "Text4",
-    "Option1",      "cboWeekly",    "Option2",      "dtpWeekly",
-    "Option3",      "Text1",        "Text2",        "Text3",
-    "CheckCatchUp", "PushButton13", "PushButton12", "CheckOnlyChanged",
-    "PushButton2",  "PushButton9",  "PushButton17", "Check2",
-    "Check9",       "PushButton14", "PushButton11", "PushButton16",
-};
+QStringList tabOrder() {
+    using namespace store;
+    return {
+        QStringLiteral("ListView1"),
+        QStringLiteral("PushButton1"),
+        QStringLiteral("PushButton4"),
+        QStringLiteral("PushButton8"),
+        QStringLiteral("PushButton18"),
+        QStringLiteral("PushButton6"),
+        QStringLiteral("ListView5"),
+        QStringLiteral("PushButton15"),
+        QStringLiteral("PushButton21"),
+        QStringLiteral("PushButton19"),
+        QStringLiteral("ListView2"),
+        QStringLiteral("PushButton3"),
+        QStringLiteral("PushButton5"),
+        QStringLiteral("PushButton10"),
+        QStringLiteral("PushButton7"),
+        QStringLiteral("Text4"),
+        key::kOption1,
+        QStringLiteral("cboWeekly"),
+        key::kOption2,
+        QStringLiteral("dtpWeekly"),
+        key::kOption3,
+        key::kText1,
+        key::kText2,
+        key::kText3,
+        QStringLiteral("CheckCatchUp"),
+        QStringLiteral("PushButton13"),
+        QStringLiteral("PushButton12"),
+        QStringLiteral("CheckOnlyChanged"),
+        QStringLiteral("PushButton2"),
+        QStringLiteral("PushButton9"),
+        QStringLiteral("PushButton17"),
+        QStringLiteral("Check2"),
+        QStringLiteral("Check9"),
+        QStringLiteral("PushButton14"),
+        QStringLiteral("PushButton11"),
+        QStringLiteral("PushButton16"),
+    };
+}
 
 // Captions with their mnemonics. Twins ("Add Folder(s)", "Clear List", "Help", ...) get
 // different letters, so that no Alt+letter is shared and each one acts at once. "<-?" and "?"
 // have no letter to give.
 struct Mnemonic {
-    const char* name;
+    QString name;
     const char* caption;
 };
-constexpr Mnemonic kMnemonics[] = {
-    {"PushButton1", "Add &File(s)"},
-    {"PushButton4", "Add All Files &In Folder"},
-    {"PushButton8", "&Load List Of Files"},
-    {"PushButton6", "&Clear List"},
-    {"PushButton15", "&Add Folder(s)"},
-    {"PushButton21", "Add All &Subfolders In Folder"},
-    {"PushButton3", "Add Fold&er(s)"},
-    {"PushButton5", "Add All S&ubfolders In Folder"},
-    {"PushButton10", "Load List &Of Files"},
-    {"PushButton7", "Clear Lis&t"},
-    {"Option1", " Wee&kly:"},
-    {"Option2", "&Daily:"},
-    {"Option3", "Cop&y every:"},
-    {"PushButton12", "Copy Files &Now (Test)"},
-    {"PushButton2", "&View History Log"},
-    {"PushButton9", "Copy History To Clip&board"},
-    {"PushButton17", "Clear History Lo&g"},
-    {"Check2", "Load this soft&ware at login"},
-    {"Check9", "Start in syste&m tray"},
-    {"PushButton14", "Load Sample/E&xample Files"},
-    {"PushButton11", "&Help"},
-    {"PushButton16", "Hel&p"},
-};
+QList<Mnemonic> mnemonics() {
+    using namespace store;
+    return {
+        {QStringLiteral("PushButton1"), "Add &File(s)"},
+        {QStringLiteral("PushButton4"), "Add All Files &In Folder"},
+        {QStringLiteral("PushButton8"), "&Load List Of Files"},
+        {QStringLiteral("PushButton6"), "&Clear List"},
+        {QStringLiteral("PushButton15"), "&Add Folder(s)"},
+        {QStringLiteral("PushButton21"), "Add All &Subfolders In Folder"},
+        {QStringLiteral("PushButton3"), "Add Fold&er(s)"},
+        {QStringLiteral("PushButton5"), "Add All S&ubfolders In Folder"},
+        {QStringLiteral("PushButton10"), "Load List &Of Files"},
+        {QStringLiteral("PushButton7"), "Clear Lis&t"},
+        {key::kOption1, " Wee&kly:"},
+        {key::kOption2, "&Daily:"},
+        {key::kOption3, "Cop&y every:"},
+        {QStringLiteral("PushButton12"), "Copy Files &Now (Test)"},
+        {QStringLiteral("PushButton2"), "&View History Log"},
+        {QStringLiteral("PushButton9"), "Copy History To Clip&board"},
+        {QStringLiteral("PushButton17"), "Clear History Lo&g"},
+        {QStringLiteral("Check2"), "Load this soft&ware at login"},
+        {QStringLiteral("Check9"), "Start in syste&m tray"},
+        {QStringLiteral("PushButton14"), "Load Sample/E&xample Files"},
+        {QStringLiteral("PushButton11"), "&Help"},
+        {QStringLiteral("PushButton16"), "Hel&p"},
+    };
+}
 
 // The auto-copy button's caption tells its state to the code that toggles it, so it carries
 // no marker; its Alt+letter is a shortcut of its own, which also outlives every change of the
@@ -63,29 +98,37 @@ constexpr const char* kAutoCopyButton = "PushButton13";
 constexpr auto kAutoCopyKey = Qt::ALT | Qt::Key_R;
 
 struct Description {
-    const char* name;
+    QString name;
     const char* accessibleName;
     const char* description;
 };
-constexpr Description kDescriptions[] = {
-    {"ListView1", "Source File(s)",
-     "Files copied into every destination folder. Drop files here; Delete or a double-click "
-     "removes the selected entry."},
-    {"ListView5", "Source Folder(s)",
-     "Folders whose files, without their sub-folders, are copied into every destination folder. "
-     "Delete or a double-click removes the selected entry."},
-    {"ListView2", "Destination Folder(s)",
-     "Folders the source files and folders are copied into. Delete or a double-click removes "
-     "the selected entry."},
-    {"Text4", "Summary", "What the next copy does: one line for each source and destination."},
-    {"Text1", "Copy every: hours", "The hours of the period between two automatic copies."},
-    {"Text2", "Copy every: minutes", "The minutes of the period between two automatic copies."},
-    {"Text3", "Copy every: seconds", "The seconds of the period between two automatic copies."},
-    {"PushButton11", "Help: online help",
-     "Opens the maker's online help page in the web browser. F1 opens the help that comes with "
-     "the program."},
-    {"PushButton16", "Help: contact", "Shows where to ask Team Quillmere a question."},
-};
+QList<Description> descriptions() {
+    using namespace store;
+    return {
+        {QStringLiteral("ListView1"), "Source File(s)",
+         "Files copied into every destination folder. Drop files here; Delete or a double-click "
+         "removes the selected entry."},
+        {QStringLiteral("ListView5"), "Source Folder(s)",
+         "Folders whose files, without their sub-folders, are copied into every destination "
+         "folder. "
+         "Delete or a double-click removes the selected entry."},
+        {QStringLiteral("ListView2"), "Destination Folder(s)",
+         "Folders the source files and folders are copied into. Delete or a double-click removes "
+         "the selected entry."},
+        {QStringLiteral("Text4"), "Summary",
+         "What the next copy does: one line for each source and destination."},
+        {key::kText1, "Copy every: hours", "The hours of the period between two automatic copies."},
+        {key::kText2, "Copy every: minutes",
+         "The minutes of the period between two automatic copies."},
+        {key::kText3, "Copy every: seconds",
+         "The seconds of the period between two automatic copies."},
+        {QStringLiteral("PushButton11"), "Help: online help",
+         "Opens the maker's online help page in the web browser. F1 opens the help that comes with "
+         "the program."},
+        {QStringLiteral("PushButton16"), "Help: contact",
+         "Shows where to ask Team Quillmere a question."},
+    };
+}
 
 // The platform's keys for a standard action, and the one that users of Linux desktops expect
 // when the platform names none (Qt gives Windows no Quit key, and some themes fall back on
@@ -127,8 +170,8 @@ QString withoutMnemonic(const QString& caption) {
 KeyboardAccess::KeyboardAccess(QWidget* window, std::function<void()> help)
     : QObject(window) {
     QWidget* previous = nullptr;
-    for (const char* name : kTabOrder) {
-        auto* w = window->findChild<QWidget*>(QLatin1String(name));
+    for (const QString& name : tabOrder()) {
+        auto* w = window->findChild<QWidget*>(name);
         if (!w)
             continue;
         if (previous)
@@ -147,8 +190,8 @@ KeyboardAccess::KeyboardAccess(QWidget* window, std::function<void()> help)
         });
     }
 
-    for (const auto& [name, caption] : kMnemonics) {
-        auto* b = window->findChild<QAbstractButton*>(QLatin1String(name));
+    for (const auto& [name, caption] : mnemonics()) {
+        auto* b = window->findChild<QAbstractButton*>(name);
         const QString marked = QString::fromUtf8(caption);
         // A caption that reads otherwise by now is somebody else's: left as it is.
         if (b && b->text() == withoutMnemonic(marked))
@@ -159,8 +202,8 @@ KeyboardAccess::KeyboardAccess(QWidget* window, std::function<void()> help)
         connect(key, &QShortcut::activated, b, &QAbstractButton::click);
     }
 
-    for (const auto& [name, accessibleName, description] : kDescriptions) {
-        if (auto* w = window->findChild<QWidget*>(QLatin1String(name))) {
+    for (const auto& [name, accessibleName, description] : descriptions()) {
+        if (auto* w = window->findChild<QWidget*>(name)) {
             w->setAccessibleName(QString::fromUtf8(accessibleName));
             w->setAccessibleDescription(QString::fromUtf8(description));
         }

@@ -4,7 +4,7 @@
 
 namespace app {
 
-// The "Copy only changed files" box, stored under "Only Changed". With it on, a copy run leaves
+// The "Copy only changed files" box, stored under key::kOnlyChanged. With it on, a copy run leaves
 // alone every target that already matches its source.
 class OnlyChangedChoice : public schedule::StoredCheckBox {
     Q_OBJECT

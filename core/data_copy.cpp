@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <linux/fs.h>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
@@ -51,47 +52,79 @@ void moved(const CopyControl& ctl, off_t upTo, off_t size) {
         ctl.progressed(qint64(upTo), qint64(size));
 }
 
-// Copies `length` bytes at `from` in the source to the same place in the target, in the kernel
-// where it can. Returns 0 or an errno value.
+// The ways bytes move from the source to the target, fastest first.
+enum class Route { Kernel, Sendfile, Buffer };
+
+Route firstRoute(bool kernel, bool sendfile) {
+    return kernel ? Route::Kernel : sendfile ? Route::Sendfile : Route::Buffer;
+}
+
+// Where `route` failed with `error` because it cannot serve these two files (across file
+// systems, a call the kernel lacks), the next way takes over; a real failure has none.
+std::optional<Route> nextRoute(Route route, int error, bool sendfile) {
+    if (route == Route::Kernel &&
+        (error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL))
+        return firstRoute(false, sendfile);
+    if (route == Route::Sendfile && (error == EINVAL || error == ENOSYS))
+        return Route::Buffer;
+    return std::nullopt;
+}
+
+// Moves up to `want` bytes at `inAt` in the source to `outAt` in the target by `route`, and
+// steps both places. Returns the bytes moved, 0 at the source's end, or -1 with errno set.
+ssize_t moveOnce(Route route, int in, int out, off_t& inAt, off_t& outAt, size_t want) {
+    ssize_t n = -1;
+    if (route == Route::Kernel)
+        return ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+    if (route == Route::Sendfile) {
+        // sendfile writes where the target's own offset stands.
+        if (::lseek(out, outAt, SEEK_SET) < 0)
+            return -1;
+        n = ::sendfile(out, in, &inAt, want);
+        outAt += std::max<ssize_t>(n, 0);
+        return n;
+    }
+    static thread_local char buffer[kBuffer];
+    n = ::pread(in, buffer, std::min(want, sizeof buffer), inAt);
+    for (ssize_t written = 0; n > 0 && written < n;) {
+        const ssize_t w = ::pwrite(out, buffer + written, size_t(n - written), outAt + written);
+        if (w < 0 && errno != EINTR)
+            return -1;
+        written += std::max<ssize_t>(w, 0);
+    }
+    if (n > 0) {
+        inAt += n;
+        outAt += n;
+    }
+    return n;
+}
+
+// Copies `length` bytes at `from` in the source to the same place in the target, or with a
+// negative `length` everything from `from` to the source's end. Returns 0 or an errno value.
 int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyControl& ctl,
-              bool kernelCopy) {
+              const CopyRoutes& routes) {
+    Route route = firstRoute(routes.copyFileRange, routes.sendfile);
     off_t inAt = from;
     off_t outAt = from;
-    while (length > 0) {
-        if (!goOn(ctl))
+    while (length != 0) {
+        // The start of the file was looked at by the caller, just before.
+        if (inAt != 0 && !goOn(ctl))
             return ECANCELED;
-        const size_t want = size_t(std::min<off_t>(length, off_t(kChunk)));
-        ssize_t n = -1;
-        if (kernelCopy) {
-            n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
-            if (n < 0 &&
-                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                kernelCopy = false;
-                continue;
-            }
-        } else {
-            static thread_local char buffer[kBuffer];
-            n = ::pread(in, buffer, std::min(want, sizeof buffer), inAt);
-            for (ssize_t written = 0; n > 0 && written < n;) {
-                const ssize_t w =
-                    ::pwrite(out, buffer + written, size_t(n - written), outAt + written);
-                if (w < 0 && errno != EINTR)
-                    return errno;
-                written += std::max<ssize_t>(w, 0);
-            }
-            if (n > 0) {
-                inAt += n;
-                outAt += n;
-            }
-        }
+        const size_t want = length < 0 ? kChunk : size_t(std::min<off_t>(length, off_t(kChunk)));
+        const ssize_t n = moveOnce(route, in, out, inAt, outAt, want);
         if (n == 0)
             return 0; // the source shrank: the change check sees it
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            const std::optional<Route> next = nextRoute(route, errno, routes.sendfile);
+            if (!next)
+                return errno;
+            route = *next;
+            continue;
         }
-        length -= n;
+        if (length > 0)
+            length -= n;
         moved(ctl, inAt, size);
     }
     return 0;
@@ -100,7 +133,8 @@ int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyC
 // A file whose blocks cover much less than its size has holes: copy only its data and leave
 // the holes as holes, as cp does. Returns 0, an errno value, or -1 where the file system cannot
 // say where the data lies.
-int copySparse(int in, int out, off_t size, const CopyControl& ctl, bool kernelCopy) {
+int copySparse(int in, int out, off_t size, const CopyControl& ctl, CopyRoutes routes) {
+    routes.sendfile = false; // it would fill the holes between the pieces
     for (off_t at = 0; at < size;) {
         const off_t data = ::lseek(in, at, SEEK_DATA);
         if (data < 0 && errno == ENXIO)
@@ -112,7 +146,7 @@ int copySparse(int in, int out, off_t size, const CopyControl& ctl, bool kernelC
             hole = size;
         if (data >= size)
             break;
-        if (const int error = copyRange(in, out, data, hole - data, size, ctl, kernelCopy))
+        if (const int error = copyRange(in, out, data, hole - data, size, ctl, routes))
             return error;
         at = hole;
     }
@@ -144,79 +178,15 @@ int copyData(int in, int out, const struct stat& src, const CopyControl& ctl) {
             reflinkRefusals().add(src.st_dev);
     }
     if (isSparse(src)) {
-        const int error = copySparse(in, out, src.st_size, ctl, routes.copyFileRange);
+        const int error = copySparse(in, out, src.st_size, ctl, routes);
         if (error >= 0)
             return error;
         // No data map here: copy it whole.
-        if (::ftruncate(out, 0) != 0 || ::lseek(in, 0, SEEK_SET) != 0)
+        if (::ftruncate(out, 0) != 0)
             return errno;
     }
-
     // Files that report no size (some kernel files) are read to their end.
-    const off_t size = src.st_size;
-    off_t copied = 0;
-    auto done = [&](ssize_t n) {
-        copied += n;
-        moved(ctl, copied, size);
-        return size > 0 && copied >= size;
-    };
-    bool kernelCopy = routes.copyFileRange;
-    bool useSendfile = routes.sendfile;
-    for (bool first = true;; first = false) {
-        if (!first && !goOn(ctl))
-            return ECANCELED;
-        if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-            if (n > 0) {
-                if (done(n))
-                    return 0;
-                continue;
-            }
-            if (n == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            // Across file systems, or where the call is missing, fall back.
-            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
-                return errno;
-            kernelCopy = false;
-        }
-        if (useSendfile) {
-            const ssize_t n = ::sendfile(out, in, nullptr, kChunk);
-            if (n > 0) {
-                if (done(n))
-                    return 0;
-                continue;
-            }
-            if (n == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            if (errno != EINVAL && errno != ENOSYS)
-                return errno;
-            useSendfile = false;
-        }
-        static thread_local char buffer[kBuffer];
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            written += w;
-        }
-        if (done(n))
-            return 0;
-    }
+    return copyRange(in, out, 0, src.st_size > 0 ? src.st_size : -1, src.st_size, ctl, routes);
 }
 
 void setChunkHook(void (*hook)()) {

@@ -6,7 +6,7 @@ class QGroupBox;
 
 namespace schedule {
 
-// "Catch up missed copies", at the foot of the schedule frame, stored under "Catch Up". With it
+// "Catch up missed copies", at the foot of the schedule frame, stored under key::kCatchUp. With it
 // on, a Weekly or Daily copy that could not run at its time (the machine asleep, the program not
 // running) is made once soon after the program notices.
 class CatchUpChoice : public StoredCheckBox {
