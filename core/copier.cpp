@@ -304,30 +304,43 @@ QString CopyEnv::stamp() const {
     return generalDateTime(clock ? clock->now() : QDateTime::currentDateTime(), locale);
 }
 
-CopyOutcome CopyOneFile(const QString& source, const QString& target, const CopyControl& control) {
-    if (isBlank(source) || isBlank(target))
-        return CopyOutcome{false, reason::kEmptyPath, false, {}};
-    const QString s = NormalizePath(source);
-    const QString t = NormalizePath(target);
-    if (!IsExistingFile(s)) {
-        const QString why = missingReason(s, reason::kSourceMissing);
+namespace {
+
+// A file row's paths, worked out once for the claim, the folder and the copy.
+struct RowPaths {
+    RowPaths(const QString& from, const QString& to)
+        : source(NormalizePath(from))
+        , target(NormalizePath(to))
+        , targetFolder(PathFolderPart(target)) {}
+    QString source;
+    QString target;
+    QString targetFolder;
+};
+
+CopyOutcome copyRow(const RowPaths& row, const CopyControl& control, bool sourceSeen) {
+    if (!sourceSeen && !IsExistingFile(row.source)) {
+        const QString why = missingReason(row.source, reason::kSourceMissing);
         return CopyOutcome{false, why.isEmpty() ? reason::kSourceNotFile : why, false, {}};
     }
-    const QString problem = destinationProblem(PathFolderPart(t));
+    const QString problem = destinationProblem(row.targetFolder);
     if (!problem.isEmpty())
         return CopyOutcome{false, problem, false, {}};
-    return copyFileReplacing(QFile::encodeName(s), QFile::encodeName(t), control);
+    return copyFileReplacing(QFile::encodeName(row.source), QFile::encodeName(row.target), control);
 }
 
-CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
+CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& target,
+                      bool sourceSeen) {
+    const RowPaths row(source, target);
     if (env.claims && !isBlank(target)) {
-        const QString holder = env.claims->claim(QFile::encodeName(NormalizePath(target)), source);
+        const QString holder = env.claims->claim(QFile::encodeName(row.target), source);
         if (!holder.isEmpty())
             return copyNotMade(env, source, target, false, sameNameReason(holder), holder);
     }
+    if (isBlank(source) || isBlank(target))
+        return copyNotMade(env, source, target, false, reason::kEmptyPath);
     CopyControl control = controlFor(env);
-    control.timeSlackNs = meetFolder(env, QFile::encodeName(PathFolderPart(NormalizePath(target))));
-    const CopyOutcome outcome = CopyOneFile(source, target, control);
+    control.timeSlackNs = meetFolder(env, QFile::encodeName(row.targetFolder));
+    const CopyOutcome outcome = copyRow(row, control, sourceSeen);
     if (outcome.unchanged)
         return CopyTally{0, 0, 1, {}, {}};
     if (!outcome.copied)
@@ -339,9 +352,25 @@ CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QStrin
     return CopyTally{1, 0, 0, {}, {}};
 }
 
+} // namespace
+
+CopyOutcome CopyOneFile(const QString& source, const QString& target, const CopyControl& control) {
+    if (isBlank(source) || isBlank(target))
+        return CopyOutcome{false, reason::kEmptyPath, false, {}};
+    return copyRow(RowPaths(source, target), control, false);
+}
+
+CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target) {
+    return copyFileRow(env, source, target, false);
+}
+
+CopyTally copyFileSeen(const CopyEnv& env, const QString& source, const QString& target) {
+    return copyFileRow(env, source, target, true);
+}
+
 CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& target) {
-    if (!IsExistingFolder(source))
-        return CopyFileAndLog(env, source, target);
+    if (const PathKind kind = pathKind(source); kind != PathKind::kFolder)
+        return copyFileRow(env, source, target, kind == PathKind::kFile);
 
     // The folder line names the folder without a trailing separator.
     const QString folderName = withoutTrailingSeparators(source);

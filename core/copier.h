@@ -135,6 +135,10 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target,
 // to env.reportLogProblem.
 CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target);
 
+// CopyFileAndLog for a source the caller has just seen to be a file, so it is not looked at
+// again before it is opened.
+CopyTally copyFileSeen(const CopyEnv& env, const QString& source, const QString& target);
+
 // For a folder: copies the files that lie directly in it (names beginning with "~" are skipped)
 // into the target folder, logs one "not copied" line per file that failed, then the folder line:
 // "copied" when every file was, "not fully copied" with the count when some were not, "not

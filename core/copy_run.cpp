@@ -37,7 +37,8 @@ CopyTally walkRow(const CopyPlan& plan, qsizetype row, const CopyEnv& env) {
     // path that happens to contain " will be copied to " goes where it should.
     QString source = plan.source(row);
     const QString target = plan.target(row);
-    const bool isFolder = IsExistingFolder(source);
+    const PathKind kind = pathKind(source);
+    const bool isFolder = kind == PathKind::kFolder;
     if (ProgressReport* report = env.progress.get()) {
         report->state = CopyProgress{};
         report->state.entry = row;
@@ -52,8 +53,8 @@ CopyTally walkRow(const CopyPlan& plan, qsizetype row, const CopyEnv& env) {
             source.chop(1);
         return CopyFolder(env, source, target);
     }
-    if (IsExistingFile(source))
-        return CopyFileAndLog(env, source, target);
+    if (kind == PathKind::kFile)
+        return copyFileSeen(env, source, target);
     return sourceNotCopied(env, source, target, plan.kindTag(row) == kIsFile);
 }
 

@@ -48,14 +48,21 @@ bool isRegularEntry(int dirFd, const dirent* entry) {
 
 } // namespace
 
-bool IsExistingFile(const QString& path) {
+PathKind pathKind(const QString& path) {
     const auto st = statOf(path);
-    return st && S_ISREG(st->st_mode);
+    if (!st)
+        return PathKind::kNothing;
+    if (S_ISREG(st->st_mode))
+        return PathKind::kFile;
+    return S_ISDIR(st->st_mode) ? PathKind::kFolder : PathKind::kOther;
+}
+
+bool IsExistingFile(const QString& path) {
+    return pathKind(path) == PathKind::kFile;
 }
 
 bool IsExistingFolder(const QString& path) {
-    const auto st = statOf(path);
-    return st && S_ISDIR(st->st_mode);
+    return pathKind(path) == PathKind::kFolder;
 }
 
 bool PathExists(const QString& path) {

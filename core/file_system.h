@@ -17,6 +17,10 @@ bool IsExistingFile(const QString& path);
 // accepted.
 bool IsExistingFolder(const QString& path);
 
+// What a path names, looked at once (a link counts as what it leads to).
+enum class PathKind { kNothing, kFile, kFolder, kOther };
+PathKind pathKind(const QString& path);
+
 // True when a file or folder of that path exists (its modification time can be read).
 bool PathExists(const QString& path);
 
