@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
 #include <chrono>
@@ -92,7 +93,12 @@ void ProgressLine::show(const core::CopyProgress& at) {
         return;
     QString line;
     if (at.entry < at.entries) {
-        const QString head = QStringLiteral("[%1%] ").arg(int(at.fraction() * 100), 3);
+        QString head = QStringLiteral("[%1%] ").arg(int(at.fraction() * 100), 3);
+        // The percentage is the whole run's and the count the folder's: the folder's place in
+        // the plan goes with them, so the two never read as one scale.
+        if (at.inFolder && at.entries > 1)
+            head += QStringLiteral("entry %1 of %2, ")
+                        .arg(QLocale().toString(at.entry + 1), QLocale().toString(at.entries));
         const QString text = core::escapeControls(at.text());
         // "Copying 12 of 2,000: " stays whole; the name after it gives way.
         const qsizetype colon = text.indexOf(QLatin1String(": "));

@@ -90,6 +90,38 @@ private Q_SLOTS:
         QCOMPARE(updates[5], QByteArray("\x1b[K"));
     }
 
+    // Within a folder the count is the folder's, so the line also says which entry of the plan
+    // it is; a plan of one entry, or a file entry, needs no such word.
+    void folderCountSaysWhichEntry() {
+        struct Case {
+            qint64 entries;
+            bool inFolder;
+            QByteArray expected;
+        };
+        const Case cases[] = {
+            {3, true, "[ 33%] entry 2 of 3, Copying 1 of 4: a.txt\n"},
+            {1, true, "[  0%] Copying 1 of 4: a.txt\n"},
+            {3, false, "[ 33%] Copying 2 of 3: a.txt\n"},
+        };
+        for (const Case& c : cases) {
+            std::FILE* out = std::tmpfile();
+            QVERIFY(out);
+            cli::ProgressLine line(out, false, [] { return 0; });
+            core::CopyProgress at;
+            at.entries = c.entries;
+            at.entry = c.entries - 2 > 0 ? 1 : 0;
+            at.inFolder = c.inFolder;
+            at.files = c.inFolder ? 4 : 1;
+            at.name = "a.txt";
+            line.show(at);
+            std::rewind(out);
+            char buffer[256] = {};
+            QVERIFY(std::fgets(buffer, sizeof buffer, out));
+            std::fclose(out);
+            QCOMPARE(QByteArray(buffer), c.expected);
+        }
+    }
+
     // Not a terminal: whole lines, never cut.
     void elsewhereWholeLines() {
         std::FILE* out = std::tmpfile();
