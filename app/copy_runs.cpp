@@ -137,7 +137,9 @@ void CopyRuns::startWalk(OnWalkEnd onEnd, bool polite) {
     w_.copyNowButton->setText(kStopCaption);
     w_.copyNowButton->setEnabled(true);
     platform_.power.inhibitSleep(kWhyAwake);
-    const core::CopyEnv env = environment();
+    core::CopyEnv env = environment();
+    disks_ = std::make_shared<core::DiskGuard>();
+    env.disks = disks_;
     if (polite && politeStart_)
         politeStart_([&] { walk_.start(w_.plan(), env); });
     else
@@ -154,6 +156,12 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
     w_.copyNowButton->setEnabled(true);
     auto onEnd = std::move(onEnd_);
     onEnd_ = nullptr;
+    QList<core::DiskRefusal> otherDisks;
+    if (const auto disks = std::exchange(disks_, nullptr)) {
+        if (const QString problem = disks->keep(); !problem.isEmpty())
+            qWarning("The disks of new destinations are not remembered: %s", qPrintable(problem));
+        otherDisks = disks->refusals();
+    }
     // An automatic run that fell due meanwhile starts now, not after the user has read "Done.".
     if (!waitingAutoRuns_.isEmpty())
         QTimer::singleShot(0, this, [this] {
@@ -162,7 +170,7 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
         });
     Q_EMIT walkingChanged(false);
     if (onEnd)
-        onEnd(tally, stopped);
+        onEnd(tally, stopped, otherDisks);
 }
 
 void CopyRuns::stopCopying() {
@@ -209,7 +217,8 @@ void CopyRuns::startManualRun(bool quiet) {
     w_.status.setManualBar(0, kBarSteps, QStringLiteral("%p%"));
     manualWalk_ = true;
     const bool onlyChanged = onlyChanged_ && onlyChanged_();
-    startWalk([this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped) {
+    startWalk([this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped,
+                                         const QList<core::DiskRefusal>& otherDisks) {
         manualWalk_ = false;
         // The run ends here, however long "Done." then stays open.
         const QDateTime ended = platform_.clock.now();
@@ -231,6 +240,7 @@ void CopyRuns::startManualRun(bool quiet) {
         end.started = started_;
         end.ended = ended;
         end.tally = tally;
+        end.otherDisks = otherDisks;
         Q_EMIT runFinished(end);
     });
 }
@@ -254,8 +264,9 @@ void CopyRuns::DoCopy(std::function<void()> done) {
     const QDateTime started = platform_.clock.now();
     w_.status.autoRunBegan(QStringLiteral("Copy is running in background..."));
     const bool emptyPlan = w_.plan().isEmpty();
-    auto finish = [this, emptyPlan, started, done = std::move(done)](const core::CopyTally& tally,
-                                                                     bool stopped) {
+    auto finish = [this, emptyPlan, started,
+                   done = std::move(done)](const core::CopyTally& tally, bool stopped,
+                                           const QList<core::DiskRefusal>& otherDisks) {
         QString complete =
             QStringLiteral("Auto Copy Complete at ") + core::generalDateTime(platform_.clock.now());
         if (!tally.logProblem.isEmpty())
@@ -268,6 +279,7 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         end.ended = platform_.clock.now();
         end.emptyPlan = emptyPlan;
         end.tally = tally;
+        end.otherDisks = otherDisks;
         Q_EMIT runFinished(end);
         // The completion shows for one pass of the event loop; then the line is the manual run's
         // still on, or the schedule's.
@@ -278,7 +290,7 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         });
     };
     if (emptyPlan)
-        finish({}, false);
+        finish({}, false, {});
     else
         startWalk(std::move(finish), true);
 }

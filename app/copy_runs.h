@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/copy_run.h"
+#include "core/destination_disks.h"
 #include "schedule/status_line.h"
 
 #include <QDateTime>
@@ -93,6 +94,7 @@ public:
         QDateTime started;
         QDateTime ended;
         core::CopyTally tally;
+        QList<core::DiskRefusal> otherDisks; // destinations refused for another disk there
     };
 
 Q_SIGNALS:
@@ -104,7 +106,8 @@ Q_SIGNALS:
     void runFinished(const app::CopyRuns::RunEnd& end);
 
 private:
-    using OnWalkEnd = std::function<void(const core::CopyTally&, bool stopped)>;
+    using OnWalkEnd = std::function<void(const core::CopyTally&, bool stopped,
+                                         const QList<core::DiskRefusal>& otherDisks)>;
 
     core::CopyEnv environment() const;
     void startManualRun(bool quiet);
@@ -118,6 +121,7 @@ private:
     Wiring w_;
     core::CopyWalk walk_;
     std::function<bool()> onlyChanged_;
+    std::shared_ptr<core::DiskGuard> disks_; // of the walk under way
     bool manualWalk_ = false;
     int pauseMs_ = 5000;
     QTimer pause_;

@@ -2,6 +2,7 @@
 
 #include "app/busy_state.h"
 #include "app/copy_runs.h"
+#include "app/disk_acceptance.h"
 #include "app/error_report.h"
 #include "app/help_page.h"
 #include "app/history_buttons.h"
@@ -194,7 +195,11 @@ void Form1::wireLastRun() {
     lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, store::RunRecordFile(), this);
     // Every run of the window and every missed scheduled copy go to the run record, which the
     // last-run line then shows.
-    connect(copyRuns_, &CopyRuns::runFinished, this, [this](const CopyRuns::RunEnd& end) {
+    auto* disks = new DiskAcceptance(
+        *lists_->ListView2, platform_.prompts, [this] { return appTitle_; }, this);
+    connect(copyRuns_, &CopyRuns::runFinished, this, [this, disks](const CopyRuns::RunEnd& end) {
+        if (!end.automatic && !end.quiet)
+            disks->askAbout(end.otherDisks);
         // A run with nothing to copy made no backup and settles nothing.
         if (!end.emptyPlan)
             lastRun_->file().recordRun(store::RunRecord::ofRun(

@@ -3,6 +3,7 @@
 #include "cli/progress_line.h"
 #include "core/app_identity.h"
 #include "core/copy_run.h"
+#include "core/destination_disks.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "platform/clock.h"
@@ -157,6 +158,7 @@ int copyNow(const CopyNowOptions& options) {
     env.clock = &clock;
     env.cancel = &stopRequested;
     env.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
+    env.disks = std::make_shared<core::DiskGuard>();
     env.reportError = [](const core::AppError& e) {
         printErr(QStringLiteral("replicanto: ") + core::errorReportText(e));
     };
@@ -179,6 +181,9 @@ int copyNow(const CopyNowOptions& options) {
     };
     const core::CopyTally tally = core::walkPlan(plan, env);
     progressLine.clear();
+    if (const QString problem = env.disks->keep(); !problem.isEmpty())
+        printErr(QStringLiteral("replicanto: the disks of new destinations are not remembered: ") +
+                 problem);
     const store::RunRecord run = store::RunRecord::ofRun(
         store::RunRecord::How::CommandLine, started, clock.now(), tally, stopSignal != 0);
     if (const QString problem =

@@ -1,6 +1,7 @@
 #include "core/copier.h"
 
 #include "core/copy_batch.h"
+#include "core/destination_disks.h"
 
 #include "core/file_system.h"
 #include "core/history_log.h"
@@ -55,14 +56,41 @@ private:
 // Step numbers of CopyFolder, as its error reports name them.
 enum CopyFolderLine { kListFiles = 10 };
 
-// Why nothing can be copied into this folder; empty when it is an existing folder.
-QString destinationProblem(const QString& folder) {
+// Why nothing can be copied into this folder; empty when it is an existing folder on the disk
+// it belongs to.
+QString destinationProblem(const QString& folder, const CopyEnv* env = nullptr) {
+    if (env && env->disks) {
+        if (QString problem = env->disks->problem(folder); !problem.isEmpty())
+            return problem;
+    }
     if (IsExistingFolder(folder))
         return {};
     if (folder.isEmpty())
         return reason::kDestinationMissing;
     const QString why = missingReason(folder.chopped(1), reason::kDestinationMissing);
     return why.isEmpty() ? reason::kDestinationNotFolder : why;
+}
+
+// The files of a folder that a folder copy would try (editors' "~" files left out), or 1 where
+// the folder cannot be read.
+qint64 filesToCopy(const QByteArray& folder) {
+    int error = 0;
+    const auto entries = filesAndLinks(folder, &error);
+    if (!entries)
+        return 1;
+    return qint64(std::count_if(entries->begin(), entries->end(),
+                                [](const FolderEntry& e) { return !e.name.startsWith('~'); }));
+}
+
+// A folder's one "not copied" counted as its `files` (at least one, so that a destination left
+// out never reads as a run that went well).
+CopyTally eachFileNotCopied(CopyTally tally, qint64 files) {
+    files = std::max<qint64>(files, 1);
+    tally.failed = files;
+    for (auto& [destination, reasons] : tally.troubles)
+        for (auto& [why, trouble] : reasons)
+            trouble.count = files;
+    return tally;
 }
 
 // The first time a run copies into a folder, what killed runs left there goes, and the folder's
@@ -317,12 +345,13 @@ struct RowPaths {
     QString targetFolder;
 };
 
-CopyOutcome copyRow(const RowPaths& row, const CopyControl& control, bool sourceSeen) {
+CopyOutcome copyRow(const RowPaths& row, const CopyControl& control, bool sourceSeen,
+                    const CopyEnv* env = nullptr) {
     if (!sourceSeen && !IsExistingFile(row.source)) {
         const QString why = missingReason(row.source, reason::kSourceMissing);
         return CopyOutcome{false, why.isEmpty() ? reason::kSourceNotFile : why, false, {}};
     }
-    const QString problem = destinationProblem(row.targetFolder);
+    const QString problem = destinationProblem(row.targetFolder, env);
     if (!problem.isEmpty())
         return CopyOutcome{false, problem, false, {}};
     return copyFileReplacing(QFile::encodeName(row.source), QFile::encodeName(row.target), control);
@@ -340,11 +369,13 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
         return copyNotMade(env, source, target, false, reason::kEmptyPath);
     CopyControl control = controlFor(env);
     control.timeSlackNs = meetFolder(env, QFile::encodeName(row.targetFolder));
-    const CopyOutcome outcome = copyRow(row, control, sourceSeen);
+    const CopyOutcome outcome = copyRow(row, control, sourceSeen, &env);
+    if (!outcome.copied && !outcome.unchanged)
+        return copyNotMade(env, source, target, false, outcome.reason);
+    if (env.disks)
+        env.disks->madeCopy(row.targetFolder);
     if (outcome.unchanged)
         return CopyTally{0, 0, 1, {}, {}};
-    if (!outcome.copied)
-        return copyNotMade(env, source, target, false, outcome.reason);
     QString line = fileCopiedLine(source, env.stamp());
     if (!outcome.note.isEmpty())
         line += QLatin1String(": ") + outcome.note;
@@ -379,14 +410,16 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
         return copyNotMade(env, folderName, targetFolder, true, why);
     };
 
-    // With no folder to copy into, one line says so rather than one per file.
-    if (const QString problem = destinationProblem(targetFolder); !problem.isEmpty())
-        return folderNotCopied(problem);
-
-    Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
     // Names travel as raw bytes from the listing to the copy, so a name that is not valid in
     // the local encoding is still copied.
     const QByteArray sourceFolderRaw = QFile::encodeName(joinPath(NormalizePath(source), {}));
+
+    // With no folder to copy into, one line says so rather than one per file; each file it
+    // would have received counts as not copied.
+    if (const QString problem = destinationProblem(targetFolder, &env); !problem.isEmpty())
+        return eachFileNotCopied(folderNotCopied(problem), filesToCopy(sourceFolderRaw));
+
+    Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
 
     QString folderFailure;
     std::optional<std::vector<FolderEntry>> entries;
@@ -406,6 +439,8 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     if (folderFailure.isEmpty())
         folderFailure = run.failure;
     CopyTally tally = run.tally;
+    if (env.disks && tally.copied + tally.unchanged > 0)
+        env.disks->madeCopy(targetFolder);
     if (!folderFailure.isEmpty())
         tally += folderNotCopied(folderFailure);
     else if (const QString line = run.folderLine(folderName); !line.isEmpty())

@@ -21,6 +21,8 @@ class Clock;
 
 namespace core {
 
+class DiskGuard;
+
 // Which source each target of a run belongs to: the first source in plan order that claims a
 // target keeps it, whatever became of its copy. Safe to share between threads: the targets are
 // spread over parts with a lock each, so writers of different destinations seldom wait for
@@ -72,6 +74,9 @@ struct CopyEnv {
     // The targets this run has given to a source, so that a second source of the same name
     // never replaces the first one's copy. Without it, every copy may take any target.
     std::shared_ptr<TargetClaims> claims;
+    // Refuses destinations whose own disk is not there, and learns the disk of new ones. Without
+    // it, any folder is written into.
+    std::shared_ptr<DiskGuard> disks;
 
     QString stamp() const;
 };

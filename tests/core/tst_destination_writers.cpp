@@ -107,7 +107,7 @@ private Q_SLOTS:
         QVERIFY2(goodLogged, "the good destination's line waited for the stuck one");
         QCOMPARE(told.load(), 1);
         QCOMPARE(tally.copied, 50);
-        QCOMPARE(tally.failed, 1);
+        QCOMPARE(tally.failed, 50); // each file the missing destination would have had
         QCOMPARE(tally.troubles.size(), size_t(1));
         QCOMPARE(tally.troubles.begin()->first, f.tmp.path("gone"));
     }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/mounts.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace core {
+
+// A file system as a destination knows it.
+struct Disk {
+    QString id;   // "UUID=…" where the file system has one, else "LABEL=…", else "type:source"
+    QString name; // as the user knows it: "STICK (UUID 1234-ABCD)", "//nas/photos (cifs)"
+};
+
+// Where a folder lies now: on which disk, mounted where.
+struct DiskPlace {
+    Disk disk;
+    QString mountPoint;
+};
+
+// The disk and mount point of a folder, or of the nearest folder above it that exists. Empty
+// when the system cannot tell (no mount table).
+std::optional<DiskPlace> diskPlaceOf(const QString& folder);
+
+// A destination folder as the disk memory keys it: absolute, cleaned, without a trailing
+// separator.
+QString destinationKey(const QString& folder);
+
+// Which disk each destination folder lies on, learnt on its first good copy, with the other
+// disks the user accepted there. Kept in the state folder ($XDG_STATE_HOME/Quillmere/
+// Replicanto-disks.json), apart from the settings: it is what the program saw, not a choice.
+class DiskMemory {
+public:
+    struct Known {
+        QString mountPoint;
+        QList<Disk> disks; // the first learnt, then those accepted
+    };
+
+    explicit DiskMemory(QString path = defaultPath());
+    static QString defaultPath();
+    // The memory of this user, read.
+    static DiskMemory ofThisUser();
+
+    // Reads the file; a missing file is an empty memory. Answers what went wrong, or empty.
+    QString load();
+    std::optional<Known> find(const QString& folder) const;
+    // The disk found at `folder` is one of its own from now on: learnt when the folder was
+    // unknown, accepted beside the others when it was known.
+    void remember(const QString& folder, const DiskPlace& place);
+    // Adds what this memory learnt to the file as it stands now (another run may have written
+    // it meanwhile) and replaces the file whole. Answers what went wrong, or empty.
+    QString save() const;
+
+private:
+    QString path_;
+    std::map<QString, Known> known_;
+    std::map<QString, Known> learnt_; // since load(), for save()
+};
+
+// A destination refused because another disk than its own is there.
+struct DiskRefusal {
+    QString folder;
+    DiskPlace found;
+    QStringList own; // the names of its own disks
+};
+
+// The disk now at a known destination folder, where it is not one of the folder's own but is
+// mounted where they were, so that the user may accept it; empty otherwise (the folder is new,
+// its disk is there, or no disk is).
+std::optional<DiskRefusal> otherDiskAt(const QString& folder, const DiskMemory& memory);
+
+// The user accepts `place` as a disk of `folder`: stored at once. Answers what went wrong, or
+// empty.
+QString acceptDisk(const QString& folder, const DiskPlace& place);
+
+// Asked before anything is written into a destination folder, once per folder and run: it
+// refuses a folder whose own disk is not connected (the folder now lies on the file system
+// below, such as the system disk) and one where another disk is mounted. Safe to share between
+// the writers of a run.
+class DiskGuard {
+public:
+    // `tablePoints`: the mount points of the system's file system table.
+    explicit DiskGuard(DiskMemory memory = DiskMemory::ofThisUser(),
+                       QStringList tablePoints = platform::tableMountPoints());
+
+    // Why nothing may be written into `folder`; empty when it may.
+    QString problem(const QString& folder);
+    // A copy was made, or found unchanged, in `folder`: a folder met for the first time learns
+    // its disk.
+    void madeCopy(const QString& folder);
+    // The folders refused because another disk was there.
+    QList<DiskRefusal> refusals() const;
+    // Keeps what this run learnt. Answers what went wrong, or empty.
+    QString keep() const;
+
+private:
+    QString check(const QString& key);
+
+    mutable std::mutex mutex_;
+    DiskMemory memory_;
+    QStringList tablePoints_;
+    std::map<QString, QString> answers_;      // the problem of each folder met
+    std::map<QString, DiskPlace> newFolders_; // met for the first time, not yet learnt
+    QList<DiskRefusal> refusals_;
+    bool learnt_ = false;
+};
+
+} // namespace core
