@@ -1,0 +1,219 @@
+#include "core/copy_run.h"
+#include "core/destination_disks.h"
+#include "core/history_log.h"
+#include "platform/fake_clock.h"
+#include "tests/support/temp_dir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using testing::TempDir;
+
+namespace {
+
+// Mounts made here are seen by this process only, and go with it.
+bool privateMounts() {
+    if (::geteuid() == 0)
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    auto put = [](const char* file, const QByteArray& text) {
+        QFile f(QString::fromLatin1(file));
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    return put("/proc/self/setgroups", "deny") &&
+           put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") &&
+           put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1") &&
+           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A source folder of three files copied into one destination, each run with a guard of its own
+// that remembers disks in the test's state folder.
+struct Fixture {
+    TempDir tmp;
+    platform::FakeClock clock;
+    core::Pane folders;
+    core::Pane destinations;
+    QStringList tablePoints;
+    QString mnt = tmp.mkdir("mnt");
+    QList<core::DiskRefusal> refusals;
+
+    Fixture() {
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            tmp.write(QStringLiteral("src/") + QLatin1String(name), "ours");
+        folders.append(tmp.path("src") + "/", core::kIsFolder);
+    }
+    ~Fixture() {
+        while (::umount2(QFile::encodeName(mnt).constData(), MNT_DETACH) == 0) {
+        }
+    }
+    void mount(const char* disk) {
+        QVERIFY2(::mount(disk, QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=4m") == 0,
+                 strerror(errno));
+    }
+    void unmount() { QCOMPARE(::umount2(QFile::encodeName(mnt).constData(), 0), 0); }
+    core::CopyTally run(const QString& destination, bool onlyChanged = false) {
+        core::Pane into;
+        into.append(destination + "/");
+        core::CopyPlan plan;
+        core::CorrelateListviewsWrapper({}, folders, into, plan);
+        core::CopyEnv env;
+        env.historyLogPath = tmp.path("Replicanto.txt");
+        env.clock = &clock;
+        env.onlyChanged = onlyChanged;
+        auto guard = std::make_shared<core::DiskGuard>(core::DiskMemory::ofThisUser(), tablePoints);
+        env.disks = guard;
+        const core::CopyTally tally = core::walkPlan(plan, env);
+        refusals = guard->refusals();
+        if (const QString problem = guard->keep(); !problem.isEmpty())
+            qWarning("%s", qPrintable(problem));
+        return tally;
+    }
+    QString log() const { return QString::fromUtf8(TempDir::read(tmp.path("Replicanto.txt"))); }
+};
+
+// The program's full path, or empty.
+QString tool(const char* program) {
+    const QString name = QString::fromLatin1(program);
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/sbin", "/usr/sbin"}) : found;
+}
+
+} // namespace
+
+class TestDestinationDisks : public QObject {
+    Q_OBJECT
+
+    TempDir state_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!privateMounts())
+            QSKIP("no mount namespace of our own here");
+        qputenv("XDG_STATE_HOME", state_.path().toLocal8Bit());
+    }
+    void init() { QFile::remove(core::DiskMemory::defaultPath()); }
+
+    // A disk mounted at the destination is learnt on the first good copy. Unmounted, its empty
+    // mount point (on the system disk) gets nothing, not even an "unchanged" compared against
+    // it, and every file counts; a folder on that disk is said to be on a disk not connected.
+    // Back, it is copied to again.
+    void goneDiskGetsNothing() {
+        Fixture f;
+        f.mount("stickA");
+        QDir(f.mnt).mkdir("sub");
+        QCOMPARE(f.run(f.mnt).copied, 3);
+        QCOMPARE(f.run(f.mnt + "/sub").copied, 3);
+        f.unmount();
+
+        for (const bool onlyChanged : {false, true}) {
+            const core::CopyTally t = f.run(f.mnt, onlyChanged);
+            QCOMPARE(t.copied, 0);
+            QCOMPARE(t.unchanged, 0);
+            QCOMPARE(t.failed, 3);
+        }
+        QVERIFY(TempDir::entries(f.mnt).isEmpty());
+        QVERIFY2(
+            f.log().contains(QStringLiteral(" folder was not copied to %1 at ").arg(f.mnt)) &&
+                f.log().contains(QStringLiteral(": the disk of %1 is not connected").arg(f.mnt)),
+            qPrintable(f.log()));
+        QCOMPARE(f.run(f.mnt + "/sub").failed, 3);
+        QVERIFY(f.log().contains(QStringLiteral("the disk of %1/sub is not connected").arg(f.mnt)));
+
+        f.mount("stickA");
+        QCOMPARE(f.run(f.mnt).copied, 3);
+    }
+
+    // Another disk at the mount point is refused, naming both, and its files stay as they
+    // were; once accepted it is one of the folder's own, beside the first.
+    void otherDiskRefusedUntilAccepted() {
+        Fixture f;
+        f.mount("stickA");
+        QCOMPARE(f.run(f.mnt).copied, 3);
+        f.unmount();
+        f.mount("stickB");
+        f.tmp.write("mnt/a.txt", "a friend's");
+
+        const core::CopyTally refused = f.run(f.mnt);
+        QCOMPARE(refused.failed, 3);
+        QCOMPARE(TempDir::read(f.mnt + "/a.txt"), QByteArray("a friend's"));
+        QVERIFY2(f.log().contains(QStringLiteral("another disk is connected at %1: stickB (tmpfs) "
+                                                 "instead of stickA (tmpfs)")
+                                      .arg(f.mnt)),
+                 qPrintable(f.log()));
+        QCOMPARE(f.refusals.size(), 1);
+        QCOMPARE(f.refusals[0].found.disk.id, QStringLiteral("tmpfs:stickB"));
+
+        const auto other = core::otherDiskAt(f.mnt, core::DiskMemory::ofThisUser());
+        QVERIFY(other);
+        QCOMPARE(core::acceptDisk(other->folder, other->found), QString());
+        QVERIFY(!core::otherDiskAt(f.mnt, core::DiskMemory::ofThisUser()));
+        QCOMPARE(f.run(f.mnt).copied, 3);
+        f.unmount();
+        f.mount("stickA");
+        QCOMPARE(f.run(f.mnt).copied, 3);
+        // No disk at all is nothing to accept.
+        f.unmount();
+        QVERIFY(!core::otherDiskAt(f.mnt, core::DiskMemory::ofThisUser()));
+    }
+
+    // A folder at or under a mount point of the file system table is refused while that disk is
+    // not mounted, even the first time it is met.
+    void tableMountPointNotMountedOnFirstRun() {
+        Fixture f;
+        f.tablePoints = {QStringLiteral("/"), f.mnt};
+        QDir(f.mnt).mkdir("backup");
+        QCOMPARE(f.run(f.mnt + "/backup").failed, 3);
+        QVERIFY(TempDir::entries(f.mnt + "/backup").isEmpty());
+        QVERIFY(
+            f.log().contains(QStringLiteral("the disk of %1/backup is not connected").arg(f.mnt)));
+
+        f.mount("data");
+        QDir(f.mnt).mkdir("backup");
+        QCOMPARE(f.run(f.mnt + "/backup").copied, 3);
+    }
+
+    // Two sticks with one label are two disks: what tells them apart is the file system's UUID.
+    void sameLabelIsAnotherDisk() {
+        const QString mkfs = tool("mkfs.ext4");
+        const QString mount = tool("mount");
+        if (::geteuid() != 0 || mkfs.isEmpty() || mount.isEmpty())
+            QSKIP("needs root, mkfs.ext4 and loop devices");
+        Fixture f;
+        QString ids[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString image = f.tmp.path(QStringLiteral("stick%1.img").arg(i));
+            QFile img(image);
+            QVERIFY(img.open(QIODevice::WriteOnly) && img.resize(8 << 20));
+            img.close();
+            if (QProcess::execute(mkfs, {"-q", "-F", "-L", "STICK", image}) != 0 ||
+                QProcess::execute(mount, {"-o", "loop", image, f.mnt}) != 0)
+                QSKIP("loop devices cannot be mounted here");
+            const auto place = core::diskPlaceOf(f.mnt);
+            QVERIFY(place);
+            QCOMPARE(place->mountPoint, f.mnt);
+            QVERIFY2(place->disk.id.startsWith("UUID=") &&
+                         place->disk.name.startsWith("STICK (UUID "),
+                     qPrintable(place->disk.id + " " + place->disk.name));
+            ids[i] = place->disk.id;
+            if (i == 0)
+                QCOMPARE(f.run(f.mnt).copied, 3);
+            else
+                QCOMPARE(f.run(f.mnt).failed, 3);
+            f.unmount();
+        }
+        QVERIFY(ids[0] != ids[1]);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDestinationDisks)
+#include "tst_destination_disks.moc"
