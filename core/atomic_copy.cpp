@@ -6,6 +6,7 @@
 #include "core/file_system.h"
 #include "core/temp_names.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -61,6 +62,26 @@ QByteArray folderOf(const QByteArray& path) {
     if (slash < 0)
         return {};
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// "no space left on device (needs 300 MB free, 84 MB free)": the new copy is written whole
+// beside the old target before it takes its place, so it needs room for all of itself.
+QString noRoom(int folderFd, const QByteArray& folder, qint64 needed) {
+    const int fd = folder.isEmpty()
+                       ? folderFd
+                       : ::openat(folderFd, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct statfs fs {};
+    const bool known = fd >= 0 && ::fstatfs(fd, &fs) == 0;
+    if (fd >= 0 && fd != folderFd)
+        ::close(fd);
+    if (!known)
+        return reason::kNoSpace;
+    const QLocale locale;
+    const auto size = [&locale](qint64 bytes) {
+        return locale.formattedDataSize(bytes, 0, QLocale::DataSizeSIFormat);
+    };
+    return QStringLiteral("%1 (needs %2 free, %3 free)")
+        .arg(reason::kNoSpace, size(needed), size(qint64(fs.f_bavail) * qint64(fs.f_bsize)));
 }
 
 CopyOutcome failed(QString why) {
@@ -307,6 +328,10 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
         error = closeError;
     if (error == 0 && cancelled(ctl.cancel))
         error = ECANCELED;
+    if (error == ENOSPC || error == EDQUOT) {
+        out.reset(); // what it took is free again before the room is measured
+        return notMade(noRoom(target.folder, folder, qint64(src.st_size)));
+    }
     if (error != 0)
         return notMade(error == kSourceChanged ? reason::kSourceChanged : reasonFor(error));
     auto pending = std::make_unique<PendingCopy>();

@@ -2,6 +2,7 @@
 
 #include "core/copy_batch.h"
 #include "core/destination_disks.h"
+#include "core/full_folders.h"
 
 #include "core/file_system.h"
 #include "core/history_log.h"
@@ -130,6 +131,7 @@ struct FolderRun {
     const CopyEnv& env;
     const QString& source;
     QString targetFolder; // ends with a separator
+    QString destination;  // the folder as the tally names it
     QByteArray targetFolderRaw;
     OpenFolder from;
     OpenFolder into;
@@ -145,6 +147,7 @@ struct FolderRun {
         : env(e)
         , source(src)
         , targetFolder(target)
+        , destination(withoutTrailingSeparators(target))
         , targetFolderRaw(QFile::encodeName(target))
         , from(sourceFolderRaw)
         , into(targetFolderRaw)
@@ -162,6 +165,7 @@ struct FolderRun {
             failure = why; // said once, by the folder line
             return;
         }
+        noteFailure(env, destination, why);
         tally += copyNotMade(env, fileSource(name), targetFolder + readableName(name), false, why,
                              holder);
     }
@@ -205,6 +209,10 @@ struct FolderRun {
             }
             ++tried;
             showFile(entry.name);
+            if (env.full && env.full->isFull(destination)) {
+                tally += notTriedOnFullDisk(env, destination);
+                continue;
+            }
             if (entry.link) {
                 fileNotCopied(entry.name, reason::kSymbolicLink);
                 continue;
@@ -316,6 +324,19 @@ CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& 
     return tally;
 }
 
+CopyTally notTriedOnFullDisk(const CopyEnv& env, const QString& destination) {
+    env.full->skip(destination);
+    CopyTally tally;
+    tally.failed = 1;
+    tally.troubles[destination][kDiskFull].count = 1;
+    return tally;
+}
+
+void noteFailure(const CopyEnv& env, const QString& destination, const QString& why) {
+    if (env.full && why.startsWith(reason::kNoSpace))
+        env.full->markFull(destination);
+}
+
 void logLine(const CopyEnv& env, const QString& line) {
     // One history writer: lines of copies made side by side never mix.
     static std::mutex writing;
@@ -367,11 +388,16 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     }
     if (isBlank(source) || isBlank(target))
         return copyNotMade(env, source, target, false, reason::kEmptyPath);
+    const QString destination = withoutTrailingSeparators(row.targetFolder);
+    if (env.full && env.full->isFull(destination))
+        return notTriedOnFullDisk(env, destination);
     CopyControl control = controlFor(env);
     control.timeSlackNs = meetFolder(env, QFile::encodeName(row.targetFolder));
     const CopyOutcome outcome = copyRow(row, control, sourceSeen, &env);
-    if (!outcome.copied && !outcome.unchanged)
+    if (!outcome.copied && !outcome.unchanged) {
+        noteFailure(env, destination, outcome.reason);
         return copyNotMade(env, source, target, false, outcome.reason);
+    }
     if (env.disks)
         env.disks->madeCopy(row.targetFolder);
     if (outcome.unchanged)

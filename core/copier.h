@@ -22,6 +22,7 @@ class Clock;
 namespace core {
 
 class DiskGuard;
+class FullFolders;
 
 // Which source each target of a run belongs to: the first source in plan order that claims a
 // target keeps it, whatever became of its copy. Safe to share between threads: the targets are
@@ -77,6 +78,8 @@ struct CopyEnv {
     // Refuses destinations whose own disk is not there, and learns the disk of new ones. Without
     // it, any folder is written into.
     std::shared_ptr<DiskGuard> disks;
+    // The destinations whose disk said it is full: their further files are not tried.
+    std::shared_ptr<FullFolders> full;
 
     QString stamp() const;
 };
@@ -91,6 +94,8 @@ struct Trouble {
 // under the one reason kSameNameKind, however many sources met.
 using Troubles = std::map<QString, std::map<QString, Trouble>>;
 inline const QString kSameNameKind = QStringLiteral("another source has the same name");
+// The reason of the files not tried in a destination whose disk said it is full.
+inline const QString kDiskFull = QStringLiteral("the disk is full");
 
 struct CopyTally {
     qint64 copied = 0;
@@ -119,6 +124,12 @@ struct CopyTally {
 
 // The reason of a copy not made because an earlier source holds its target.
 QString sameNameReason(const QString& holder);
+
+// A file for a destination whose disk is full, not tried: counted, without a line of its own
+// (walkPlan writes one for them all).
+CopyTally notTriedOnFullDisk(const CopyEnv& env, const QString& destination);
+// After a failure with `why` in `destination`: a full disk is tried no more in this run.
+void noteFailure(const CopyEnv& env, const QString& destination, const QString& why);
 
 // A copy not made: told to env.reportFailure, logged with where it was going (the target of a
 // file, the destination folder of a folder) and counted by destination folder. `holder` is the

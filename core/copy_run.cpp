@@ -2,6 +2,7 @@
 
 #include "core/destination_writers.h"
 #include "core/file_system.h"
+#include "core/full_folders.h"
 #include "core/history_log.h"
 #include "core/paths.h"
 
@@ -70,6 +71,8 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     // no memory for each of its files.
     if (!env.claims && plan.sourceCount() > 1)
         env.claims = std::make_shared<TargetClaims>();
+    if (!env.full)
+        env.full = std::make_shared<FullFolders>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {
         if (tally.logProblem.isEmpty()) {
             tally.logProblem = problem;
@@ -84,6 +87,13 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     } else {
         for (qsizetype row = 0; row < plan.size() && !cancelled(env.cancel); ++row)
             tally += walkRow(plan, row, env);
+    }
+    // One line for the files a full disk got no attempt at.
+    for (const auto& [destination, count] : env.full->skipped()) {
+        if (count > 0)
+            logLine(env, QStringLiteral("... and %1 more not copied to %2 at %3: %4")
+                             .arg(QString::number(count), escapeControls(destination), env.stamp(),
+                                  kDiskFull));
     }
     if (ProgressReport* report = env.progress.get()) {
         report->state.entry = report->state.entries = plan.size();

@@ -182,6 +182,32 @@ private Q_SLOTS:
         QCOMPARE(f.run(f.mnt + "/backup").copied, 3);
     }
 
+    // After the first "no space" in a destination its further files are not tried: one line
+    // counts them. The failure says how much room the copy needed and how much there was.
+    void fullDiskTriedOnce() {
+        Fixture f;
+        QVERIFY(::mount("small", QFile::encodeName(f.mnt).constData(), "tmpfs", 0, "size=1m") == 0);
+        TempDir src;
+        core::Pane big;
+        for (int i = 0; i < 6; ++i)
+            src.write(QStringLiteral("big/%1.bin").arg(i), QByteArray(300 * 1024, 'x'));
+        big.append(src.path("big") + "/", core::kIsFolder);
+        f.folders = big;
+        const core::CopyTally t = f.run(f.mnt);
+        QCOMPARE(t.copied, 3);
+        QCOMPARE(t.failed, 3);
+        const QString log = f.log();
+        QVERIFY2(
+            log.contains(QStringLiteral("3.bin file was not copied to %1/3.bin at ").arg(f.mnt)) &&
+                log.contains(": no space left on device (needs 307 kB free, "),
+            qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("... and 2 more not copied to %1 at ").arg(f.mnt)) &&
+                     log.contains(": the disk is full"),
+                 qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("file was not copied")), 1);
+        QCOMPARE(t.troubles.at(f.mnt).at(core::kDiskFull).count, 2);
+    }
+
     // Two sticks with one label are two disks: what tells them apart is the file system's UUID.
     void sameLabelIsAnotherDisk() {
         const QString mkfs = tool("mkfs.ext4");
