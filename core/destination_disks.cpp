@@ -180,6 +180,15 @@ std::optional<DiskRefusal> otherDiskAt(const QString& folder, const DiskMemory& 
     return otherDisk(key, *known, *place);
 }
 
+bool onOwnDisk(const QString& folder, const DiskMemory& memory) {
+    const QString key = destinationKey(folder);
+    const std::optional<DiskMemory::Known> known = memory.find(key);
+    if (!known)
+        return true;
+    const std::optional<DiskPlace> place = diskPlaceOf(key);
+    return place && stillMounted(*known, *place) && !otherDisk(key, *known, *place);
+}
+
 QString acceptDisk(const QString& folder, const DiskPlace& place) {
     DiskMemory memory;
     memory.load();

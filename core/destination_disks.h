@@ -75,6 +75,9 @@ struct DiskRefusal {
 // its disk is there, or no disk is).
 std::optional<DiskRefusal> otherDiskAt(const QString& folder, const DiskMemory& memory);
 
+// `folder` lies on one of its own disks, or has none known yet.
+bool onOwnDisk(const QString& folder, const DiskMemory& memory);
+
 // The user accepts `place` as a disk of `folder`: stored at once. Answers what went wrong, or
 // empty.
 QString acceptDisk(const QString& folder, const DiskPlace& place);

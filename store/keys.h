@@ -28,6 +28,7 @@ inline const QString kLastFolder = QStringLiteral("LastFolder");
 inline const QString kLastFolderDot = QStringLiteral("LastFolderDot");
 inline const QString kOnlyChanged = QStringLiteral("Only Changed");
 inline const QString kCatchUp = QStringLiteral("Catch Up");
+inline const QString kCopyOnConnect = QStringLiteral("Copy On Connect");
 // Where the window was, kept here by older versions: read once and removed (store/window_state.h).
 inline const QString kWindowGeometry = QStringLiteral("Window Geometry");
 } // namespace key

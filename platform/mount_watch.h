@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace platform {
+
+// Tells when a file system is mounted or unmounted anywhere this process can see: the kernel
+// marks its mount table changed, so nothing is polled on a timer.
+class MountWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MountWatch(QObject* parent = nullptr,
+                        const QString& table = QStringLiteral("/proc/self/mountinfo"));
+    ~MountWatch() override;
+
+    // The table could be watched.
+    bool isWatching() const { return fd_ >= 0; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace platform

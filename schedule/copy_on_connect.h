@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/copier.h"
+#include "schedule/stored_check_box.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+class QTimer;
+
+namespace platform {
+class MountWatch;
+}
+
+namespace schedule {
+
+// "Copy when a destination is connected", stored under key::kCopyOnConnect, off by default.
+// With it on, a destination folder that comes back (its own disk mounted again, or the folder
+// there again) gets a copy of its rows a few seconds later, once per connection, and a notice
+// says when the disk may be removed. A destination that never went away never triggers it.
+class CopyOnConnect : public StoredCheckBox {
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(const core::CopyTally&, bool stopped)>;
+    struct Wiring {
+        platform::Settings& settings;
+        core::ErrorSink reportError;
+        // The Destination Folder(s) entries.
+        std::function<QStringList()> destinations;
+        // Starts a copy of one destination's rows at the automatic runs' priority; false while
+        // another copy runs.
+        std::function<bool(const QString& destination, Done done)> copyInto;
+        std::function<void(const QString& text)> notice;
+    };
+
+    CopyOnConnect(QWidget* parent, Wiring wiring);
+
+    // Start-up: the stored choice, without storing it again.
+    void restore(core::Trap& trap) { StoredCheckBox::restore(trap, 21); }
+    // How long a destination must stay connected before it is copied to.
+    void setSettleMs(int ms);
+    // Looks at every destination again; those that have just come back are copied to once
+    // they have settled. The mount table's changes call it.
+    void look();
+
+    // The notice after a copy into `destination`.
+    static QString noticeText(const QString& destination, const core::CopyTally& tally,
+                              bool stopped);
+
+private:
+    void copyWaiting();
+
+    Wiring w_;
+    platform::MountWatch* watch_;
+    QTimer* lookSoon_; // mounts come in bursts: one look after the last
+    QTimer* settle_;
+    std::map<QString, bool> connected_; // by destination key
+    QStringList waiting_;               // come back, to be copied once settled
+};
+
+} // namespace schedule
