@@ -28,7 +28,8 @@ const char* const kMore =
     "     removed and the run said so in the history log\n"
     "\n"
     "--status answers 0 when the last run made every copy and no scheduled copy was\n"
-    "missed since, 1 when not, 3 when no run is recorded.\n"
+    "missed since, 1 when not or when a Weekly or Daily copy fell due with auto copy\n"
+    "on and did not run because Replicanto was not running, 3 when no run is recorded.\n"
     "\n"
     "Files:\n"
     "  settings     $XDG_CONFIG_HOME/Quillmere/Replicanto.conf (default ~/.config)\n"
@@ -53,7 +54,8 @@ struct Options {
     QCommandLineOption status{QStringLiteral("status"),
                               QStringLiteral("Print what the last copy run did (window, "
                                              "automatic or --copy-now) and whether a scheduled "
-                                             "copy was missed since.")};
+                                             "copy was missed since or did not run because "
+                                             "Replicanto was not running.")};
     QCommandLineOption nice{QStringLiteral("nice"),
                             QStringLiteral("With --copy-now: copy at low priority (nice 10, idle "
                                            "I/O class), as the window's automatic copies do.")};
@@ -117,7 +119,7 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
         return kAllDone;
     }
     if (status)
-        return printStatus(); // reads the record only: no store, no lock, no display
+        return printStatus(); // reads the record and the store only: no lock, no display
     try {
         CopyNowOptions options;
         options.progress = parser.isSet(o.progress);

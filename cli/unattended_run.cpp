@@ -1,6 +1,7 @@
 #include "cli/unattended_run.h"
 
 #include "cli/progress_line.h"
+#include "cli/schedule_status.h"
 #include "core/app_identity.h"
 #include "core/copy_run.h"
 #include "core/destination_disks.h"
@@ -138,10 +139,18 @@ void stopOnSignals() {
 
 int printStatus() {
     const store::RunRecord record = store::RunRecordFile().read();
-    const QByteArray text = record.statusText().toLocal8Bit() + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    // The schedule, to tell a copy that fell due while nothing was running: read only, so a
+    // store that is missing or cannot be read is no schedule.
+    const store::SettingsStore settings(store::SettingsStore::Mode::ReadOnly);
+    const std::optional<QString> notRun =
+        scheduledCopyNotRun(settings, record, platform::SystemClock().now());
+    QString text = record.statusText();
+    if (notRun)
+        text += QLatin1Char('\n') + *notRun;
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
-    return record.statusCode();
+    return notRun ? kNotAllDone : record.statusCode();
 }
 
 int copyNow(const CopyNowOptions& options) {

@@ -29,8 +29,9 @@ struct CopyNowOptions {
     bool nice = false;
 };
 
-// Prints the record of the last run and answers 0 when it made every copy and no scheduled copy
-// was missed since, 1 when not, 3 when no run is recorded.
+// Prints the record of the last run, and the Weekly or Daily copy that fell due while Replicanto
+// was not running when one did, and answers 0 when the last run made every copy and no scheduled
+// copy was missed or did not run since, 1 when not, 3 when no run is recorded (and none did).
 int printStatus();
 
 // One copy run over the stored lists, without a window. Throws NothingToDo.

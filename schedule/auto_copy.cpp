@@ -1,9 +1,8 @@
 #include "schedule/auto_copy.h"
 
-#include "core/history_log.h"
+#include "core/schedule_math.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
-#include "schedule/schedule_math.h"
 #include "schedule/schedule_panel.h"
 #include "schedule/status_line.h"
 #include "store/keys.h"
@@ -27,30 +26,10 @@ const QString kTurnOff = QStringLiteral("Turn Off Auto Copy");
 const QString kNextCopy = QStringLiteral("On. Next copy will occur in: ");
 const QString kOffLine = QStringLiteral("Auto Copy is Off.");
 constexpr int kTickMs = 1000;
-// A due moment reached by a tick this late still runs as on time: a one-second timer may skip a
-// second. Later than that, the moment was missed.
-constexpr qint64 kOnTimeMs = 3000;
 constexpr qint64 kNoteEverySeconds = 60;
 
 QDateTime toWholeSecond(const QDateTime& t) {
     return t.addMSecs(-t.time().msec());
-}
-
-// "11:30 PM", with the day when it was not today ("11:30 PM on Sunday").
-QString dueText(const QDateTime& due, const QDateTime& now) {
-    const QLocale locale;
-    const QDateTime local = due.toTimeZone(now.timeZone());
-    const QTime t = local.time();
-    QString text = t.second() == 0 ? locale.toString(t, QLocale::ShortFormat)
-                                   : locale.toString(t, core::longTimeFormat(locale));
-    const qint64 daysAgo = local.date().daysTo(now.date());
-    if (daysAgo == 1)
-        text += QStringLiteral(" yesterday");
-    else if (daysAgo > 1 && daysAgo < 7)
-        text += QStringLiteral(" on ") + dayName(local.date());
-    else if (daysAgo >= 7)
-        text += QStringLiteral(" on ") + locale.toString(local.date(), QLocale::ShortFormat);
-    return text;
 }
 
 int clampToInt(double value) {
@@ -180,8 +159,8 @@ bool AutoCopy::catchUpIfDue(const QDateTime& now) {
 void AutoCopy::missed(const QDateTime& due, const QDateTime& now) {
     QString line =
         QStringLiteral("The copy due at %1 was missed while %2.")
-            .arg(dueText(due, now), fromStart_ ? QStringLiteral("Replicanto was not running")
-                                               : QStringLiteral("the computer was asleep"));
+            .arg(core::dueText(due, now), fromStart_ ? QStringLiteral("Replicanto was not running")
+                                                     : QStringLiteral("the computer was asleep"));
     // However many moments were missed, one copy makes up for them.
     if (!catchUpAt_.isValid() && m_.catchUp && m_.catchUp())
         catchUpAt_ = now.addSecs(kCatchUpDelaySeconds);
@@ -194,7 +173,7 @@ void AutoCopy::missed(const QDateTime& due, const QDateTime& now) {
 }
 
 void AutoCopy::checkDue(const QDateTime& previous, const QDateTime& now) {
-    const Calendar calendar = w_.panel.calendar();
+    const core::Calendar calendar = w_.panel.calendar();
     // Without an earlier tick, the current second is the one to look at.
     const QDateTime since =
         previous.isValid() && previous < now ? previous : toWholeSecond(now).addMSecs(-1);
@@ -203,7 +182,7 @@ void AutoCopy::checkDue(const QDateTime& previous, const QDateTime& now) {
     if (fresh) {
         // One moment is dealt with once, however the ticks and the clock fall around it.
         lastCopiedMoment_ = due;
-        if (due.msecsTo(now) <= kOnTimeMs) {
+        if (due.msecsTo(now) <= core::kOnTimeMs) {
             catchUpAt_ = {}; // the copy on time makes up for one missed before
             copySequence();
         } else {
@@ -238,11 +217,11 @@ void AutoCopy::calendarTick(core::Trap& trap, const QDateTime& previous, const Q
             p.ScheduleSpan = double(until);
             spanTarget_ = next;
         }
-        p.ElapsedSeconds = std::int32_t(roundHalfEven(p.ScheduleSpan - double(until)));
+        p.ElapsedSeconds = std::int32_t(core::roundHalfEven(p.ScheduleSpan - double(until)));
         showProgress(p.ScheduleSpan, p.ElapsedSeconds);
         if (holdingLine(now))
             return;
-        QString line = kNextCopy + countdownText(until);
+        QString line = kNextCopy + core::countdownText(until);
         if (p.Option1->isChecked())
             line += QStringLiteral(" [") + p.cboWeekly->currentText() + QLatin1Char(']');
         w_.status.setScheduleLine(line);
@@ -279,18 +258,18 @@ void AutoCopy::Timer1_Timer() {
     // Fields that are not numbers get their defaults back (and are stored so).
     for (const auto& [field, fallback] :
          {std::pair{p.Text1, "0"}, std::pair{p.Text2, "0"}, std::pair{p.Text3, "5"}}) {
-        if (!isNumber(field->text()))
+        if (!core::isNumber(field->text()))
             p.setField(field, QLatin1String(fallback));
     }
-    p.ScheduleSpan = numberValue(p.Text1->text()) * 3600 + numberValue(p.Text2->text()) * 60 +
-                     numberValue(p.Text3->text());
+    p.ScheduleSpan = core::numberValue(p.Text1->text()) * 3600 +
+                     core::numberValue(p.Text2->text()) * 60 + core::numberValue(p.Text3->text());
     showProgress(p.ScheduleSpan, p.ElapsedSeconds <= p.ScheduleSpan
                                      ? std::optional<double>(p.ElapsedSeconds)
                                      : std::nullopt);
     const double left = p.ScheduleSpan - p.ElapsedSeconds;
     w_.status.setScheduleLine(
-        kNextCopy + FormatSeconds(std::int32_t(std::clamp<double>(
-                        double(roundHalfEven(left)), std::numeric_limits<std::int32_t>::min(),
+        kNextCopy + core::FormatSeconds(std::int32_t(std::clamp<double>(
+                        double(core::roundHalfEven(left)), std::numeric_limits<std::int32_t>::min(),
                         std::numeric_limits<std::int32_t>::max()))));
     if (p.ScheduleSpan <= p.ElapsedSeconds) {
         p.ElapsedSeconds = 0;

@@ -1,10 +1,10 @@
 #include "schedule/schedule_panel.h"
 
 #include "core/history_log.h"
+#include "core/schedule_math.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
-#include "schedule/schedule_math.h"
 #include "store/keys.h"
 
 #include <QApplication>
@@ -43,17 +43,6 @@ W* named(W* widget, const QString& key) {
 
 QString truthText(bool on) {
     return on ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-// "True"/"False", or a number (non-zero is true); anything else is no truth value.
-std::optional<bool> truthValue(const QString& text) {
-    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (isNumber(text))
-        return numberValue(text) != 0;
-    return std::nullopt;
 }
 
 } // namespace
@@ -114,8 +103,9 @@ SchedulePanel::SchedulePanel(QWidget* window, Wiring wiring)
     Timer1 = named(new QTimer(this), "Timer1");
 }
 
-Calendar SchedulePanel::calendar() const {
-    return {dtpWeekly->time(), Option1->isChecked() ? dayNumber(cboWeekly->currentText()) : 0};
+core::Calendar SchedulePanel::calendar() const {
+    return {dtpWeekly->time(),
+            Option1->isChecked() ? core::dayNumber(cboWeekly->currentText()) : 0};
 }
 
 std::int64_t SchedulePanel::SecondsUntilChosenTime() const {
@@ -177,8 +167,9 @@ void SchedulePanel::cboWeekly_Change() {
 void SchedulePanel::dtpWeekly_Change() {
     core::Trap trap = trapFor(QStringLiteral("dtpWeekly_Change"));
     pickerHasTime_ = true;
-    trap.run(
-        2, [&] { w_.settings.WriteSetting(store::key::kWeeklyTime, timeText(dtpWeekly->time())); });
+    trap.run(2, [&] {
+        w_.settings.WriteSetting(store::key::kWeeklyTime, core::timeText(dtpWeekly->time()));
+    });
     // In Weekly mode the span waits until Weekly is chosen again or auto copy is turned on.
     if (Option2->isChecked())
         refreshSpan();
@@ -197,7 +188,7 @@ void SchedulePanel::setField(QLineEdit* field, const QString& text) {
 }
 
 void SchedulePanel::checkNumeric(QLineEdit* field) {
-    if (askingForNumber_ || isNumber(field->text()))
+    if (askingForNumber_ || core::isNumber(field->text()))
         return;
     // Only a move to another control of this window asks. The focus gone to another program,
     // into a dialog, or nowhere because the window went into the tray: the user has not left
@@ -287,7 +278,7 @@ void SchedulePanel::restoreOptions(core::Trap& trap) {
         trap.run(14, [&, option = option, fallback = fallback] {
             const QString stored =
                 w_.settings.ReadSetting(option->objectName(), QLatin1String(fallback));
-            const std::optional<bool> on = truthValue(stored);
+            const std::optional<bool> on = core::truthValue(stored);
             if (!on)
                 throw core::AppException(
                     QStringLiteral("The stored choice %1 is not a truth value: %2")
@@ -315,8 +306,8 @@ void SchedulePanel::restoreOptions(core::Trap& trap) {
 void SchedulePanel::restoreTimeAndDay(core::Trap& trap) {
     trap.run(15, [&] {
         const QString stored =
-            w_.settings.ReadSetting(store::key::kWeeklyTime, timeText(w_.clock.now().time()));
-        const std::optional<QTime> time = parseTimeText(stored);
+            w_.settings.ReadSetting(store::key::kWeeklyTime, core::timeText(w_.clock.now().time()));
+        const std::optional<QTime> time = core::parseTimeText(stored);
         if (!time)
             throw core::AppException(
                 QStringLiteral("The stored time %1 is not a time of day.").arg(stored));

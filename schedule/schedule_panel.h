@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_error.h"
-#include "schedule/schedule_math.h"
+#include "core/schedule_math.h"
 
 #include <QObject>
 
@@ -64,7 +64,7 @@ public:
     std::int32_t ElapsedSeconds = 0;
 
     // When Weekly or Daily copies fall due, as the controls stand.
-    Calendar calendar() const;
+    core::Calendar calendar() const;
     // Whole seconds from now until the next Weekly or Daily copy.
     std::int64_t SecondsUntilChosenTime() const;
     // The picker holds a time of day (not yet at start-up, before the stored one arrives).

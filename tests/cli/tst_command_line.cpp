@@ -173,6 +173,49 @@ private Q_SLOTS:
         QVERIFY2(r.out.contains("0 copied, 1 not copied."), qPrintable(r.out));
     }
 
+    // With auto copy on and a Daily time, --status tells of the copy that fell due while
+    // Replicanto was not running, until the record shows a running timer that met it.
+    void statusOfAScheduledCopyThatDidNotRun() {
+        const QString record = home_.path("state/Quillmere/Replicanto-last-run");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto writeRecord = [&](const QDateTime& timerSeen) {
+            const QDateTime started = now.addDays(-3);
+            home_.write("state/Quillmere/Replicanto-last-run",
+                        "started=" + started.toString(Qt::ISODate).toUtf8() +
+                            "\nended=" + started.addSecs(5).toString(Qt::ISODate).toUtf8() +
+                            "\nhow=automatic\ncopied=1\nnotCopied=0\nstopped=no\ntimerSeen=" +
+                            timerSeen.toString(Qt::ISODate).toUtf8() + "\n");
+        };
+        // Two hours ago, in local time: the moment has passed whatever the time of day.
+        const QString dueTime = now.toLocalTime().addSecs(-7200).toString("HH:mm:ss");
+        const QList<std::pair<QString, QString>> daily{{"Option1", "False"},
+                                                       {"Option2", "True"},
+                                                       {"Option3", "False"},
+                                                       {"Weekly Time", dueTime}};
+        store(testing::storeText(daily +
+                                 QList<std::pair<QString, QString>>{{"StartStopState", "On"}}));
+
+        writeRecord(now.addDays(-2)); // the window closed two days ago
+        Run r = run({"--status"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.startsWith("Last copy: ") && r.out.contains("\nthe copy due at ") &&
+                     r.out.endsWith(" did not run: Replicanto was not running\n"),
+                 qPrintable(r.out));
+
+        writeRecord(now.addSecs(-30)); // a running window's timer, after the moment
+        r = run({"--status"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(!r.out.contains("did not run"), qPrintable(r.out));
+
+        writeRecord(now.addDays(-2));
+        store(testing::storeText(daily +
+                                 QList<std::pair<QString, QString>>{{"StartStopState", "Off"}}));
+        r = run({"--status"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(!r.out.contains("did not run"), qPrintable(r.out));
+        QFile::remove(record);
+    }
+
     // --progress follows a run on stderr, and only when asked.
     void progressLine() {
         TempDir data;

@@ -1,4 +1,4 @@
-#include "schedule/schedule_math.h"
+#include "core/schedule_math.h"
 #include "tests/schedule/schedule_fixture.h"
 
 #include <QLineEdit>
@@ -79,7 +79,7 @@ private Q_SLOTS:
         const int span = QTime(9, 0).secsTo(expected);
         QCOMPARE(s.panel.ScheduleSpan, double(span < 0 ? span + 86400 : span));
         // The stored text reads back as the same time.
-        QCOMPARE(schedule::parseTimeText(stored), std::optional<QTime>(expected));
+        QCOMPARE(core::parseTimeText(stored), std::optional<QTime>(expected));
     }
 
     // The field shows the locale's own form: hours of 12 with AM/PM or of 24.
@@ -99,7 +99,7 @@ private Q_SLOTS:
         const QString shown = s.panel.dtpWeekly->findChild<QLineEdit*>()->text();
         QCOMPARE(shown.startsWith("11:30"), twelveHours);
         QCOMPARE(shown.startsWith("23:30"), !twelveHours);
-        QCOMPARE(shown, schedule::timeText(QTime(23, 30, 0)));
+        QCOMPARE(shown, core::timeText(QTime(23, 30, 0)));
     }
 };
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace schedule {
+namespace core {
 
 // The nearest whole number, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4).
 std::int64_t roundHalfEven(double value);
@@ -37,6 +37,10 @@ QString dayName(const QDate& date);
 // The day list's number of a day name ("Monday" 1 ... "Sunday" 7), 0 for any other text.
 int dayNumber(const QString& name);
 
+// A stored choice: "True"/"False" in any case, or a number (non-zero is true); anything else is
+// no truth value.
+std::optional<bool> truthValue(const QString& text);
+
 // The moment at which a day's chosen local time of day falls in `zone`. A time that the day
 // does not have (the clocks go forward over it) falls on the first second after the gap; a time
 // the day has twice (the clocks go back over it) falls on the first of the two.
@@ -54,8 +58,16 @@ struct Calendar {
     QDateTime nextDue(const QDateTime& at) const;
 };
 
+// How late the auto-copy timer may reach a due moment and still copy on time: a one-second timer
+// may skip a second. Later than that, the moment was missed.
+inline constexpr qint64 kOnTimeMs = 3000;
+
+// A due moment as the missed-copy lines name it, seen from `now`: "11:30 PM", with the day when
+// it was not today ("11:30 PM yesterday", "11:30 PM on Sunday", a date a week or more back).
+QString dueText(const QDateTime& due, const QDateTime& now);
+
 // A remaining time as the status line shows it: "hh:mm:ss" within a day, the whole days before
 // it beyond that ("1 day 16:07:20", "3 days 00:00:05").
 QString countdownText(std::int64_t seconds);
 
-} // namespace schedule
+} // namespace core

@@ -1,4 +1,4 @@
-#include "schedule/schedule_math.h"
+#include "core/schedule_math.h"
 
 #include "core/history_log.h"
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace schedule {
+namespace core {
 
 namespace {
 
@@ -54,15 +54,14 @@ std::int64_t SecondsUntilChosenTime(const QDateTime& now, const QTime& chosen) {
 }
 
 QString timeText(const QTime& time, const QLocale& locale) {
-    return locale.toString(time, core::longTimeFormat(locale));
+    return locale.toString(time, longTimeFormat(locale));
 }
 
 std::optional<QTime> parseTimeText(const QString& text, const QLocale& locale) {
     const QString t = text.trimmed();
-    for (const QString& format :
-         {core::longTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat),
-          QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"), QStringLiteral("h:mm:ss AP"),
-          QStringLiteral("h:mm AP")}) {
+    for (const QString& format : {longTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat),
+                                  QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
+                                  QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP")}) {
         const QTime parsed = locale.toTime(t, format);
         if (parsed.isValid())
             return parsed;
@@ -84,6 +83,16 @@ int dayNumber(const QString& name) {
         if (dayName(QDate(2021, 8, 29).addDays(day)) == name) // 2021-08-30 was a Monday
             return day;
     return 0;
+}
+
+std::optional<bool> truthValue(const QString& text) {
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (isNumber(text))
+        return numberValue(text) != 0;
+    return std::nullopt;
 }
 
 QDateTime momentOn(const QDate& day, const QTime& chosen, const QTimeZone& zone) {
@@ -143,6 +152,22 @@ QDateTime Calendar::nextDue(const QDateTime& at) const {
     return {};
 }
 
+QString dueText(const QDateTime& due, const QDateTime& now) {
+    const QLocale locale;
+    const QDateTime local = due.toTimeZone(now.timeZone());
+    const QTime t = local.time();
+    QString text = t.second() == 0 ? locale.toString(t, QLocale::ShortFormat)
+                                   : locale.toString(t, longTimeFormat(locale));
+    const qint64 daysAgo = local.date().daysTo(now.date());
+    if (daysAgo == 1)
+        text += QStringLiteral(" yesterday");
+    else if (daysAgo > 1 && daysAgo < 7)
+        text += QStringLiteral(" on ") + dayName(local.date());
+    else if (daysAgo >= 7)
+        text += QStringLiteral(" on ") + locale.toString(local.date(), QLocale::ShortFormat);
+    return text;
+}
+
 QString countdownText(std::int64_t seconds) {
     const std::int64_t s = std::max<std::int64_t>(seconds, 0);
     const std::int64_t days = s / kDay;
@@ -154,4 +179,4 @@ QString countdownText(std::int64_t seconds) {
              time);
 }
 
-} // namespace schedule
+} // namespace core

@@ -1,8 +1,8 @@
-#include "schedule/schedule_math.h"
+#include "core/schedule_math.h"
 
 #include <QTest>
 
-using schedule::Calendar;
+using core::Calendar;
 
 namespace {
 
@@ -33,14 +33,14 @@ private Q_SLOTS:
     void formatSeconds() {
         QFETCH(int, seconds);
         QFETCH(QString, text);
-        QCOMPARE(schedule::FormatSeconds(seconds), text);
+        QCOMPARE(core::FormatSeconds(seconds), text);
     }
 
     void halfGoesToEven() {
-        QCOMPARE(schedule::roundHalfEven(2.5), 2);
-        QCOMPARE(schedule::roundHalfEven(3.5), 4);
-        QCOMPARE(schedule::roundHalfEven(-2.5), -2);
-        QCOMPARE(schedule::roundHalfEven(2.6), 3);
+        QCOMPARE(core::roundHalfEven(2.5), 2);
+        QCOMPARE(core::roundHalfEven(3.5), 4);
+        QCOMPARE(core::roundHalfEven(-2.5), -2);
+        QCOMPARE(core::roundHalfEven(2.6), 3);
     }
 
     void numbers_data() {
@@ -57,29 +57,29 @@ private Q_SLOTS:
     void numbers() {
         QFETCH(QString, text);
         QFETCH(bool, number);
-        QCOMPARE(schedule::isNumber(text), number);
+        QCOMPARE(core::isNumber(text), number);
     }
 
     void numbersInTheUsersFormat() {
         const QLocale de(QLocale::German, QLocale::Germany);
-        QVERIFY(schedule::isNumber("1,5", de));
-        QCOMPARE(schedule::numberValue("1,5", de), 1.5);
+        QVERIFY(core::isNumber("1,5", de));
+        QCOMPARE(core::numberValue("1,5", de), 1.5);
     }
 
     void secondsUntilTheChosenTime() {
         const QDateTime now(QDate(2021, 9, 1), QTime(9, 59, 58, 700));
-        QCOMPARE(schedule::SecondsUntilChosenTime(now, QTime(10, 0)), 2);
-        QCOMPARE(schedule::SecondsUntilChosenTime(now, QTime(9, 59, 58)), 0);
-        QCOMPARE(schedule::SecondsUntilChosenTime(now, QTime(9, 0)), -3598);
+        QCOMPARE(core::SecondsUntilChosenTime(now, QTime(10, 0)), 2);
+        QCOMPARE(core::SecondsUntilChosenTime(now, QTime(9, 59, 58)), 0);
+        QCOMPARE(core::SecondsUntilChosenTime(now, QTime(9, 0)), -3598);
     }
 
     void timeTexts() {
         const QTime t(22, 5, 9);
-        QCOMPARE(schedule::timeText(t), "10:05:09 PM");
-        QCOMPARE(schedule::parseTimeText(schedule::timeText(t)), t);
-        QCOMPARE(schedule::parseTimeText("07:30"), QTime(7, 30));
-        QVERIFY(!schedule::parseTimeText("teatime").has_value());
-        QCOMPARE(schedule::dayName(QDate(2021, 9, 1)), "Wednesday");
+        QCOMPARE(core::timeText(t), "10:05:09 PM");
+        QCOMPARE(core::parseTimeText(core::timeText(t)), t);
+        QCOMPARE(core::parseTimeText("07:30"), QTime(7, 30));
+        QVERIFY(!core::parseTimeText("teatime").has_value());
+        QCOMPARE(core::dayName(QDate(2021, 9, 1)), "Wednesday");
     }
 
     // A day's chosen local time as a moment: the first second after a gap when the clocks go
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, moment);
         const QTimeZone tz(zone);
         QVERIFY(tz.isValid());
-        const QDateTime got = schedule::momentOn(day, chosen, tz);
+        const QDateTime got = core::momentOn(day, chosen, tz);
         QCOMPARE(got.toUTC(), moment);
         QCOMPARE(got.date(), day); // the local day it falls on is the day asked for
     }
@@ -167,9 +167,47 @@ private Q_SLOTS:
         const QDateTime at(QDate(2021, 9, 6), QTime(10, 0));
         QCOMPARE(monday.nextDue(at), at);
         QCOMPARE(monday.lastDue(at), at);
-        QCOMPARE(schedule::dayNumber("Monday"), 1);
-        QCOMPARE(schedule::dayNumber("Sunday"), 7);
-        QCOMPARE(schedule::dayNumber("Caturday"), 0);
+        QCOMPARE(core::dayNumber("Monday"), 1);
+        QCOMPARE(core::dayNumber("Sunday"), 7);
+        QCOMPARE(core::dayNumber("Caturday"), 0);
+    }
+
+    // How the missed-copy lines name a due moment: the time alone today (with its seconds only
+    // when it has some), then "yesterday", the weekday within the week, the date beyond it; all
+    // in the time zone of `now`.
+    void dueTexts_data() {
+        QTest::addColumn<QDateTime>("due");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("today") << utc(2021, 9, 1, 10, 0) << "10:00 AM";
+        QTest::newRow("today, with seconds") << utc(2021, 9, 1, 10, 0, 30) << "10:00:30 AM";
+        QTest::newRow("yesterday") << utc(2021, 8, 31, 23, 30) << "11:30 PM yesterday";
+        QTest::newRow("earlier this week") << utc(2021, 8, 29, 10, 0) << "10:00 AM on Sunday";
+        QTest::newRow("six days back") << utc(2021, 8, 26, 10, 0) << "10:00 AM on Thursday";
+        QTest::newRow("a week back") << utc(2021, 8, 25, 10, 0) << "10:00 AM on 8/25/21";
+        QTest::newRow("another zone: now's day and time")
+            << QDateTime(QDate(2021, 9, 1), QTime(1, 15), QTimeZone(3 * 3600))
+            << "10:15 PM yesterday";
+    }
+    void dueTexts() {
+        QFETCH(QDateTime, due);
+        QFETCH(QString, text);
+        QCOMPARE(core::dueText(due, utc(2021, 9, 1, 12, 0)), text);
+    }
+
+    void truthValues_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<bool>>("value");
+        QTest::newRow("True") << "True" << std::optional<bool>(true);
+        QTest::newRow("false, any case") << "fALSE" << std::optional<bool>(false);
+        QTest::newRow("non-zero number") << "-1" << std::optional<bool>(true);
+        QTest::newRow("zero") << " 0 " << std::optional<bool>(false);
+        QTest::newRow("yes is no truth value") << "yes" << std::optional<bool>();
+        QTest::newRow("empty") << "" << std::optional<bool>();
+    }
+    void truthValues() {
+        QFETCH(QString, text);
+        QFETCH(std::optional<bool>, value);
+        QCOMPARE(core::truthValue(text), value);
     }
 
     void countdowns_data() {
@@ -184,7 +222,7 @@ private Q_SLOTS:
     void countdowns() {
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
-        QCOMPARE(schedule::countdownText(seconds), text);
+        QCOMPARE(core::countdownText(seconds), text);
     }
 };
 
