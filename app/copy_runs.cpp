@@ -128,7 +128,9 @@ core::CopyEnv CopyRuns::environment() const {
     return env;
 }
 
-void CopyRuns::startWalk(OnWalkEnd onEnd, bool polite) {
+void CopyRuns::startWalk(OnWalkEnd onEnd, bool polite, const core::CopyPlan* plan) {
+    if (!plan)
+        plan = &w_.plan();
     onEnd_ = std::move(onEnd);
     // An idle suspend would cut the copy short; the hold goes the moment the walk ends.
     stopping_ = false;
@@ -141,9 +143,9 @@ void CopyRuns::startWalk(OnWalkEnd onEnd, bool polite) {
     disks_ = std::make_shared<core::DiskGuard>();
     env.disks = disks_;
     if (polite && politeStart_)
-        politeStart_([&] { walk_.start(w_.plan(), env); });
+        politeStart_([&] { walk_.start(*plan, env); });
     else
-        walk_.start(w_.plan(), env);
+        walk_.start(*plan, env);
     Q_EMIT walkingChanged(true);
 }
 
@@ -261,12 +263,28 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         waitingAutoRuns_.append(std::move(done));
         return;
     }
+    runInBackground(nullptr, [done = std::move(done)](const RunEnd&) {
+        if (done)
+            done();
+    });
+}
+
+bool CopyRuns::copyInBackground(const core::CopyPlan& plan,
+                                std::function<void(const RunEnd&)> after) {
+    if (walk_.isRunning())
+        return false;
+    runInBackground(&plan, std::move(after));
+    return true;
+}
+
+void CopyRuns::runInBackground(const core::CopyPlan* plan,
+                               std::function<void(const RunEnd&)> after) {
     const QDateTime started = platform_.clock.now();
     w_.status.autoRunBegan(QStringLiteral("Copy is running in background..."));
-    const bool emptyPlan = w_.plan().isEmpty();
+    const bool emptyPlan = plan ? plan->isEmpty() : w_.plan().isEmpty();
     auto finish = [this, emptyPlan, started,
-                   done = std::move(done)](const core::CopyTally& tally, bool stopped,
-                                           const QList<core::DiskRefusal>& otherDisks) {
+                   after = std::move(after)](const core::CopyTally& tally, bool stopped,
+                                             const QList<core::DiskRefusal>& otherDisks) {
         QString complete =
             QStringLiteral("Auto Copy Complete at ") + core::generalDateTime(platform_.clock.now());
         if (!tally.logProblem.isEmpty())
@@ -283,16 +301,16 @@ void CopyRuns::DoCopy(std::function<void()> done) {
         Q_EMIT runFinished(end);
         // The completion shows for one pass of the event loop; then the line is the manual run's
         // still on, or the schedule's.
-        QTimer::singleShot(0, this, [this, done] {
+        QTimer::singleShot(0, this, [this, after, end] {
             w_.status.autoRunEnded();
-            if (done)
-                done();
+            if (after)
+                after(end);
         });
     };
     if (emptyPlan)
         finish({}, false, {});
     else
-        startWalk(std::move(finish), true);
+        startWalk(std::move(finish), true, plan);
 }
 
 void CopyRuns::shutdown() {

@@ -96,6 +96,9 @@ public:
         core::CopyTally tally;
         QList<core::DiskRefusal> otherDisks; // destinations refused for another disk there
     };
+    // An automatic copy of `plan` (such as one destination's rows), at the automatic runs'
+    // priority; false while a walk runs. `after` hears how it ended.
+    bool copyInBackground(const core::CopyPlan& plan, std::function<void(const RunEnd&)> after);
 
 Q_SIGNALS:
     // The manual run is over and has put back the status line it saved.
@@ -111,7 +114,9 @@ private:
 
     core::CopyEnv environment() const;
     void startManualRun(bool quiet);
-    void startWalk(OnWalkEnd onEnd, bool polite = false);
+    // Walks `plan`, or the window's plan when none is given.
+    void startWalk(OnWalkEnd onEnd, bool polite = false, const core::CopyPlan* plan = nullptr);
+    void runInBackground(const core::CopyPlan* plan, std::function<void(const RunEnd&)> after);
     void walkEnded(const core::CopyTally& tally);
     void finishManualRun();
     void endManualRun();

@@ -29,6 +29,7 @@
 #include "platform/tray_backend.h"
 #include "schedule/auto_copy.h"
 #include "schedule/catch_up_choice.h"
+#include "schedule/copy_on_connect.h"
 #include "schedule/schedule_panel.h"
 #include "schedule/status_line.h"
 #include "store/settings_store.h"
@@ -129,6 +130,7 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
     connect(copyNow, &QPushButton::clicked, copyRuns_, &CopyRuns::PushButton12_Click);
     onlyChanged_ = new OnlyChangedChoice(this, store_, reporter);
     copyRuns_->setOnlyChanged([this] { return onlyChanged_->isOn(); });
+    makeCopyOnConnect();
     autoCopy_ = new schedule::AutoCopy(
         {*schedule_, *status_, store_, platform_.clock,
          [this](std::function<void()> done) { copyRuns_->DoCopy(std::move(done)); }, reporter},
@@ -172,6 +174,30 @@ void Form1::makeStatusLine() {
     ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
     ProgressBar1->setValue(0);
     status_ = new schedule::StatusLine(Frame2, ProgressBar1, this);
+}
+
+void Form1::makeCopyOnConnect() {
+    schedule::CopyOnConnect::Wiring w{
+        store_, [this](const core::AppError& e) { reportError(e); },
+        [this] {
+            QStringList folders;
+            for (const core::PaneEntry& e : lists_->destinations().pane().entries)
+                folders << e.text;
+            return folders;
+        },
+        [this](const QString& destination, schedule::CopyOnConnect::Done done) {
+            core::Pane only;
+            only.append(destination);
+            core::CopyPlan plan;
+            core::CorrelateListviewsWrapper(lists_->files().pane(), lists_->folders().pane(), only,
+                                            plan);
+            return copyRuns_->copyInBackground(
+                plan, [done](const CopyRuns::RunEnd& end) { done(end.tally, end.stopped); });
+        },
+        [this](const QString& text) {
+            tray_->ShowNotice(text, core::kProductName);
+        }};
+    copyOnConnect_ = new schedule::CopyOnConnect(this, std::move(w));
 }
 
 void Form1::makeSideButtons() {
@@ -254,6 +280,7 @@ void Form1::buildLayout() {
     runs->addWidget(schedule_->PushButton13);
     runs->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton12")));
     runs->addWidget(onlyChanged_->box());
+    runs->addWidget(copyOnConnect_->box());
     (new QVBoxLayout(Frame2))->addWidget(ProgressBar1);
     runs->addWidget(Frame2);
     runs->addStretch();
@@ -393,6 +420,7 @@ void Form1::Form_Load() {
     schedule_->restorePeriod(trap);     // step 16
     catchUp_->restore(trap);
     onlyChanged_->restore(trap);
+    copyOnConnect_->restore(trap);
     trap.run(
         17, [&] { restoreWindowGeometry(*this, store::WindowStateFile().readTakingOver(store_)); });
     // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
@@ -400,6 +428,7 @@ void Form1::Form_Load() {
     trap.run(19, [&] { store_.endBatch(); });
     formLoading_ = false;
     listsSaver_->follow();
+    copyOnConnect_->look(); // where each destination stands now: only a change then copies
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -23,6 +23,7 @@ class ListsArea;
 namespace schedule {
 class AutoCopy;
 class CatchUpChoice;
+class CopyOnConnect;
 class SchedulePanel;
 class StatusLine;
 } // namespace schedule
@@ -107,6 +108,8 @@ private:
     void wireLastRun();
     // The status frame and its progress bar.
     void makeStatusLine();
+    // Copying a destination when its disk comes back, with its choice.
+    void makeCopyOnConnect();
     // The history, sample and help buttons.
     void makeSideButtons();
     void fitFirstSize();
@@ -128,6 +131,7 @@ private:
     OnlyChangedChoice* onlyChanged_ = nullptr;
     HistoryButtons* history_ = nullptr;
     schedule::CatchUpChoice* catchUp_ = nullptr;
+    schedule::CopyOnConnect* copyOnConnect_ = nullptr;
     schedule::StatusLine* status_ = nullptr; // owns what Frame2 and ProgressBar1 show
     LastRunLine* lastRun_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -45,6 +45,7 @@ QStringList tabOrder() {
         QStringLiteral("PushButton13"),
         QStringLiteral("PushButton12"),
         QStringLiteral("CheckOnlyChanged"),
+        QStringLiteral("CheckCopyOnConnect"),
         QStringLiteral("PushButton2"),
         QStringLiteral("PushButton9"),
         QStringLiteral("PushButton17"),

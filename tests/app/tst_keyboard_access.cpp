@@ -34,6 +34,7 @@ QStringList windowOrder() {
                        "PushButton13",
                        "PushButton12",
                        "CheckOnlyChanged",
+                       "CheckCopyOnConnect",
                        "PushButton2",
                        "PushButton9",
                        "PushButton17",

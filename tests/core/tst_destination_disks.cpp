@@ -2,6 +2,7 @@
 #include "core/destination_disks.h"
 #include "core/history_log.h"
 #include "platform/fake_clock.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
@@ -9,32 +10,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 using testing::TempDir;
 
 namespace {
-
-// Mounts made here are seen by this process only, and go with it.
-bool privateMounts() {
-    if (::geteuid() == 0)
-        return ::unshare(CLONE_NEWNS) == 0 &&
-               ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return false;
-    auto put = [](const char* file, const QByteArray& text) {
-        QFile f(QString::fromLatin1(file));
-        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-    };
-    return put("/proc/self/setgroups", "deny") &&
-           put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") &&
-           put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1") &&
-           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
 
 // A source folder of three files copied into one destination, each run with a guard of its own
 // that remembers disks in the test's state folder.
@@ -97,7 +78,7 @@ class TestDestinationDisks : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (!privateMounts())
+        if (!testing::privateMounts())
             QSKIP("no mount namespace of our own here");
         qputenv("XDG_STATE_HOME", state_.path().toLocal8Bit());
     }

@@ -1,0 +1,110 @@
+#include "schedule/copy_on_connect.h"
+
+#include "core/destination_disks.h"
+#include "platform/mount_watch.h"
+#include "store/keys.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+
+namespace schedule {
+
+namespace {
+
+constexpr int kLookAfterMs = 300;
+constexpr int kSettleMs = 5000;
+
+// The folder is there, can be written to, and lies on one of its own disks (or has none known
+// yet).
+bool isConnected(const QString& folder, const core::DiskMemory& memory) {
+    const QFileInfo info(core::destinationKey(folder));
+    return info.isDir() && info.isWritable() && core::onOwnDisk(folder, memory);
+}
+
+} // namespace
+
+CopyOnConnect::CopyOnConnect(QWidget* parent, Wiring wiring)
+    : StoredCheckBox(parent,
+                     {QStringLiteral("Copy when a destination is connected"),
+                      QStringLiteral("CheckCopyOnConnect"),
+                      QStringLiteral("A destination folder whose disk is connected again gets "
+                                     "its copies a few seconds later, once each time.")},
+                     store::key::kCopyOnConnect, wiring.settings, wiring.reportError)
+    , w_(std::move(wiring))
+    , watch_(new platform::MountWatch(this))
+    , lookSoon_(new QTimer(this))
+    , settle_(new QTimer(this)) {
+    lookSoon_->setSingleShot(true);
+    lookSoon_->setInterval(kLookAfterMs);
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettleMs);
+    connect(watch_, &platform::MountWatch::changed, lookSoon_, qOverload<>(&QTimer::start));
+    connect(lookSoon_, &QTimer::timeout, this, &CopyOnConnect::look);
+    connect(settle_, &QTimer::timeout, this, &CopyOnConnect::copyWaiting);
+}
+
+void CopyOnConnect::setSettleMs(int ms) {
+    settle_->setInterval(ms);
+}
+
+void CopyOnConnect::look() {
+    const core::DiskMemory memory = core::DiskMemory::ofThisUser();
+    for (const QString& folder : w_.destinations()) {
+        if (folder.trimmed().isEmpty())
+            continue;
+        const QString key = core::destinationKey(folder);
+        const bool now = isConnected(folder, memory);
+        const auto [it, first] = connected_.try_emplace(key, now);
+        const bool was = it->second;
+        it->second = now;
+        // The first look at a folder only learns where it stands.
+        if (first)
+            continue;
+        if (!now)
+            waiting_.removeAll(folder);
+        else if (!was && isOn() && !waiting_.contains(folder)) {
+            waiting_.append(folder);
+            settle_->start();
+        }
+    }
+}
+
+void CopyOnConnect::copyWaiting() {
+    const core::DiskMemory memory = core::DiskMemory::ofThisUser();
+    while (!waiting_.isEmpty()) {
+        const QString folder = waiting_.first();
+        if (!isOn() || !isConnected(folder, memory)) {
+            waiting_.removeFirst();
+            continue;
+        }
+        const bool started =
+            w_.copyInto(folder, [this, folder](const core::CopyTally& tally, bool stopped) {
+                w_.notice(noticeText(folder, tally, stopped));
+                if (!waiting_.isEmpty())
+                    settle_->start();
+            });
+        if (started)
+            waiting_.removeFirst();
+        else
+            settle_->start(); // another copy runs: try again when it may be over
+        return;
+    }
+}
+
+QString CopyOnConnect::noticeText(const QString& destination, const core::CopyTally& tally,
+                                  bool stopped) {
+    const QLocale locale;
+    const QString folder = core::destinationKey(destination);
+    if (stopped)
+        return QStringLiteral("The copy to %1 was stopped.").arg(folder);
+    QString counts = QStringLiteral("%1 copied").arg(locale.toString(tally.copied));
+    if (tally.unchanged > 0)
+        counts += QStringLiteral(", %1 unchanged").arg(locale.toString(tally.unchanged));
+    if (tally.failed > 0)
+        return QStringLiteral("Copied to %1: %2, %3 not copied; the history log lists them.")
+            .arg(folder, counts, locale.toString(tally.failed));
+    return QStringLiteral("Copied to %1: %2. The disk can be removed.").arg(folder, counts);
+}
+
+} // namespace schedule

@@ -1,0 +1,125 @@
+#include "core/destination_disks.h"
+#include "platform/fake_settings.h"
+#include "schedule/copy_on_connect.h"
+#include "store/keys.h"
+#include "tests/support/private_mounts.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QTest>
+
+#include <sys/mount.h>
+
+using testing::TempDir;
+
+namespace {
+
+// A destination on a tmpfs "stick" that comes and goes, and one that never goes away, watched
+// by the real mount table; copies are only counted.
+struct Fixture {
+    TempDir tmp;
+    QString stick = tmp.mkdir("stick");
+    QString stays = tmp.mkdir("stays");
+    QWidget window;
+    platform::FakeSettings settings;
+    QStringList copies;
+    QStringList notices;
+    schedule::CopyOnConnect connect{
+        &window,
+        {settings, [](const core::AppError&) {},
+         [this] {
+             return QStringList{stick + "/", stays + "/"};
+         },
+         [this](const QString& destination, const schedule::CopyOnConnect::Done& done) {
+             copies << destination;
+             core::CopyTally tally;
+             tally.copied = 3;
+             done(tally, false);
+             return true;
+         },
+         [this](const QString& text) {
+             notices << text;
+         }}};
+
+    ~Fixture() {
+        while (::umount2(QFile::encodeName(stick).constData(), MNT_DETACH) == 0) {
+        }
+    }
+    bool mount(const char* disk) {
+        return ::mount(disk, QFile::encodeName(stick).constData(), "tmpfs", 0, "size=1m") == 0;
+    }
+    bool unmount() { return ::umount2(QFile::encodeName(stick).constData(), 0) == 0; }
+    // Long enough for the mount table's news and the settling to have passed.
+    static void settle() { QTest::qWait(1000); }
+};
+
+} // namespace
+
+class TestCopyOnConnect : public QObject {
+    Q_OBJECT
+
+    TempDir state_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!testing::privateMounts())
+            QSKIP("no mount namespace of our own here");
+        qputenv("XDG_STATE_HOME", state_.path().toLocal8Bit());
+    }
+
+    // The stick's own disk mounted again: its rows are copied once, after it settles, and the
+    // notice says the disk may be removed. The folder that never went away is never copied; a
+    // stranger's disk at the stick's place is not its own; with the box off nothing happens.
+    void comingBackCopiesOnce() {
+        Fixture f;
+        QVERIFY(f.mount("stick"));
+        QCOMPARE(core::acceptDisk(f.stick, *core::diskPlaceOf(f.stick)), QString());
+        f.connect.box()->setChecked(true);
+        f.connect.setSettleMs(100);
+        f.connect.look();
+        Fixture::settle();
+        QCOMPARE(f.copies, QStringList());
+
+        QVERIFY(f.unmount());
+        Fixture::settle();
+        QVERIFY(f.mount("stick"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.copies, QStringList{f.stick + "/"}, 10000);
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices[0].startsWith(QStringLiteral("Copied to %1: 3 copied.").arg(f.stick)) &&
+                     f.notices[0].endsWith("The disk can be removed."),
+                 qPrintable(f.notices[0]));
+        Fixture::settle();
+        QCOMPARE(f.copies.size(), 1);
+
+        QVERIFY(f.unmount());
+        QVERIFY(f.mount("stranger"));
+        Fixture::settle();
+        QCOMPARE(f.copies.size(), 1);
+
+        QVERIFY(f.unmount());
+        f.connect.box()->setChecked(false);
+        Fixture::settle();
+        QVERIFY(f.mount("stick"));
+        Fixture::settle();
+        QCOMPARE(f.copies.size(), 1);
+        QCOMPARE(f.settings.ReadSetting(store::key::kCopyOnConnect), QStringLiteral("Off"));
+    }
+
+    // What the notice says after a copy that did not make everything, or was stopped.
+    void noticeTells() {
+        core::CopyTally t;
+        t.copied = 1049;
+        t.unchanged = 2;
+        t.failed = 3;
+        QCOMPARE(schedule::CopyOnConnect::noticeText("/media/usb/", t, false),
+                 QStringLiteral("Copied to /media/usb: %1 copied, 2 unchanged, 3 not copied; the "
+                                "history log lists them.")
+                     .arg(QLocale().toString(1049)));
+        QCOMPARE(schedule::CopyOnConnect::noticeText("/media/usb", t, true),
+                 QStringLiteral("The copy to /media/usb was stopped."));
+    }
+};
+
+QTEST_MAIN(TestCopyOnConnect)
+#include "tst_copy_on_connect.moc"
