@@ -1,0 +1,72 @@
+#include "app/copy_runs.h"
+#include "app/disk_acceptance.h"
+#include "core/destination_disks.h"
+#include "tests/app/form_fixture.h"
+#include "tests/support/private_mounts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/mount.h>
+
+using testing::FormFixture;
+using testing::TempDir;
+
+class TestDiskAcceptance : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        testing::isolatedEnvironment();
+        if (!testing::privateMounts())
+            QSKIP("no mount namespace of our own here");
+    }
+
+    // A manual run refused at a destination because another stick is there asks whether to
+    // take it; Yes makes it one of the folder's own, so the next run copies onto it. The
+    // Destination pane's menu offers the same while there is something to accept.
+    void anotherStickIsAskedAbout() {
+        TempDir data;
+        const QString src = data.write("src/notes.txt", "mine");
+        const QString stick = data.mkdir("stick");
+        const QByteArray at = QFile::encodeName(stick);
+        QFile::remove(core::DiskMemory::defaultPath());
+        QCOMPARE(::mount("stickA", at.constData(), "tmpfs", 0, "size=1m"), 0);
+        QCOMPARE(core::acceptDisk(stick, *core::diskPlaceOf(stick)), QString());
+        QCOMPARE(::umount2(at.constData(), 0), 0);
+        QCOMPARE(::mount("stickB", at.constData(), "tmpfs", 0, "size=1m"), 0);
+
+        FormFixture f({{"Listview1", testing::fileEntries({src})}, {"Listview2", stick + "/;"}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(50);
+        auto* acceptance = form.findChild<app::DiskAcceptance*>();
+        QVERIFY(acceptance);
+        QCOMPARE(acceptance->offerFor(0),
+                 QStringLiteral("Copy onto stickB (tmpfs) here from now on"));
+
+        f.prompts.yesNoAnswers = {true};
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_VERIFY(f.prompts.asked.size() >= 2);
+        QVERIFY2(f.prompts.asked[0].text.startsWith("Done.\n"),
+                 qPrintable(f.prompts.asked[0].text));
+        QCOMPARE(f.prompts.asked[1].kind, QStringLiteral("yesno"));
+        QCOMPARE(f.prompts.asked[1].text,
+                 QStringLiteral("Another disk is connected at %1: stickB (tmpfs).\nIts own disk "
+                                "is stickA (tmpfs).\n\nCopy onto stickB (tmpfs) at %1 from now on?")
+                     .arg(stick));
+        QVERIFY(!QFile::exists(stick + "/notes.txt"));
+        QCOMPARE(acceptance->offerFor(0), QString());
+
+        QTRY_VERIFY(!form.copyRuns().isManualRunOn());
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_COMPARE(f.prompts.messages().size(), 2);
+        QCOMPARE(f.prompts.messages().last(), QStringLiteral("Done."));
+        QCOMPARE(TempDir::read(stick + "/notes.txt"), QByteArray("mine"));
+        ::umount2(at.constData(), MNT_DETACH);
+    }
+};
+
+QTEST_MAIN(TestDiskAcceptance)
+#include "tst_disk_acceptance.moc"
