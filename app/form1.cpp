@@ -117,7 +117,7 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
     startup_ = new desktop::StartupOptions(
         this, {store_, platform_.autostart, platform_.prompts, platform_.programPath,
                [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
-    tray_ = new desktop::cSysTray(platform_.tray, this);
+    tray_ = new desktop::cSysTray(platform_.tray, platform_.notices, this);
 
     makeStatusLine();
 
@@ -483,8 +483,10 @@ void Form1::bringBack() {
     raise();
     activateWindow();
     hiddenInTray_ = false;
-    // What the balloon says (the window went to the tray) is no longer true.
+    // What the balloon says (the window went to the tray) is no longer true, and the notice
+    // has been seen.
     tray_->closeBalloon();
+    tray_->closeNotice();
 }
 
 void Form1::showAtStart() {

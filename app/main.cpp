@@ -3,10 +3,12 @@
 #include "app/single_instance.h"
 #include "app/termination.h"
 #include "cli/command_line.h"
+#include "core/app_identity.h"
 #include "core/atomic_copy.h"
 #include "desktop/c_sys_tray.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
+#include "platform/desktop_notices.h"
 #include "platform/launcher.h"
 #include "platform/logind_power.h"
 #include "platform/platform.h"
@@ -75,6 +77,7 @@ int main(int argc, char* argv[]) {
     platform::SystemRandomDraw random;
     platform::SystemTrayBackend tray;
     platform::LogindPower power; // nothing held and nothing heard without logind
+    platform::DesktopNotices notices(core::kProductName);
 #ifdef Q_OS_WIN
     platform::RunKeyAutostart autostart;
 #else
@@ -89,7 +92,8 @@ int main(int argc, char* argv[]) {
                                 autostart,
                                 app::dataFolder(QCoreApplication::applicationDirPath()),
                                 QCoreApplication::applicationFilePath(),
-                                power};
+                                power,
+                                notices};
     store::SettingsStore store;
     app::Form1 form(platform, store);
     prompts.setParent(&form);

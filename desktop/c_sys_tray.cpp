@@ -1,5 +1,6 @@
 #include "desktop/c_sys_tray.h"
 
+#include "platform/notices.h"
 #include "platform/tray_backend.h"
 
 #include <QImage>
@@ -10,10 +11,12 @@
 
 namespace desktop {
 
-cSysTray::cSysTray(platform::TrayBackend& backend, QObject* parent)
+cSysTray::cSysTray(platform::TrayBackend& backend, platform::Notices& notices, QObject* parent)
     : QObject(parent)
     , backend_(backend)
+    , notices_(notices)
     , icon_(replicantoIcon()) {
+    connect(&notices_, &platform::Notices::logRequested, this, &cSysTray::NoticeClicked);
     connect(&backend_, &platform::TrayBackend::released, this,
             [this](int button) { Q_EMIT MouseUp(button, 0); });
     connect(&backend_, &platform::TrayBackend::doubleClicked, this,
@@ -91,12 +94,24 @@ void cSysTray::closeBalloon() {
     ++balloonGeneration_;
 }
 
+void cSysTray::closeNotice() {
+    notices_.close();
+    if (noticeShowing_) {
+        noticeShowing_ = false;
+        backend_.hideBalloon();
+    }
+}
+
 void cSysTray::setMenu(QMenu* menu) {
     backend_.setMenu(menu);
     hasMenu_ = menu != nullptr;
 }
 
 bool cSysTray::ShowNotice(const QString& text, const QString& title) {
+    if (notices_.isAvailable()) {
+        notices_.show(title, text);
+        return true;
+    }
     if (!added_ || !backend_.isAvailable())
         return false;
     backend_.showNotice(title, text);

@@ -8,8 +8,9 @@
 class QMenu;
 
 namespace platform {
+class Notices;
 class TrayBackend;
-}
+} // namespace platform
 
 namespace desktop {
 
@@ -19,7 +20,7 @@ class cSysTray : public QObject {
     Q_OBJECT
 
 public:
-    explicit cSysTray(platform::TrayBackend& backend, QObject* parent = nullptr);
+    cSysTray(platform::TrayBackend& backend, platform::Notices& notices, QObject* parent = nullptr);
     ~cSysTray() override;
 
     bool InTray() const { return inTray_; }
@@ -45,10 +46,14 @@ public:
     // The menu the desktop opens on the icon; not owned, null for none.
     void setMenu(QMenu* menu);
 
-    // A warning over the icon for something the user should look at, such as copies that were
-    // not made while the window was away. Shown only while the icon is in a notification area;
-    // returns whether it was. A click on it raises NoticeClicked.
+    // A notice of something the user should look at, such as copies that were not made while
+    // the window was away: through the desktop's notification service where there is one (with
+    // or without a tray), each new notice in place of the one before; else a warning over the
+    // icon while it is in a notification area. Returns whether it was shown. A click on it
+    // raises NoticeClicked.
     bool ShowNotice(const QString& text, const QString& title);
+    // Takes the notice down: the window it speaks of is back.
+    void closeNotice();
 
     // What the desktop shows at most of each text.
     static constexpr int kTipLength = 127;
@@ -64,6 +69,7 @@ Q_SIGNALS:
 
 private:
     platform::TrayBackend& backend_;
+    platform::Notices& notices_;
     bool inTray_ = false;
     bool added_ = false;
     QString tip_;

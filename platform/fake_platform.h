@@ -3,6 +3,7 @@
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_launcher.h"
+#include "platform/fake_notices.h"
 #include "platform/fake_power.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_random_draw.h"
@@ -21,11 +22,12 @@ struct FakePlatform {
     FakeTrayBackend tray;
     XdgAutostart autostart;
     FakePower power;
+    FakeNotices notices;
     Platform platform;
 
     explicit FakePlatform(const QString& programFolder = {}, const QString& programPath = {})
         : platform{prompts,   clock,         launcher,    random, tray,
-                   autostart, programFolder, programPath, power} {}
+                   autostart, programFolder, programPath, power,  notices} {}
 };
 
 } // namespace platform

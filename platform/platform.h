@@ -7,6 +7,7 @@ namespace platform {
 class Autostart;
 class Clock;
 class Launcher;
+class Notices;
 class Power;
 class Prompts;
 class RandomDraw;
@@ -27,6 +28,8 @@ struct Platform {
     QString programPath;
     // Holding off sleep during a copy, and word of waking up.
     Power& power;
+    // The desktop's notification service.
+    Notices& notices;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_launcher.h"
+#include "platform/fake_notices.h"
 #include "platform/fake_power.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_random_draw.h"
@@ -44,6 +45,7 @@ struct FormFixture {
     platform::FakeTrayBackend tray;
     platform::XdgAutostart autostart; // under the test's own XDG_CONFIG_HOME
     platform::FakePower power;
+    platform::FakeNotices notices;
     platform::Platform platform{prompts,
                                 clock,
                                 launcher,
@@ -52,7 +54,8 @@ struct FormFixture {
                                 autostart,
                                 programFolder.path(),
                                 programFolder.path("Replicanto Test/replicanto"),
-                                power};
+                                power,
+                                notices};
     std::unique_ptr<store::SettingsStore> store;
     std::unique_ptr<app::Form1> form;
 

@@ -252,8 +252,8 @@ private Q_SLOTS:
                  "No program is set to open web pages. The help page is at " + page + ".");
     }
 
-    // The balloon of going to the tray is taken down when the window comes back; a notice
-    // that took its place is not.
+    // The balloon of going to the tray is taken down when the window comes back, and so is a
+    // notice: the user is looking at the window now.
     void balloonClosesWhenTheWindowComesBack() {
         FormFixture f({{"Minimized", "On"}});
         app::Form1& form = f.load();
@@ -268,7 +268,8 @@ private Q_SLOTS:
         form.hideToTray(); // the once-balloon of the run has been shown: none now
         QVERIFY(form.cSysTray1().ShowNotice("a notice", "Replicanto"));
         Q_EMIT f.tray.released(1);
-        QCOMPARE(f.tray.balloonsHidden, 1);
+        QCOMPARE(f.tray.balloonsHidden, 2);
+        QCOMPARE(f.notices.closed, 2); // each return closes the service's notice too
     }
 
     // The page that ships explains what it should and links to the maker's page.

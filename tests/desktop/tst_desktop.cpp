@@ -1,6 +1,7 @@
 #include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
 #include "platform/autostart.h"
+#include "platform/fake_notices.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_settings.h"
 #include "platform/fake_tray_backend.h"
@@ -71,13 +72,14 @@ class TestDesktop : public QObject {
     Q_OBJECT
 
     TempDir config_;
+    platform::FakeNotices notices_; // no notification service: the tray's messages
 
 private Q_SLOTS:
     void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
 
     void iconComesAndGoesOnce() {
         platform::FakeTrayBackend backend;
-        desktop::cSysTray tray(backend);
+        desktop::cSysTray tray(backend, notices_);
         tray.setInTray(false); // never added: only stored
         QCOMPARE(backend.adds, 0);
         tray.setTrayTip("Replicanto");
@@ -96,7 +98,7 @@ private Q_SLOTS:
 
     void balloonsAndClicks() {
         platform::FakeTrayBackend backend;
-        desktop::cSysTray tray(backend);
+        desktop::cSysTray tray(backend, notices_);
         tray.setInTray(true);
         tray.ShowBalloon("first", "Replicanto", 5, true);
         tray.ShowBalloon("second", "Replicanto", 5, true);
@@ -113,14 +115,35 @@ private Q_SLOTS:
         QCOMPARE(up[0][0].toInt(), 2);
     }
 
-    // Notices show only from an icon in a notification area; a click on the message over the
-    // icon is the notice's only while the notice is the latest message. The menu goes to the
-    // desktop, and is taken back when the control goes.
+    // With a notification service, notices go there, with or without an icon in a
+    // notification area, and never over the icon; its click is the notice's; the window's
+    // return takes it down.
+    void noticesThroughTheService() {
+        platform::FakeTrayBackend backend;
+        platform::FakeNotices service;
+        service.available = true;
+        desktop::cSysTray tray(backend, service);
+        QSignalSpy clicked(&tray, &desktop::cSysTray::NoticeClicked);
+        QVERIFY(tray.ShowNotice("no tray at all", "Replicanto"));
+        tray.setInTray(true);
+        QVERIFY(tray.ShowNotice("with a tray", "Replicanto"));
+        QCOMPARE(service.shown,
+                 (QStringList{"Replicanto: no tray at all", "Replicanto: with a tray"}));
+        QVERIFY(backend.notices.isEmpty());
+        service.click();
+        QCOMPARE(clicked.count(), 1);
+        tray.closeNotice();
+        QCOMPARE(service.closed, 1);
+    }
+
+    // Without a service, notices show only from an icon in a notification area; a click on the
+    // message over the icon is the notice's only while the notice is the latest message. The menu
+    // goes to the desktop, and is taken back when the control goes.
     void noticesAndTheMenu() {
         platform::FakeTrayBackend backend;
         QMenu menu;
         {
-            desktop::cSysTray tray(backend);
+            desktop::cSysTray tray(backend, notices_);
             QSignalSpy clicked(&tray, &desktop::cSysTray::NoticeClicked);
             QVERIFY(!tray.ShowNotice("early", "Replicanto")); // not in the tray yet
             tray.setInTray(true);

@@ -9,6 +9,8 @@
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_launcher.h"
+#include "platform/fake_notices.h"
+#include "platform/fake_notices.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_random_draw.h"
 #include "platform/launcher.h"
@@ -130,6 +132,7 @@ class TestTrayIntegration : public QObject {
         platform::XdgAutostart autostart;
         QString program;
         platform::NoPower power;
+        platform::FakeNotices notices;
         platform::Platform platform;
         store::SettingsStore store;
         app::Form1 form;
@@ -137,7 +140,7 @@ class TestTrayIntegration : public QObject {
         explicit Window(testing::TempDir& home)
             : program(home.path("Program Files/replicanto"))
             , platform{prompts,   clock,       launcher, random, tray,
-                       autostart, home.path(), program,  power}
+                       autostart, home.path(), program,  power,  notices}
             , form(platform, store) {
             form.Form_Load();
         }

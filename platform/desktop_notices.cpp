@@ -1,0 +1,142 @@
+#include "platform/desktop_notices.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QFileInfo>
+#include <QVariantMap>
+
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+// The program's desktop entry and icon name, as installed.
+const QString kDesktopEntry = QStringLiteral("example.quillmere.Replicanto");
+const QString kLogAction = QStringLiteral("view-log");
+constexpr int kCallMs = 5000;
+
+QDBusMessage call(const QString& method, const QVariantList& args = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kService, method);
+    m.setArguments(args);
+    return m;
+}
+
+} // namespace
+
+DesktopNotices::DesktopNotices(QString appName, QDBusConnection bus, QObject* parent)
+    : appName_(std::move(appName))
+    , bus_(std::move(bus)) {
+    setParent(parent);
+    if (!bus_.isConnected())
+        return;
+    bus_.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
+                 SLOT(actionInvoked(uint, QString)));
+    bus_.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
+                 SLOT(notificationClosed(uint, uint)));
+}
+
+QDBusConnection DesktopNotices::userSessionBus() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return QDBusConnection::sessionBus();
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = QStringLiteral("/run/user/%1").arg(::getuid());
+    const QString socket = runtime + QStringLiteral("/bus");
+    if (!QFileInfo(socket).exists())
+        return QDBusConnection(QStringLiteral("replicanto-no-bus"));
+    return QDBusConnection::connectToBus(QStringLiteral("unix:path=") + socket,
+                                         QStringLiteral("replicanto-user-session"));
+}
+
+bool DesktopNotices::isAvailable() const {
+    QDBusConnectionInterface* bus = bus_.isConnected() ? bus_.interface() : nullptr;
+    if (!bus)
+        return false;
+    if (bus->isServiceRegistered(kService))
+        return true;
+    // A service the bus starts when it is first called.
+    const QDBusReply<QStringList> startable = bus->call(QStringLiteral("ListActivatableNames"));
+    return startable.isValid() && startable.value().contains(kService);
+}
+
+void DesktopNotices::show(const QString& title, const QString& text) {
+    if (!bus_.isConnected())
+        return;
+    if (waiting_) {
+        // The notice that is on its way gets this text once the service has answered.
+        nextTitle_ = title;
+        nextText_ = text;
+        closeAfter_ = false;
+        return;
+    }
+    send(title, text);
+}
+
+void DesktopNotices::send(const QString& title, const QString& text) {
+    if (!askedMarkup_) {
+        askedMarkup_ = true;
+        auto* caps = new QDBusPendingCallWatcher(
+            bus_.asyncCall(call(QStringLiteral("GetCapabilities")), kCallMs), this);
+        connect(caps, &QDBusPendingCallWatcher::finished, this,
+                [this](QDBusPendingCallWatcher* answer) {
+                    answer->deleteLater();
+                    const QDBusPendingReply<QStringList> reply = *answer;
+                    markup_ =
+                        reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+                });
+        markup_ = true; // until it answers: escaping is harmless where markup is read
+    }
+    // A service that reads markup would take "<" or "&" in a path for a tag.
+    const QString body = markup_ ? text.toHtmlEscaped() : text;
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopEntry},
+                            {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))}};
+    const QStringList actions{QStringLiteral("default"), QStringLiteral("View History Log"),
+                              kLogAction, QStringLiteral("View History Log")};
+    const QDBusMessage notify = call(
+        QStringLiteral("Notify"), {appName_, id_, kDesktopEntry, title, body, actions, hints, -1});
+    waiting_ = true;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(notify, kCallMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                const QDBusPendingReply<uint> reply = *answer;
+                waiting_ = false;
+                if (reply.isValid())
+                    id_ = reply.value();
+                if (std::exchange(closeAfter_, false)) {
+                    close();
+                } else if (!nextText_.isNull()) {
+                    const QString t = std::exchange(nextTitle_, QString());
+                    send(t, std::exchange(nextText_, QString()));
+                }
+            });
+}
+
+void DesktopNotices::close() {
+    nextTitle_ = nextText_ = QString();
+    if (waiting_) {
+        closeAfter_ = true;
+        return;
+    }
+    if (id_ == 0)
+        return;
+    bus_.asyncCall(call(QStringLiteral("CloseNotification"), {std::exchange(id_, 0u)}), kCallMs);
+}
+
+void DesktopNotices::actionInvoked(uint id, const QString& action) {
+    if (id != 0 && id == id_ && (action == QLatin1String("default") || action == kLogAction))
+        Q_EMIT logRequested();
+}
+
+void DesktopNotices::notificationClosed(uint id, uint) {
+    if (id != 0 && id == id_)
+        id_ = 0; // the next notice is a new one
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace platform {
+
+// The desktop's notification service: the program keeps one notice, which each new one
+// replaces, and a click on it (or its "View History Log" action) asks for the history log.
+class Notices : public QObject {
+    Q_OBJECT
+
+public:
+    // Whether the desktop has a notification service.
+    virtual bool isAvailable() const = 0;
+    // Shows the program's notice, in place of the one before if that is still up.
+    virtual void show(const QString& title, const QString& text) = 0;
+    // Takes the notice down (the window it speaks of is back).
+    virtual void close() = 0;
+
+Q_SIGNALS:
+    void logRequested();
+};
+
+} // namespace platform
