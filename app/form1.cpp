@@ -2,7 +2,6 @@
 
 #include "app/busy_state.h"
 #include "app/copy_runs.h"
-#include "app/disk_acceptance.h"
 #include "app/error_report.h"
 #include "app/help_page.h"
 #include "app/history_buttons.h"
@@ -19,7 +18,9 @@
 #include "core/history_log.h"
 #include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
+#include "desktop/tray_arrival.h"
 #include "lists/adding_buttons.h"
+#include "lists/disk_acceptance.h"
 #include "lists/lists_area.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
@@ -118,6 +119,14 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
         this, {store_, platform_.autostart, platform_.prompts, platform_.programPath,
                [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
     tray_ = new desktop::cSysTray(platform_.tray, platform_.notices, this);
+    trayArrival_ = new desktop::TrayArrival(platform_.tray, this);
+    // A tray host that goes away would leave a window hidden in it out of reach.
+    connect(&platform_.tray, &platform::TrayBackend::availabilityChanged, this, [this](bool on) {
+        if (!on && hiddenInTray_) {
+            hiddenInTray_ = false;
+            showMinimized();
+        }
+    });
 
     makeStatusLine();
 
@@ -221,7 +230,7 @@ void Form1::wireLastRun() {
     lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, store::RunRecordFile(), this);
     // Every run of the window and every missed scheduled copy go to the run record, which the
     // last-run line then shows.
-    auto* disks = new DiskAcceptance(
+    auto* disks = new lists::DiskAcceptance(
         *lists_->ListView2, platform_.prompts, [this] { return appTitle_; }, this);
     connect(copyRuns_, &CopyRuns::runFinished, this, [this, disks](const CopyRuns::RunEnd& end) {
         if (!end.automatic && !end.quiet)
@@ -490,10 +499,21 @@ void Form1::bringBack() {
 }
 
 void Form1::showAtStart() {
-    if (startup_->Check9->isChecked())
-        hideToTray();
-    else
+    if (!startup_->Check9->isChecked()) {
         show();
+        return;
+    }
+    // The panel holding the tray may start after us: it is waited for a while, then the window
+    // settles for its taskbar entry, minimised.
+    trayArrival_->wait(
+        [this] {
+            if (!isVisible())
+                hideToTray();
+        },
+        [this] {
+            if (!isVisible())
+                showMinimized();
+        });
 }
 
 void Form1::showEvent(QShowEvent* event) {

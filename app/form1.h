@@ -30,6 +30,7 @@ class StatusLine;
 namespace desktop {
 class StartupOptions;
 class cSysTray;
+class TrayArrival;
 } // namespace desktop
 
 namespace store {
@@ -127,6 +128,7 @@ private:
     schedule::AutoCopy* autoCopy_ = nullptr;
     desktop::StartupOptions* startup_ = nullptr;
     desktop::cSysTray* tray_ = nullptr;
+    desktop::TrayArrival* trayArrival_ = nullptr;
     CopyRuns* copyRuns_ = nullptr;
     OnlyChangedChoice* onlyChanged_ = nullptr;
     HistoryButtons* history_ = nullptr;

@@ -9,16 +9,43 @@
 #ifdef REPLICANTO_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #endif
 
 namespace platform {
 
-SystemTrayBackend::SystemTrayBackend()
-    : icon_(std::make_unique<QSystemTrayIcon>()) {
+const QString SystemTrayBackend::kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+SystemTrayBackend::SystemTrayBackend() {
     // Until the icon has its place, a message asks again every tenth of a second.
     retry_.setSingleShot(true);
     retry_.setInterval(100);
     connect(&retry_, &QTimer::timeout, this, &SystemTrayBackend::tryPending);
+#ifdef REPLICANTO_HAVE_DBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface()) {
+        watcher_ = bus.interface()->isServiceRegistered(kWatcherService);
+        auto* watch = new QDBusServiceWatcher(kWatcherService, bus,
+                                              QDBusServiceWatcher::WatchForRegistration |
+                                                  QDBusServiceWatcher::WatchForUnregistration,
+                                              this);
+        connect(watch, &QDBusServiceWatcher::serviceRegistered, this,
+                [this] { watcherChanged(true); });
+        connect(watch, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this] { watcherChanged(false); });
+    }
+#endif
+    makeIcon();
+}
+
+void SystemTrayBackend::makeIcon() {
+    const bool shown = icon_ && icon_->isVisible();
+    const QString tip = icon_ ? icon_->toolTip() : QString();
+    const QIcon image = icon_ ? icon_->icon() : QIcon();
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    icon_->setToolTip(tip);
+    icon_->setIcon(image);
+    icon_->setContextMenu(menu_);
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 ++iconPresses_; // see messageClicked below
@@ -47,12 +74,22 @@ SystemTrayBackend::SystemTrayBackend()
                 Q_EMIT messageClicked();
         });
     });
+    if (shown)
+        icon_->show();
+}
+
+void SystemTrayBackend::watcherChanged(bool registered) {
+    watcher_ = registered;
+    // A host that starts (or starts again) learns of icons made from then on.
+    if (registered)
+        makeIcon();
+    Q_EMIT availabilityChanged(isAvailable());
 }
 
 SystemTrayBackend::~SystemTrayBackend() = default;
 
 bool SystemTrayBackend::isAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return watcher_ || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {
@@ -74,20 +111,10 @@ void SystemTrayBackend::setIcon(const QIcon& icon) {
 }
 
 bool SystemTrayBackend::desktopShowsMessages() const {
-#ifdef REPLICANTO_HAVE_DBUS
     // Qt hands the icon and its messages to the desktop (StatusNotifierItem and the
     // notification service) when a StatusNotifier watcher runs; otherwise it embeds the icon
     // in an XEmbed tray and draws the balloon itself, at the icon's place.
-    static const bool watched = [] {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        return bus.isConnected() && bus.interface() &&
-               bus.interface()->isServiceRegistered(
-                   QStringLiteral("org.kde.StatusNotifierWatcher"));
-    }();
-    return watched;
-#else
-    return false;
-#endif
+    return watcher_;
 }
 
 void SystemTrayBackend::putUp(const Message& message) {
@@ -148,6 +175,7 @@ void SystemTrayBackend::showNotice(const QString& title, const QString& text) {
 }
 
 void SystemTrayBackend::setMenu(QMenu* menu) {
+    menu_ = menu;
     icon_->setContextMenu(menu);
 }
 

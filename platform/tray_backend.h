@@ -45,6 +45,8 @@ Q_SIGNALS:
     void balloonClosed();
     // The message over the icon was clicked (the desktop does not say which message).
     void messageClicked();
+    // A notification area came (a tray host started late, or again) or went.
+    void availabilityChanged(bool available);
 };
 
 class SystemTrayBackend final : public TrayBackend {
@@ -67,6 +69,9 @@ public:
     // The icon where the desktop shows it (empty until it is shown), for tests on a real desktop.
     QRect geometry() const;
 
+    // The name a tray host of the desktop's bus registers (StatusNotifierItem hosts).
+    static const QString kWatcherService;
+
     // How long a message waits for the icon's place before it is dropped.
     static constexpr int kWaitForPlaceMs = 3000;
 
@@ -80,12 +85,18 @@ private:
     // Shows the message once the icon's place is known; a later message or a hide takes the
     // place of one still waiting.
     void putUp(const Message& message);
+    // A new icon in place of the old one, with its tip, image and menu: a tray host that
+    // starts after the program only learns of icons made while it runs.
+    void makeIcon();
+    void watcherChanged(bool registered);
     void tryPending();
     // Whether a notification service of the desktop shows the messages (and places them
     // itself) instead of Qt's own balloon, which needs the icon's place.
     bool desktopShowsMessages() const;
 
     std::unique_ptr<QSystemTrayIcon> icon_;
+    QMenu* menu_ = nullptr;
+    bool watcher_ = false; // a tray host's watcher is on the bus
     quint64 iconPresses_ = 0;
     Message pending_;
     bool waiting_ = false;

@@ -1,6 +1,6 @@
 #include "app/copy_runs.h"
-#include "app/disk_acceptance.h"
 #include "core/destination_disks.h"
+#include "lists/disk_acceptance.h"
 #include "tests/app/form_fixture.h"
 #include "tests/support/private_mounts.h"
 
@@ -41,7 +41,7 @@ private Q_SLOTS:
         FormFixture f({{"Listview1", testing::fileEntries({src})}, {"Listview2", stick + "/;"}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(50);
-        auto* acceptance = form.findChild<app::DiskAcceptance*>();
+        auto* acceptance = form.findChild<lists::DiskAcceptance*>();
         QVERIFY(acceptance);
         QCOMPARE(acceptance->offerFor(0),
                  QStringLiteral("Copy onto stickB (tmpfs) here from now on"));

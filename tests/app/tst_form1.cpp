@@ -359,16 +359,30 @@ private Q_SLOTS:
         QVERIFY(!f.tray.shown);
     }
 
+    // Started in the tray: into it at once when there is one; otherwise nothing shows until
+    // the panel with the tray comes (it often starts after the programs of the session). A
+    // tray host that goes away gives the hidden window back, minimised.
     void startInTheTray() {
-        for (bool tray : {true, false}) {
+        for (bool trayAtOnce : {true, false}) {
             FormFixture f({{"Minimized", "On"}});
-            f.tray.available = tray;
+            f.tray.available = trayAtOnce;
             app::Form1& form = f.load();
             QVERIFY(f.child<QCheckBox>("Check9")->isChecked());
             form.showAtStart();
-            QCOMPARE(form.HiddenInTray(), tray);
-            QCOMPARE(form.isMinimized(), !tray);
-            QCOMPARE(f.tray.balloons.size(), tray ? 1 : 0);
+            if (!trayAtOnce) {
+                QTest::qWait(300);
+                QVERIFY(!form.isVisible() && !form.HiddenInTray());
+                f.tray.available = true;
+                Q_EMIT f.tray.availabilityChanged(true);
+            }
+            QVERIFY(form.HiddenInTray());
+            QVERIFY(!form.isVisible());
+            QCOMPARE(f.tray.balloons.size(), 1);
+
+            f.tray.available = false;
+            Q_EMIT f.tray.availabilityChanged(false);
+            QVERIFY(!form.HiddenInTray());
+            QVERIFY(form.isMinimized());
         }
     }
 

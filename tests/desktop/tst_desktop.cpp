@@ -1,5 +1,6 @@
 #include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
+#include "desktop/tray_arrival.h"
 #include "platform/autostart.h"
 #include "platform/fake_notices.h"
 #include "platform/fake_prompts.h"
@@ -113,6 +114,34 @@ private Q_SLOTS:
         Q_EMIT backend.doubleClicked(1);
         QCOMPARE(up.count(), 1);
         QCOMPARE(up[0][0].toInt(), 2);
+    }
+
+    // A wait for the notification area ends when it comes, whether it is announced or only
+    // found there, or gives up after its patience; never both.
+    void trayArrivalWaitsThenGivesUp() {
+        struct Case {
+            bool announced;
+            bool comes;
+        };
+        for (const Case c : {Case{true, true}, Case{false, true}, Case{false, false}}) {
+            platform::FakeTrayBackend backend;
+            backend.available = false;
+            desktop::TrayArrival arrival(backend);
+            int arrived = 0;
+            int gaveUp = 0;
+            arrival.wait([&] { ++arrived; }, [&] { ++gaveUp; }, std::chrono::milliseconds(800));
+            QTest::qWait(100);
+            QCOMPARE(arrived + gaveUp, 0);
+            if (c.comes) {
+                backend.available = true;
+                if (c.announced)
+                    Q_EMIT backend.availabilityChanged(true);
+            }
+            QTest::qWait(1200);
+            QCOMPARE(arrived, c.comes ? 1 : 0);
+            QCOMPARE(gaveUp, c.comes ? 0 : 1);
+            QVERIFY(!arrival.isWaiting());
+        }
     }
 
     // With a notification service, notices go there, with or without an icon in a

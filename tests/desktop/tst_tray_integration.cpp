@@ -10,7 +10,6 @@
 #include "platform/fake_clock.h"
 #include "platform/fake_launcher.h"
 #include "platform/fake_notices.h"
-#include "platform/fake_notices.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_random_draw.h"
 #include "platform/launcher.h"

@@ -13,7 +13,7 @@ namespace platform {
 class Prompts;
 }
 
-namespace app {
+namespace lists {
 
 // Lets the user take another disk found at a destination folder as one of the folder's own: a
 // question after a manual run that was refused there, and an item of the Destination pane's
@@ -44,4 +44,4 @@ private:
     std::function<QString()> appTitle_;
 };
 
-} // namespace app
+} // namespace lists

@@ -1,11 +1,11 @@
-#include "app/disk_acceptance.h"
+#include "lists/disk_acceptance.h"
 
 #include "platform/prompts.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
 
-namespace app {
+namespace lists {
 
 namespace {
 
@@ -75,4 +75,4 @@ void DiskAcceptance::showMenu(const QPoint& at) {
     menu.exec(destinations_.viewport()->mapToGlobal(at));
 }
 
-} // namespace app
+} // namespace lists
