@@ -11,11 +11,19 @@ public:
         : now_(std::move(start)) {}
 
     QDateTime now() const override { return now_; }
+    std::int64_t elapsedMs() const override { return elapsedMs_; }
+    // The wall clock is set: it alone moves.
     void set(const QDateTime& t) { now_ = t; }
-    void advance(double seconds) { now_ = now_.addMSecs(qRound64(seconds * 1000.0)); }
+    // Time passes, or the machine sleeps: both clocks move.
+    void advance(double seconds) {
+        const qint64 ms = qRound64(seconds * 1000.0);
+        now_ = now_.addMSecs(ms);
+        elapsedMs_ += ms;
+    }
 
 private:
     QDateTime now_;
+    std::int64_t elapsedMs_ = 0;
 };
 
 } // namespace platform

@@ -27,6 +27,7 @@ const QString kNextCopy = QStringLiteral("On. Next copy will occur in: ");
 const QString kOffLine = QStringLiteral("Auto Copy is Off.");
 constexpr int kTickMs = 1000;
 constexpr qint64 kNoteEverySeconds = 60;
+constexpr std::int64_t kCatchUpDelayMs = std::int64_t(AutoCopy::kCatchUpDelaySeconds) * 1000;
 
 QDateTime toWholeSecond(const QDateTime& t) {
     return t.addMSecs(-t.time().msec());
@@ -73,6 +74,7 @@ void AutoCopy::PushButton13_Click() {
     if (toggle->text() == kTurnOn) {
         toggle->setText(kTurnOff);
         previousTick_ = {};
+        previousElapsed_.reset();
         if (!copying_)
             setInterval(kTickMs);
         trap.run(3, [&] {
@@ -87,8 +89,8 @@ void AutoCopy::PushButton13_Click() {
         toggle->setText(kTurnOn);
         setInterval(0);
         // A copy missed while on is not made once auto copy is off.
-        catchUpAt_ = {};
-        holdLineUntil_ = {};
+        catchUpAtMs_.reset();
+        holdLineUntilMs_.reset();
         // A run on keeps its line (and a manual one its bar); this shows once it is over.
         w_.status.setScheduleBarIdle();
         w_.status.setScheduleLine(kOffLine);
@@ -115,6 +117,7 @@ void AutoCopy::restoreState(core::Trap& trap) {
             const QDateTime seen = m_.lastTimerSeen ? m_.lastTimerSeen() : QDateTime();
             if (seen.isValid() && seen < w_.clock.now()) {
                 previousTick_ = seen;
+                previousElapsed_.reset();
                 fromStart_ = true;
             }
             Q_EMIT switched(true);
@@ -133,8 +136,41 @@ void AutoCopy::copySequence() {
     });
 }
 
-bool AutoCopy::holdingLine(const QDateTime& now) const {
-    return holdLineUntil_.isValid() && now < holdLineUntil_;
+QDateTime AutoCopy::catchUpAt() const {
+    if (!catchUpAtMs_)
+        return {};
+    return w_.clock.now().addMSecs(*catchUpAtMs_ - w_.clock.elapsedMs());
+}
+
+bool AutoCopy::holdingLine() const {
+    return holdLineUntilMs_ && w_.clock.elapsedMs() < *holdLineUntilMs_;
+}
+
+AutoCopy::Look AutoCopy::look(bool wokeUp) {
+    Look l;
+    l.previous = previousTick_;
+    l.now = w_.clock.now();
+    const std::int64_t elapsed = w_.clock.elapsedMs();
+    if (l.previous.isValid() && previousElapsed_) {
+        l.stepMs = l.previous.msecsTo(l.now) - (elapsed - *previousElapsed_);
+        // After a wake-up, a wall clock that ran ahead of the other one is put down to the
+        // sleep: not every clock that nobody sets counts sleeps.
+        if (wokeUp && l.stepMs > 0)
+            l.stepMs = 0;
+    }
+    previousTick_ = l.now;
+    previousElapsed_ = elapsed;
+    clockWasSet(l);
+    return l;
+}
+
+void AutoCopy::clockWasSet(const Look& l) {
+    // Set back before the misses told of, when the clock had been set over them: they come
+    // again and are copied then, so no catch-up waits for them and their line goes.
+    if (missedOnlyBySetting_ && l.now < lastMissed_) {
+        catchUpAtMs_.reset();
+        holdLineUntilMs_.reset();
+    }
 }
 
 void AutoCopy::noteTimer(const QDateTime& now, bool always) {
@@ -147,71 +183,102 @@ void AutoCopy::noteTimer(const QDateTime& now, bool always) {
     }
 }
 
-bool AutoCopy::catchUpIfDue(const QDateTime& now) {
-    if (!catchUpAt_.isValid() || now < catchUpAt_ || copying_)
+bool AutoCopy::catchUpIfDue() {
+    if (!catchUpAtMs_ || w_.clock.elapsedMs() < *catchUpAtMs_ || copying_)
         return false;
-    catchUpAt_ = {};
-    holdLineUntil_ = {};
+    catchUpAtMs_.reset();
+    holdLineUntilMs_.reset();
     copySequence();
     return true;
 }
 
-void AutoCopy::missed(const QDateTime& due, const QDateTime& now) {
-    QString line =
-        QStringLiteral("The copy due at %1 was missed while %2.")
-            .arg(core::dueText(due, now), fromStart_ ? QStringLiteral("Replicanto was not running")
-                                                     : QStringLiteral("the computer was asleep"));
+void AutoCopy::missed(const QDateTime& due, const QDateTime& now, MissedWhile why) {
+    const std::int64_t elapsed = w_.clock.elapsedMs();
+    QString line = QStringLiteral("The copy due at %1 ").arg(core::dueText(due, now));
+    switch (why) {
+    case MissedWhile::Asleep:
+        line += QStringLiteral("was missed while the computer was asleep.");
+        break;
+    case MissedWhile::NotRunning:
+        line += QStringLiteral("was missed while Replicanto was not running.");
+        break;
+    case MissedWhile::ClockSet:
+        line += QStringLiteral("was missed because the clock was changed.");
+        break;
+    }
+    if (!catchUpAtMs_ && !holdingLine())
+        missedOnlyBySetting_ = true; // the first of the misses the line and a catch-up are for
+    missedOnlyBySetting_ = missedOnlyBySetting_ && why == MissedWhile::ClockSet;
+    lastMissed_ = due;
     // However many moments were missed, one copy makes up for them.
-    if (!catchUpAt_.isValid() && m_.catchUp && m_.catchUp())
-        catchUpAt_ = now.addSecs(kCatchUpDelaySeconds);
-    if (catchUpAt_.isValid())
-        line += QStringLiteral(" It will be made in %1 seconds.").arg(now.secsTo(catchUpAt_));
-    holdLineUntil_ = now.addSecs(kCatchUpDelaySeconds);
+    if (!catchUpAtMs_ && m_.catchUp && m_.catchUp())
+        catchUpAtMs_ = elapsed + kCatchUpDelayMs;
+    if (catchUpAtMs_)
+        line +=
+            QStringLiteral(" It will be made in %1 seconds.").arg((*catchUpAtMs_ - elapsed) / 1000);
+    holdLineUntilMs_ = elapsed + kCatchUpDelayMs;
     w_.status.setScheduleLine(line);
     if (m_.missed)
         m_.missed(due, line);
 }
 
-void AutoCopy::checkDue(const QDateTime& previous, const QDateTime& now) {
+void AutoCopy::checkDue(const Look& l) {
     const core::Calendar calendar = w_.panel.calendar();
-    // Without an earlier tick, the current second is the one to look at.
+    const QDateTime& now = l.now;
+    // Without an earlier tick, or with the clock set back since, the current second is the one
+    // to look at.
     const QDateTime since =
-        previous.isValid() && previous < now ? previous : toWholeSecond(now).addMSecs(-1);
+        l.previous.isValid() && l.previous < now ? l.previous : toWholeSecond(now).addMSecs(-1);
     const QDateTime due = calendar.lastDue(now);
     const bool fresh = due.isValid() && due > since && due != lastCopiedMoment_;
     if (fresh) {
+        // The wall clock reached the moment by being set forward, not by time passing.
+        const bool setOver = due > l.unset();
+        const bool onTime = due.msecsTo(now) <= core::kOnTimeMs ||
+                            (!setOver && due.msecsTo(l.unset()) <= core::kOnTimeMs);
         // One moment is dealt with once, however the ticks and the clock fall around it.
-        lastCopiedMoment_ = due;
-        if (due.msecsTo(now) <= core::kOnTimeMs) {
-            catchUpAt_ = {}; // the copy on time makes up for one missed before
+        if (onTime) {
+            lastCopiedMoment_ = due;
+            catchUpAtMs_.reset(); // the copy on time makes up for one missed before
             copySequence();
+        } else if (setOver) {
+            // The clock may come back before it: it is not dealt with, and runs then.
+            missed(due, now, MissedWhile::ClockSet);
         } else {
-            missed(due, now);
+            lastCopiedMoment_ = due;
+            missed(due, now, fromStart_ ? MissedWhile::NotRunning : MissedWhile::Asleep);
         }
     }
     fromStart_ = false;
-    const bool caughtUp = catchUpIfDue(now);
+    const bool caughtUp = catchUpIfDue();
     noteTimer(now, fresh || caughtUp);
 }
 
 void AutoCopy::wokeUp() {
     if (interval_ == 0 || copying_)
         return;
-    const QDateTime now = w_.clock.now();
-    const QDateTime previous = previousTick_;
-    previousTick_ = now;
+    const Look l = look(true);
     if (w_.panel.Option1->isChecked() || w_.panel.Option2->isChecked())
-        checkDue(previous, now);
+        checkDue(l);
 }
 
-void AutoCopy::calendarTick(core::Trap& trap, const QDateTime& previous, const QDateTime& now) {
+QDateTime AutoCopy::nextCopy(const QDateTime& second) const {
+    const core::Calendar calendar = w_.panel.calendar();
+    QDateTime next = calendar.nextDue(second);
+    // A moment already dealt with, which the clock set back reaches again, does not run twice.
+    if (next.isValid() && next == lastCopiedMoment_)
+        return calendar.nextDue(next.addSecs(1));
+    return next;
+}
+
+void AutoCopy::calendarTick(core::Trap& trap, const Look& l) {
     SchedulePanel& p = w_.panel;
     trap.run(4, [&] {
         // The countdown runs to the copy that will really run: later today, or on the next day
         // (of the week) that has one. The bar fills over the same time, from when that copy
         // became the next one.
-        const QDateTime second = toWholeSecond(now);
-        const QDateTime next = p.calendar().nextDue(second);
+        const QDateTime second = toWholeSecond(l.now);
+        const QDateTime next = nextCopy(second);
         const std::int64_t until = second.secsTo(next);
         if (next != spanTarget_ || p.ScheduleSpan < double(until)) {
             p.ScheduleSpan = double(until);
@@ -219,14 +286,14 @@ void AutoCopy::calendarTick(core::Trap& trap, const QDateTime& previous, const Q
         }
         p.ElapsedSeconds = std::int32_t(core::roundHalfEven(p.ScheduleSpan - double(until)));
         showProgress(p.ScheduleSpan, p.ElapsedSeconds);
-        if (holdingLine(now))
+        if (holdingLine())
             return;
         QString line = kNextCopy + core::countdownText(until);
         if (p.Option1->isChecked())
             line += QStringLiteral(" [") + p.cboWeekly->currentText() + QLatin1Char(']');
         w_.status.setScheduleLine(line);
     });
-    checkDue(previous, now);
+    checkDue(l);
 }
 
 void AutoCopy::Timer1_Timer() {
@@ -238,20 +305,18 @@ void AutoCopy::Timer1_Timer() {
         w_.status.setScheduleLine(kOffLine);
         return;
     }
-    const QDateTime now = w_.clock.now();
-    const QDateTime previous = previousTick_;
-    previousTick_ = now;
+    const Look l = look(false);
     if (p.ElapsedSeconds < std::numeric_limits<std::int32_t>::max())
         ++p.ElapsedSeconds;
 
     const bool weekly = p.Option1->isChecked();
     if (weekly || p.Option2->isChecked()) {
-        calendarTick(trap, previous, now);
+        calendarTick(trap, l);
         return;
     }
     fromStart_ = false; // Copy every looks at no moments
-    const bool caughtUp = catchUpIfDue(now);
-    noteTimer(now, caughtUp);
+    const bool caughtUp = catchUpIfDue();
+    noteTimer(l.now, caughtUp);
     if (!p.Option3->isChecked())
         return;
 

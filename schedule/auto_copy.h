@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -60,7 +61,7 @@ public:
     void wokeUp();
 
     // Whether a missed copy is waiting to be made, and when.
-    QDateTime catchUpAt() const { return catchUpAt_; }
+    QDateTime catchUpAt() const;
     // How long after a missed copy is noticed it is made (network drives and USB sticks need a
     // moment after waking).
     static constexpr int kCatchUpDelaySeconds = 30;
@@ -76,28 +77,49 @@ Q_SIGNALS:
     void switched(bool on);
 
 private:
+    // One look of the timer at the clock: at a tick or at a wake-up.
+    struct Look {
+        QDateTime previous; // the look before (invalid: none)
+        QDateTime now;
+        // How much further the wall clock moved than the time that passed since the previous
+        // look: how far it was set, forward above zero.
+        std::int64_t stepMs = 0;
+        // Where the wall clock would stand had nobody set it.
+        QDateTime unset() const { return now.addMSecs(-stepMs); }
+    };
+    enum class MissedWhile { Asleep, NotRunning, ClockSet };
+
+    Look look(bool wokeUp);
+    void clockWasSet(const Look& l);
+    QDateTime nextCopy(const QDateTime& second) const;
     void setInterval(int ms);
     void showProgress(double maximum, std::optional<double> value);
     void copySequence();
-    void calendarTick(core::Trap& trap, const QDateTime& previous, const QDateTime& now);
-    // Copies when a due moment passed since `previous`, on time; reports it when late.
-    void checkDue(const QDateTime& previous, const QDateTime& now);
-    void missed(const QDateTime& due, const QDateTime& now);
-    bool catchUpIfDue(const QDateTime& now);
+    void calendarTick(core::Trap& trap, const Look& l);
+    // Copies when a due moment passed since the previous look, on time; reports it when late.
+    void checkDue(const Look& l);
+    void missed(const QDateTime& due, const QDateTime& now, MissedWhile why);
+    bool catchUpIfDue();
     void noteTimer(const QDateTime& now, bool always);
-    bool holdingLine(const QDateTime& now) const;
+    bool holdingLine() const;
 
     Wiring w_;
     Memory m_;
     int interval_ = 0;
     bool copying_ = false;
     QDateTime previousTick_;
+    std::optional<std::int64_t> previousElapsed_; // elapsedMs() at previousTick_
+    // The latest due moment dealt with: copied at its time, or missed and told. A moment the
+    // clock was set over is not dealt with: it is copied when the clock reaches it again.
     QDateTime lastCopiedMoment_;
-    QDateTime spanTarget_;    // the due moment ScheduleSpan was measured to
-    QDateTime catchUpAt_;     // a missed copy is made then
-    QDateTime lastNoted_;     // when timerSeen was last told
-    QDateTime holdLineUntil_; // until then the status line keeps the missed copy's line
-    bool fromStart_ = false;  // the previous tick is the one recorded before this start
+    QDateTime spanTarget_; // the due moment ScheduleSpan was measured to
+    // Times on the clock's elapsedMs(), which setting the wall clock does not move.
+    std::optional<std::int64_t> catchUpAtMs_;     // a missed copy is made then
+    std::optional<std::int64_t> holdLineUntilMs_; // the status line keeps the miss's line
+    QDateTime lastMissed_;             // the latest miss the held line or a waiting catch-up is for
+    bool missedOnlyBySetting_ = false; // ... each of them a moment the clock was set over
+    QDateTime lastNoted_;              // when timerSeen was last told
+    bool fromStart_ = false;           // the previous tick is the one recorded before this start
 };
 
 } // namespace schedule

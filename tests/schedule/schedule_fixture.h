@@ -52,6 +52,7 @@ struct Schedule {
                                         errors << e;
                                     }};
     QList<QDateTime> missed; // the due moments told as missed
+    QStringList missedLines; // and what was said of each
     QDateTime timerSeen;     // as recorded
     QList<QDateTime> timerNotes;
 
@@ -67,8 +68,9 @@ struct Schedule {
             timerSeen = when;
             timerNotes << when;
         };
-        memory.missed = [this](const QDateTime& due, const QString&) {
+        memory.missed = [this](const QDateTime& due, const QString& said) {
             missed << due;
+            missedLines << said;
         };
         autoCopy.setMemory(std::move(memory));
     }

@@ -43,7 +43,7 @@ class TestMissedCopies : public QObject {
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
-    // The machine sleeps (or the program is frozen, or the clock is set forward) across 10:00:
+    // The machine sleeps (or the program is frozen) across 10:00:
     // the miss is told; with catch-up on, one copy follows about 30 s after it was noticed, and
     // the next day's copy keeps to the calendar.
     void aMomentPassedInASleep_data() {
