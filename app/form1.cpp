@@ -53,6 +53,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QUrl>
+#include <QWindow>
 
 namespace app {
 
@@ -162,9 +163,10 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
         {store_, lists_->files(), lists_->folders(), lists_->destinations(), reporter}, this);
     // The icon's clicks, its menu and its notices.
     new TrayMenu({*tray_, *copyRuns_, *autoCopy_, *history_, [this] { bringBack(); },
-                  [this] { close(); },
+                  [this] { hideToTray(); }, [this] { close(); },
+                  [this] { return isVisible() && !isMinimized(); },
                   [this] {
-                      return isHidden() || isMinimized();
+                      return isAway();
                   }},
                  this);
 
@@ -256,7 +258,7 @@ void Form1::wireLastRun() {
         lastRun_->file().recordMissed(due);
         lastRun_->refresh();
         // The status line says it to a window in view; one that is away hears it by a notice.
-        if (isHidden() || isMinimized())
+        if (isAway())
             tray_->ShowNotice(line, core::kProductName);
     };
     autoCopy_->setMemory(std::move(memory));
@@ -482,6 +484,13 @@ void Form1::hideToTray() {
     tray_->ShowBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
                                       "'Q' icon (Q for Quillmere) to bring the software back."),
                        core::kProductName, 5, true);
+}
+
+bool Form1::isAway() const {
+    // Out of sight (hidden, minimised, covered, on another workspace) or not the window the
+    // user works in: what happens meanwhile is told by a notice.
+    const QWindow* window = windowHandle();
+    return isHidden() || isMinimized() || !isActiveWindow() || !window || !window->isExposed();
 }
 
 void Form1::bringBack() {

@@ -100,6 +100,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window is out of the user's sight or attention.
+    bool isAway() const;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

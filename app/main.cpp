@@ -43,6 +43,10 @@ int main(int argc, char* argv[]) {
             return *code;
     }
 
+    // Asked for Wayland where Qt's Wayland plugin may be missing (qt6-wayland is only
+    // recommended) but an X server is there, as Xwayland is: X11 takes over instead of an abort.
+    if (qgetenv("QT_QPA_PLATFORM") == "wayland" && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
     // While the window waits in the tray, closing some other window (a message box) must not end
     // the program; only closing the main window does.

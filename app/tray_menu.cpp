@@ -24,6 +24,11 @@ TrayMenu::TrayMenu(Wiring wiring, QObject* parent)
     menu_->setObjectName(QStringLiteral("TrayMenu"));
     connect(menu_->addAction(QStringLiteral("Show Replicanto")), &QAction::triggered, this,
             [this] { w_.showWindow(); });
+    // A way back to the tray that needs no minimise, which some desktops never tell of.
+    hide_ = menu_->addAction(QStringLiteral("Hide"));
+    connect(hide_, &QAction::triggered, this, [this] { w_.hideWindow(); });
+    connect(menu_.get(), &QMenu::aboutToShow, this,
+            [this] { hide_->setEnabled(w_.windowShowing()); });
     menu_->addSeparator();
     copyNow_ = menu_->addAction(QStringLiteral("Copy Files Now"));
     connect(copyNow_, &QAction::triggered, this, &TrayMenu::copyNow);
@@ -46,10 +51,14 @@ TrayMenu::TrayMenu(Wiring wiring, QObject* parent)
     });
     connect(&w_.runs, &CopyRuns::runFinished, this, &TrayMenu::runFinished);
 
-    // The left button brings the window back; the right one opens the menu, which the desktop
-    // does by itself.
+    // The left button brings the window back, or puts a window that is showing away; the right
+    // one opens the menu, which the desktop does by itself.
     connect(&w_.tray, &desktop::cSysTray::MouseUp, this, [this](int button) {
-        if (button == 1)
+        if (button != 1)
+            return;
+        if (w_.windowShowing())
+            w_.hideWindow();
+        else
             w_.showWindow();
     });
     connect(&w_.tray, &desktop::cSysTray::NoticeClicked, &w_.history,

@@ -36,8 +36,11 @@ public:
         schedule::AutoCopy& autoCopy;
         HistoryButtons& history;
         std::function<void()> showWindow; // in front, with the focus
+        std::function<void()> hideWindow; // into the tray
         std::function<void()> quit;       // the window's close: the lists are saved
-        // The window is hidden in the tray or minimised.
+        // The window is on the screen, not minimised.
+        std::function<bool()> windowShowing;
+        // The window is out of the user's sight or attention.
         std::function<bool()> windowAway;
     };
 
@@ -60,6 +63,7 @@ private:
     QAction* copyNow_ = nullptr;
     QAction* stop_ = nullptr;
     QAction* toggle_ = nullptr;
+    QAction* hide_ = nullptr;
 };
 
 } // namespace app

@@ -14,8 +14,8 @@ using testing::TempDir;
 
 namespace {
 
-const QStringList kMenu{
-    "Show Replicanto", "-", "Copy Files Now", "Turn On Auto Copy", "View History Log", "-", "Quit"};
+const QStringList kMenu{"Show Replicanto",  "Hide", "-",   "Copy Files Now", "Turn On Auto Copy",
+                        "View History Log", "-",    "Quit"};
 
 // One source file copied into one folder that exists and `missing` that do not: each of those
 // is a copy not made.
@@ -36,6 +36,9 @@ enum class Away { Shown, Hidden, Minimised };
 
 void putAway(app::Form1& form, Away where) {
     form.show();
+    // In view means the window the user works in.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     if (where == Away::Hidden)
         form.hideToTray();
     else if (where == Away::Minimised)
@@ -66,6 +69,24 @@ class TestTrayMenu : public QObject {
 private Q_SLOTS:
     void initTestCase() { testing::isolatedEnvironment(); }
 
+    // Where the desktop never tells of a minimise (Wayland), the icon is the way to the tray: a
+    // left click puts a showing window there and brings it back, and the menu's "Hide" does
+    // the first.
+    void iconTogglesTheWindow() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        putAway(form, Away::Shown);
+        Q_EMIT f.tray.released(1);
+        QVERIFY(form.HiddenInTray() && !form.isVisible());
+        Q_EMIT f.tray.released(1);
+        QVERIFY(!form.HiddenInTray() && form.isVisible());
+        Q_EMIT f.tray.menu->aboutToShow();
+        QVERIFY(f.tray.choose("Hide"));
+        QVERIFY(form.HiddenInTray());
+        Q_EMIT f.tray.menu->aboutToShow();
+        QVERIFY(!f.tray.choose("Hide")); // nothing showing to hide
+    }
+
     // The menu's toggle reads as the window's does, whoever turns it, from start-up on.
     void toggleFollowsAutoCopy() {
         FormFixture f;
@@ -75,9 +96,9 @@ private Q_SLOTS:
         QVERIFY(f.tray.choose("Turn On Auto Copy"));
         QCOMPARE(toggle->text(), "Turn Off Auto Copy");
         QCOMPARE(form.autoCopy().interval(), 1000);
-        QCOMPARE(f.tray.menuItems()[3], "Turn Off Auto Copy");
+        QCOMPARE(f.tray.menuItems()[4], "Turn Off Auto Copy");
         toggle->click();
-        QCOMPARE(f.tray.menuItems()[3], "Turn On Auto Copy");
+        QCOMPARE(f.tray.menuItems()[4], "Turn On Auto Copy");
         QVERIFY(f.tray.choose("Turn On Auto Copy"));
         QVERIFY(f.tray.choose("Turn Off Auto Copy"));
         QCOMPARE(toggle->text(), "Turn On Auto Copy");
@@ -85,7 +106,7 @@ private Q_SLOTS:
 
         FormFixture on({{"StartStopState", "On"}});
         on.load();
-        QCOMPARE(on.tray.menuItems()[3], "Turn Off Auto Copy");
+        QCOMPARE(on.tray.menuItems()[4], "Turn Off Auto Copy");
     }
 
     // The left button and "Show Replicanto" bring the window back; the right button only opens
