@@ -183,7 +183,8 @@ private Q_SLOTS:
             home_.write("state/Quillmere/Replicanto-last-run",
                         "started=" + started.toString(Qt::ISODate).toUtf8() +
                             "\nended=" + started.addSecs(5).toString(Qt::ISODate).toUtf8() +
-                            "\nhow=automatic\ncopied=1\nnotCopied=0\nstopped=no\ntimerSeen=" +
+                            "\nhow=automatic\ncopied=1\nunchanged=0\nnotCopied=0\nstopped=no\n"
+                            "logProblem=\nmissedDue=\nmissedCount=0\ntimerSeen=" +
                             timerSeen.toString(Qt::ISODate).toUtf8() + "\n");
         };
         // Two hours ago, in local time: the moment has passed whatever the time of day.
