@@ -128,10 +128,13 @@ core::CopyEnv CopyRuns::environment() const {
     return env;
 }
 
-void CopyRuns::startWalk(OnWalkEnd onEnd, bool polite, const core::CopyPlan* plan) {
+void CopyRuns::startWalk(OnWalkEnd onEnd, const QDateTime& started, bool automatic,
+                         const core::CopyPlan* plan) {
     if (!plan)
         plan = &w_.plan();
     onEnd_ = std::move(onEnd);
+    walkStarted_ = started;
+    walkAutomatic_ = automatic;
     // An idle suspend would cut the copy short; the hold goes the moment the walk ends.
     stopping_ = false;
     // While a walk runs, the button that starts one stops it instead.
@@ -142,11 +145,12 @@ void CopyRuns::startWalk(OnWalkEnd onEnd, bool polite, const core::CopyPlan* pla
     core::CopyEnv env = environment();
     disks_ = std::make_shared<core::DiskGuard>();
     env.disks = disks_;
-    if (polite && politeStart_)
+    if (automatic && politeStart_)
         politeStart_([&] { walk_.start(*plan, env); });
     else
         walk_.start(*plan, env);
     Q_EMIT walkingChanged(true);
+    Q_EMIT runStarted(automatic, started);
 }
 
 void CopyRuns::walkEnded(const core::CopyTally& tally) {
@@ -219,11 +223,18 @@ void CopyRuns::startManualRun(bool quiet) {
     w_.status.setManualBar(0, kBarSteps, QStringLiteral("%p%"));
     manualWalk_ = true;
     const bool onlyChanged = onlyChanged_ && onlyChanged_();
-    startWalk([this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped,
-                                         const QList<core::DiskRefusal>& otherDisks) {
+    const OnWalkEnd onEnd = [this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped,
+                                                       const QList<core::DiskRefusal>& otherDisks) {
         manualWalk_ = false;
+        RunEnd end;
+        end.quiet = quiet;
+        end.stopped = stopped;
+        end.started = started_;
         // The run ends here, however long "Done." then stays open.
-        const QDateTime ended = platform_.clock.now();
+        end.ended = platform_.clock.now();
+        end.tally = tally;
+        end.otherDisks = otherDisks;
+        Q_EMIT runEnded(end);
         // Nothing is being copied any more: behind "Done." the bar is idle again and the status
         // line reads "Copying up files..." (or says that history lines were lost); after the
         // pause that follows "Done.", the line from before the run comes back.
@@ -236,15 +247,9 @@ void CopyRuns::startManualRun(bool quiet) {
                                           ? platform::MessageIcon::Exclamation
                                           : platform::MessageIcon::None);
         finishManualRun();
-        RunEnd end;
-        end.quiet = quiet;
-        end.stopped = stopped;
-        end.started = started_;
-        end.ended = ended;
-        end.tally = tally;
-        end.otherDisks = otherDisks;
         Q_EMIT runFinished(end);
-    });
+    };
+    startWalk(onEnd, started_);
 }
 
 void CopyRuns::finishManualRun() {
@@ -298,6 +303,8 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
         end.emptyPlan = emptyPlan;
         end.tally = tally;
         end.otherDisks = otherDisks;
+        if (!emptyPlan)
+            Q_EMIT runEnded(end);
         Q_EMIT runFinished(end);
         // The completion shows for one pass of the event loop; then the line is the manual run's
         // still on, or the schedule's.
@@ -310,15 +317,25 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
     if (emptyPlan)
         finish({}, false, {});
     else
-        startWalk(std::move(finish), true, plan);
+        startWalk(std::move(finish), started, true, plan);
 }
 
-void CopyRuns::shutdown() {
+std::optional<CopyRuns::RunEnd> CopyRuns::shutdown() {
     pause_.stop();
     waitingAutoRuns_.clear();
     onEnd_ = nullptr;
-    walk_.stop();
+    const std::optional<core::CopyTally> tally = walk_.stop();
     platform_.power.releaseSleep();
+    if (!tally)
+        return std::nullopt;
+    RunEnd end;
+    end.automatic = walkAutomatic_;
+    end.quiet = true;
+    end.stopped = true;
+    end.started = walkStarted_;
+    end.ended = platform_.clock.now();
+    end.tally = *tally;
+    return end;
 }
 
 } // namespace app

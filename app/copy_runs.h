@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -62,8 +63,6 @@ public:
     // From the click of "Copy Files Now (Test)" until the pause after its "Done." is over:
     // meanwhile the status line and the bar are the run's.
     bool isManualRunOn() const { return w_.status.isManualRunOn(); }
-    // Stops a running walk without leaving a half-written target, and waits for it.
-    void shutdown();
 
     // "Done." alone when every copy was made; otherwise with the counts and what the run could
     // not do, was stopped before, or (with the only-changed choice) left alone.
@@ -99,8 +98,16 @@ public:
     // An automatic copy of `plan` (such as one destination's rows), at the automatic runs'
     // priority; false while a walk runs. `after` hears how it ended.
     bool copyInBackground(const core::CopyPlan& plan, std::function<void(const RunEnd&)> after);
+    // Stops a running walk without leaving a half-written target, and waits for it. Answers how
+    // the run it stopped ended (stopped, with what it did), when a walk was running; no
+    // `runEnded` or `runFinished` comes for that run.
+    std::optional<RunEnd> shutdown();
 
 Q_SIGNALS:
+    // A run's walk has started: from now until `runEnded` (or shutdown()) it is under way.
+    void runStarted(bool automatic, const QDateTime& started);
+    // The walk of a run that started is over, before anything is said of it ("Done.").
+    void runEnded(const app::CopyRuns::RunEnd& end);
     // The manual run is over and has put back the status line it saved.
     void manualRunEnded();
     // A walk began or ended: meanwhile "Copy Files Now (Test)" reads "Stop Copying".
@@ -114,8 +121,10 @@ private:
 
     core::CopyEnv environment() const;
     void startManualRun(bool quiet);
-    // Walks `plan`, or the window's plan when none is given.
-    void startWalk(OnWalkEnd onEnd, bool polite = false, const core::CopyPlan* plan = nullptr);
+    // Walks `plan`, or the window's plan when none is given, for the run that began at
+    // `started`; an automatic run's walk copies politely.
+    void startWalk(OnWalkEnd onEnd, const QDateTime& started, bool automatic = false,
+                   const core::CopyPlan* plan = nullptr);
     void runInBackground(const core::CopyPlan* plan, std::function<void(const RunEnd&)> after);
     void walkEnded(const core::CopyTally& tally);
     void finishManualRun();
@@ -135,7 +144,9 @@ private:
     QString idleCaption_; // of "Copy Files Now (Test)" while no walk runs
     QList<std::function<void()>> waitingAutoRuns_;
     Starter politeStart_;
-    QDateTime started_; // when the running run began
+    QDateTime started_;     // when the manual run began
+    QDateTime walkStarted_; // when the run of the walk under way began
+    bool walkAutomatic_ = false;
 };
 
 } // namespace app

@@ -96,6 +96,12 @@ QCursor cursorFromFile(const QString& path, Qt::CursorShape fallback) {
     return QCursor(image);
 }
 
+void recordRunEnd(LastRunLine& lastRun, const CopyRuns::RunEnd& end) {
+    lastRun.runEnded(store::RunRecord::ofRun(end.automatic ? store::RunRecord::How::Automatic
+                                                           : store::RunRecord::How::Window,
+                                             end.started, end.ended, end.tally, end.stopped));
+}
+
 } // namespace
 
 Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget* parent)
@@ -234,14 +240,27 @@ void Form1::wireLastRun() {
     // last-run line then shows.
     auto* disks = new lists::DiskAcceptance(
         *lists_->ListView2, platform_.prompts, [this] { return appTitle_; }, this);
+    // A record that cannot be written is said once: in a box to a window in view, else by a
+    // notice.
+    lastRun_->setTell([this](const QString& text) {
+        if (isHidden() || isMinimized())
+            tray_->ShowNotice(text, core::kProductName);
+        else
+            platform_.prompts.message(text, appTitle_, platform::MessageIcon::Exclamation);
+    });
+    connect(copyRuns_, &CopyRuns::runStarted, this,
+            [this](bool automatic, const QDateTime& started) {
+                lastRun_->runBegan(automatic ? store::RunRecord::How::Automatic
+                                             : store::RunRecord::How::Window,
+                                   started);
+            });
+    // Recorded as soon as its walk is over, however long "Done." then stays open. A run with
+    // nothing to copy has no walk: it made no backup and settles nothing.
+    connect(copyRuns_, &CopyRuns::runEnded, this,
+            [this](const CopyRuns::RunEnd& end) { recordRunEnd(*lastRun_, end); });
     connect(copyRuns_, &CopyRuns::runFinished, this, [this, disks](const CopyRuns::RunEnd& end) {
         if (!end.automatic && !end.quiet)
             disks->askAbout(end.otherDisks);
-        // A run with nothing to copy made no backup and settles nothing.
-        if (!end.emptyPlan)
-            lastRun_->file().recordRun(store::RunRecord::ofRun(
-                end.automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window,
-                end.started, end.ended, end.tally, end.stopped));
         lastRun_->refresh();
     });
     schedule::AutoCopy::Memory memory;
@@ -255,7 +274,7 @@ void Form1::wireLastRun() {
         lastRun_->file().recordTimerSeen(when);
     };
     memory.missed = [this](const QDateTime& due, const QString& line) {
-        lastRun_->file().recordMissed(due);
+        lastRun_->written(lastRun_->file().recordMissed(due));
         lastRun_->refresh();
         // The status line says it to a window in view; one that is away hears it by a notice.
         if (isAway())
@@ -265,8 +284,16 @@ void Form1::wireLastRun() {
     connect(&platform_.power, &platform::Power::resumed, autoCopy_, &schedule::AutoCopy::wokeUp);
 }
 
+void Form1::stopRuns() {
+    // The window is going: a record that cannot be written is only logged.
+    lastRun_->setTell([](const QString& text) { qWarning("%s", qPrintable(text)); });
+    // A run cut short is recorded as stopped, with what it did.
+    if (const std::optional<CopyRuns::RunEnd> end = copyRuns_->shutdown())
+        recordRunEnd(*lastRun_, *end);
+}
+
 Form1::~Form1() {
-    copyRuns_->shutdown();
+    stopRuns();
 }
 
 bool Form1::isBusy() const {
@@ -457,7 +484,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         });
         trap.run(2, [&] { tray_->setInTray(false); });
         // A walk in progress stops; the file it was writing is abandoned, its old target kept.
-        trap.run(4, [&] { copyRuns_->shutdown(); });
+        trap.run(4, [&] { stopRuns(); });
     }
     event->accept();
     QCoreApplication::quit();

@@ -109,6 +109,8 @@ private:
     void buildLayout();
     // The catch-up choice, the last-run line, and what the timer keeps between runs.
     void wireLastRun();
+    // Stops a walk in progress (the window is going), and records its run as stopped.
+    void stopRuns();
     // The status frame and its progress bar.
     void makeStatusLine();
     // Copying a destination when its disk comes back, with its choice.

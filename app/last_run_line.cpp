@@ -35,4 +35,26 @@ void LastRunLine::refresh() {
                                     : core::kProductName + QLatin1Char('\n') + text);
 }
 
+void LastRunLine::runBegan(store::RunRecord::How how, const QDateTime& started) {
+    written(file_.beginRun(how, started, hold_));
+}
+
+void LastRunLine::runEnded(const store::RunRecord& run) {
+    written(file_.recordRun(run, &hold_));
+    refresh();
+}
+
+void LastRunLine::written(const QString& problem) {
+    if (problem.isEmpty()) {
+        told_ = false;
+        return;
+    }
+    if (told_ || !tell_)
+        return;
+    told_ = true;
+    tell_(QStringLiteral("The record of the last run could not be written, so replicanto "
+                         "--status cannot tell of this run.\n\n") +
+          problem);
+}
+
 } // namespace app

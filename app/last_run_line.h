@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 
@@ -18,7 +20,8 @@ class Clock;
 namespace app {
 
 // Keeps the last run in sight: shows what the run record says under the status line and in the
-// tray icon's tooltip. It writes nothing.
+// tray icon's tooltip. The window's runs go to the record through it: each is recorded as under
+// way when it starts, holding the lock that shows it alive, and replaced by its end.
 class LastRunLine : public QObject {
     Q_OBJECT
 
@@ -33,12 +36,24 @@ public:
     // Shows the record as it stands (it may have been written by a command-line run too).
     void refresh();
 
+    // Who hears that the record could not be written: once, until a write works again.
+    void setTell(std::function<void(const QString&)> tell) { tell_ = std::move(tell); }
+    // A window run began: recorded as under way until runEnded().
+    void runBegan(store::RunRecord::How how, const QDateTime& started);
+    // A window run ended, or was cut short by closing the window: recorded, and shown.
+    void runEnded(const store::RunRecord& run);
+    // A write to the record answered `problem` (empty: it was written).
+    void written(const QString& problem);
+
 private:
     QLabel* label_;
     desktop::cSysTray& tray_;
     const platform::Clock& clock_;
     store::RunRecordFile file_;
-    QTimer refresh_; // "today" becomes "yesterday"; another program may write the record
+    QTimer refresh_;      // "today" becomes "yesterday"; another program may write the record
+    store::RunHold hold_; // of the window's run under way
+    std::function<void(const QString&)> tell_;
+    bool told_ = false;
 };
 
 } // namespace app

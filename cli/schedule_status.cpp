@@ -57,10 +57,11 @@ std::optional<QString> scheduledCopyNotRun(const platform::Settings& settings,
     // due moment records that the timer ran then (timerSeen). From then on the moment is the
     // window's to deal with: by a copy, recorded when it ends however long it takes, or by
     // recording the moment as missed. So the copy did not run, for want of a running Replicanto,
-    // when no run started at or after the moment, the window did not record it as missed, and
-    // the timer was last seen before it (or never) while the moment is further back than a
-    // running timer may take to reach it.
-    const bool ranSince = record.hasRun() && record.started >= due;
+    // when no run started at or after the moment (one under way counts), the window did not record
+    // it as missed, and the timer was last seen before it (or never) while the moment is further
+    // back than a running timer may take to reach it.
+    const bool ranSince = (record.hasRun() && record.started >= due) ||
+                          (record.runningSince.isValid() && record.runningSince >= due);
     const bool recordedMissed = record.missedDue.isValid() && record.missedDue >= due;
     const bool timerMetIt = record.timerSeen.isValid() && record.timerSeen >= due;
     const bool tickMayStillCome = due.msecsTo(now) <= core::kOnTimeMs;

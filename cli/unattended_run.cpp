@@ -135,16 +135,27 @@ void stopOnSignals() {
         ::sigaction(sig, &action, nullptr);
 }
 
+// Says on stderr what kept the run record from telling of this run; whether it was written.
+bool recorded(const QString& problem) {
+    for (const QString& line : problem.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        printErr(QStringLiteral("replicanto: --status will not tell of this run: ") + line);
+    return problem.isEmpty();
+}
+
 } // namespace
 
 int printStatus() {
-    const store::RunRecord record = store::RunRecordFile().read();
+    const store::RunRecordFile file;
+    const store::RunRecord record = file.read();
     // The schedule, to tell a copy that fell due while nothing was running: read only, so a
     // store that is missing or cannot be read is no schedule.
     const store::SettingsStore settings(store::SettingsStore::Mode::ReadOnly);
     const std::optional<QString> notRun =
         scheduledCopyNotRun(settings, record, platform::SystemClock().now());
     QString text = record.statusText();
+    if (!record.unreadable.isEmpty())
+        text += QStringLiteral("\nThe record is %1; the next copy run writes it anew.")
+                    .arg(file.path());
     if (notRun)
         text += QLatin1Char('\n') + *notRun;
     const QByteArray bytes = text.toLocal8Bit() + '\n';
@@ -162,6 +173,12 @@ int copyNow(const CopyNowOptions& options) {
         platform::lowerThisThreadPriority();
     platform::SystemClock clock;
     const QDateTime started = clock.now();
+    // From here to the record of its end the run is recorded as under way, and holds the lock
+    // that shows it is alive: a run killed meanwhile is seen as one that did not finish.
+    const store::RunRecordFile recordFile;
+    store::RunHold hold;
+    const bool begun =
+        recorded(recordFile.beginRun(store::RunRecord::How::CommandLine, started, hold));
     core::CopyEnv env;
     env.historyLogPath = core::historyLogPath(core::historyLogBaseName());
     env.clock = &clock;
@@ -193,12 +210,10 @@ int copyNow(const CopyNowOptions& options) {
     if (const QString problem = env.disks->keep(); !problem.isEmpty())
         printErr(QStringLiteral("replicanto: the disks of new destinations are not remembered: ") +
                  problem);
-    const store::RunRecord run = store::RunRecord::ofRun(
-        store::RunRecord::How::CommandLine, started, clock.now(), tally, stopSignal != 0);
-    if (const QString problem =
-            store::RunRecordFile().update([&](store::RunRecord& r) { r.recordRun(run); });
-        !problem.isEmpty())
-        printErr(QStringLiteral("replicanto: ") + problem);
+    const bool ended = recorded(
+        recordFile.recordRun(store::RunRecord::ofRun(store::RunRecord::How::CommandLine, started,
+                                                     clock.now(), tally, stopSignal != 0),
+                             &hold));
     // Counted in the user's own form, as --status and the window count them.
     const QLocale locale;
     const QString unchanged =
@@ -217,7 +232,9 @@ int copyNow(const CopyNowOptions& options) {
                      .arg(QString::fromLocal8Bit(strsignal(sig))));
         return 128 + sig; // as a shell reports a program ended by that signal
     }
-    return tally.failed == 0 && tally.logProblem.isEmpty() ? kAllDone : kNotAllDone;
+    // A run --status cannot tell of is no run that went well.
+    return tally.failed == 0 && tally.logProblem.isEmpty() && begun && ended ? kAllDone
+                                                                             : kNotAllDone;
 }
 
 } // namespace cli

@@ -29,12 +29,17 @@ struct CopyNowOptions {
     bool nice = false;
 };
 
-// Prints the record of the last run, and the Weekly or Daily copy that fell due while Replicanto
-// was not running when one did, and answers 0 when the last run made every copy and no scheduled
-// copy was missed or did not run since, 1 when not, 3 when no run is recorded (and none did).
+// Prints the record of the last run, a run under way or one that did not finish, and the Weekly
+// or Daily copy that fell due while Replicanto was not running when one did, and answers 0 when
+// the last run made every copy and no scheduled copy was missed or did not run since, 1 when
+// not, when a later run did not finish (its process ended before it did) or when the record
+// cannot be read, 3 when no run is recorded (and none did). A run under way leaves the answer to
+// the run before it.
 int printStatus();
 
-// One copy run over the stored lists, without a window. Throws NothingToDo.
+// One copy run over the stored lists, without a window, recorded as under way while it runs.
+// A run whose record could not be written answers 1, as --status cannot tell of it. Throws
+// NothingToDo.
 int copyNow(const CopyNowOptions& options);
 
 } // namespace cli

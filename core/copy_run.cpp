@@ -122,10 +122,14 @@ CopyWalk::~CopyWalk() {
     stop();
 }
 
-void CopyWalk::stop() {
+std::optional<CopyTally> CopyWalk::stop() {
+    const bool wasRunning = running_;
     cancel();
     wait();
     running_ = false;
+    if (!wasRunning)
+        return std::nullopt;
+    return walkedTally_;
 }
 
 void CopyWalk::wait() {
@@ -151,6 +155,7 @@ bool CopyWalk::start(const CopyPlan& plan, CopyEnv env) {
             [this](const CopyProgress& at) { Q_EMIT progressed(at); },
             std::chrono::milliseconds(100));
         const CopyTally tally = walkPlan(plan, walkEnv);
+        walkedTally_ = tally;
         Q_EMIT walked(tally, walkNumber);
     });
     return true;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace core {
@@ -33,8 +34,9 @@ public:
     bool start(const CopyPlan& plan, CopyEnv env);
     // Stops the running walk soon; the file being copied is abandoned and its old target kept.
     void cancel() { cancel_.store(true); }
-    // Cancels the running walk and waits for its worker; its `finished` never comes.
-    void stop();
+    // Cancels the running walk and waits for its worker; its `finished` never comes. Answers
+    // what that walk did up to then, when one was running.
+    std::optional<CopyTally> stop();
     void wait();
 
 Q_SIGNALS:
@@ -49,6 +51,7 @@ private:
     bool running_ = false;
     quint64 walkNumber_ = 0;
     std::atomic<bool> cancel_{false};
+    CopyTally walkedTally_; // the worker's last, written before it ends, read once it is joined
 };
 
 } // namespace core

@@ -1,19 +1,15 @@
 #include "store/run_record.h"
 
-#include "core/state_folder.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QLocale>
-#include <QLockFile>
-#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace store {
 
 namespace {
-
-const QString kFileName = QStringLiteral("Replicanto-last-run");
 
 QString howText(RunRecord::How how) {
     switch (how) {
@@ -27,12 +23,13 @@ QString howText(RunRecord::How how) {
     return QStringLiteral("window");
 }
 
-RunRecord::How howFrom(const QString& text) {
-    if (text == QLatin1String("automatic"))
-        return RunRecord::How::Automatic;
-    if (text == QLatin1String("command line"))
-        return RunRecord::How::CommandLine;
-    return RunRecord::How::Window;
+std::optional<RunRecord::How> howFrom(const QString& text) {
+    for (const auto how :
+         {RunRecord::How::Window, RunRecord::How::Automatic, RunRecord::How::CommandLine}) {
+        if (text == howText(how))
+            return how;
+    }
+    return std::nullopt;
 }
 
 // With the offset it was taken at, so that a record read in another time zone still means
@@ -41,13 +38,13 @@ QString stamp(const QDateTime& t) {
     return t.isValid() ? t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate) : QString();
 }
 
-QDateTime stampFrom(const QString& text) {
-    const QDateTime t = QDateTime::fromString(text, Qt::ISODate);
-    return t.isValid() ? t.toLocalTime() : QDateTime();
-}
-
 QString plain(const QDateTime& t) {
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Stamps keep whole seconds: a run is known by the second it began.
+bool sameSecond(const QDateTime& a, const QDateTime& b) {
+    return a.isValid() && b.isValid() && a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
 }
 
 QString counts(const RunRecord& r, bool troubleFirst) {
@@ -61,76 +58,143 @@ QString counts(const RunRecord& r, bool troubleFirst) {
         parts.prepend(notCopied);
     else
         parts << notCopied;
-    return parts.join(QStringLiteral(", "));
+    return parts.join(QLatin1String(", "));
 }
 
-QByteArray serialised(const RunRecord& r) {
-    QByteArray out;
-    auto put = [&out](const char* key, const QString& value) {
-        out += key;
-        out += '=';
-        // One value a line, whatever the text of a problem holds.
-        out += QString(value).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
-        out += '\n';
-    };
-    put("started", stamp(r.started));
-    put("ended", stamp(r.ended));
-    put("how", howText(r.how));
-    put("copied", QString::number(r.copied));
-    put("unchanged", QString::number(r.unchanged));
-    put("notCopied", QString::number(r.notCopied));
-    put("stopped", r.stopped ? QStringLiteral("yes") : QStringLiteral("no"));
-    put("logProblem", r.logProblem);
-    put("missedDue", stamp(r.missedDue));
-    put("missedCount", QString::number(r.missedCount));
-    put("timerSeen", stamp(r.timerSeen));
-    return out;
-}
+// The fields of a stored record, each read in the one form the record is written in. The
+// first field that is missing or not in that form is kept as the problem; what is read after
+// it does not matter.
+class Fields {
+public:
+    explicit Fields(QHash<QByteArray, QString> values)
+        : values_(std::move(values)) {}
 
-RunRecord parsed(const QByteArray& bytes) {
-    RunRecord r;
-    for (const QByteArray& line : bytes.split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QByteArray key = line.left(eq);
-        const QString value = QString::fromUtf8(line.mid(eq + 1));
-        if (key == "started")
-            r.started = stampFrom(value);
-        else if (key == "ended")
-            r.ended = stampFrom(value);
-        else if (key == "how")
-            r.how = howFrom(value);
-        else if (key == "copied")
-            r.copied = value.toLongLong();
-        else if (key == "unchanged")
-            r.unchanged = value.toLongLong();
-        else if (key == "notCopied")
-            r.notCopied = value.toLongLong();
-        else if (key == "stopped")
-            r.stopped = value == QLatin1String("yes");
-        else if (key == "logProblem")
-            r.logProblem = value;
-        else if (key == "missedDue")
-            r.missedDue = stampFrom(value);
-        else if (key == "missedCount")
-            r.missedCount = value.toInt();
-        else if (key == "timerSeen")
-            r.timerSeen = stampFrom(value);
+    QString problem;
+
+    bool has(const char* key) const { return values_.contains(key); }
+
+    QString text(const char* key) {
+        const auto at = values_.constFind(key);
+        if (at != values_.cend())
+            return *at;
+        fail(QStringLiteral("it has no %1").arg(QLatin1String(key)));
+        return {};
     }
-    return r;
+    // A moment, or nothing when empty.
+    QDateTime moment(const char* key) {
+        const QString value = text(key);
+        if (value.isEmpty())
+            return {};
+        const QDateTime t = QDateTime::fromString(value, Qt::ISODate);
+        if (!t.isValid())
+            fail(QStringLiteral("its %1 is not a date and time").arg(QLatin1String(key)));
+        return t.toLocalTime();
+    }
+    qint64 count(const char* key, qint64 most) {
+        const QString value = text(key);
+        const bool digits =
+            !value.isEmpty() && value.size() <= 18 &&
+            std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (digits && value.toLongLong() <= most)
+            return value.toLongLong();
+        fail(QStringLiteral("its %1 is not a count").arg(QLatin1String(key)));
+        return 0;
+    }
+    bool yesNo(const char* key) {
+        const QString value = text(key);
+        if (value != QLatin1String("yes") && value != QLatin1String("no"))
+            fail(QStringLiteral("its %1 is neither yes nor no").arg(QLatin1String(key)));
+        return value == QLatin1String("yes");
+    }
+    RunRecord::How how(const char* key) {
+        const std::optional<RunRecord::How> how = howFrom(text(key));
+        if (!how)
+            fail(QStringLiteral("its %1 is no way of running").arg(QLatin1String(key)));
+        return how.value_or(RunRecord::How::Window);
+    }
+    void fail(const QString& why) {
+        if (problem.isEmpty())
+            problem = why;
+    }
+
+private:
+    QHash<QByteArray, QString> values_;
+};
+
+// The lines of a stored record by key; a line that is no "key=value" makes it unreadable. Of
+// a key given twice the later line counts, as one appended by hand is meant to.
+std::optional<QHash<QByteArray, QString>> fieldsOf(const QByteArray& text, QString* problem) {
+    if (text.isEmpty()) {
+        *problem = QStringLiteral("it is empty");
+        return std::nullopt;
+    }
+    // Every record ends with a line feed: one without was cut off.
+    if (!text.endsWith('\n')) {
+        *problem = QStringLiteral("its last line is cut off");
+        return std::nullopt;
+    }
+    QHash<QByteArray, QString> values;
+    const QList<QByteArray> lines = text.chopped(1).split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0) {
+            *problem = QStringLiteral("a line of it is not \"name=value\"");
+            return std::nullopt;
+        }
+        values.insert(line.left(eq), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return values;
+}
+
+// The last run that ended, the run under way, and what the schedule keeps, from `in`.
+void readFields(Fields& in, RunRecord& r) {
+    r.started = in.moment("started");
+    r.ended = in.moment("ended");
+    r.how = in.how("how");
+    r.copied = in.count("copied", std::numeric_limits<qint64>::max());
+    r.unchanged = in.count("unchanged", std::numeric_limits<qint64>::max());
+    r.notCopied = in.count("notCopied", std::numeric_limits<qint64>::max());
+    r.stopped = in.yesNo("stopped");
+    r.logProblem = in.text("logProblem");
+    r.missedDue = in.moment("missedDue");
+    r.missedCount = int(in.count("missedCount", std::numeric_limits<int>::max()));
+    r.timerSeen = in.moment("timerSeen");
+    if (r.started.isValid() != r.ended.isValid())
+        in.fail(r.started.isValid() ? QStringLiteral("its run has no end")
+                                    : QStringLiteral("it has an end without a run"));
+    // Records of earlier versions know no run under way.
+    if (in.has("running") || in.has("runningHow")) {
+        r.runningSince = in.moment("running");
+        if (r.runningSince.isValid())
+            r.runningHow = in.how("runningHow");
+        else if (!in.text("runningHow").isEmpty())
+            in.fail(QStringLiteral("its runningHow has no running"));
+    }
 }
 
 } // namespace
 
 int RunRecord::statusCode() const {
+    if (!unreadable.isEmpty() || runDidNotFinish())
+        return 1;
     if (!hasRun() && !missedDue.isValid())
         return 3;
     return wentWell() && !missedDue.isValid() ? 0 : 1;
 }
 
 QString RunRecord::statusText() const {
+    if (!unreadable.isEmpty())
+        return QStringLiteral("The record of the last run cannot be read: %1%2")
+            .arg(unreadable,
+                 unreadable.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
     QStringList lines;
+    if (runDidNotFinish())
+        lines << QStringLiteral("Not finished: the run of %1 (%2) did not finish; it was cut "
+                                "short before its end.")
+                     .arg(plain(runningSince), howText(runningHow));
+    else if (runningSince.isValid())
+        lines << QStringLiteral("Running: a run (%1) has been under way since %2.")
+                     .arg(howText(runningHow), plain(runningSince));
     if (hasRun()) {
         QString line = QStringLiteral("Last copy: %1 to %2 (%3): %4.")
                            .arg(plain(started), ended.toString(QStringLiteral("HH:mm:ss")),
@@ -141,7 +205,8 @@ QString RunRecord::statusText() const {
             line += QStringLiteral(" History lines were lost: ") + logProblem;
         lines << line;
     } else {
-        lines << QStringLiteral("No copy run is recorded.");
+        lines << (runningSince.isValid() ? QStringLiteral("No copy run before it is recorded.")
+                                         : QStringLiteral("No copy run is recorded."));
     }
     if (missedDue.isValid())
         lines << QStringLiteral("Missed: the scheduled copy due %1 did not run%2, and no copy "
@@ -153,6 +218,8 @@ QString RunRecord::statusText() const {
 }
 
 QString RunRecord::shortText(const QDateTime& now) const {
+    if (!unreadable.isEmpty())
+        return QStringLiteral("The record of the last run cannot be read");
     const QLocale locale;
     auto when = [&](const QDateTime& t) {
         const QDateTime local = t.toLocalTime();
@@ -163,6 +230,10 @@ QString RunRecord::shortText(const QDateTime& now) const {
         return day + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat);
     };
     QStringList lines;
+    if (runDidNotFinish())
+        lines << QStringLiteral("Not finished: the copy of %1").arg(when(runningSince));
+    else if (runningSince.isValid())
+        lines << QStringLiteral("Copying since %1").arg(when(runningSince));
     if (missedDue.isValid())
         lines << QStringLiteral("Missed: the copy due %1").arg(when(missedDue));
     if (hasRun()) {
@@ -190,6 +261,12 @@ RunRecord RunRecord::ofRun(How how, const QDateTime& started, const QDateTime& e
     return run;
 }
 
+void RunRecord::beginRun(How way, const QDateTime& when) {
+    runningSince = when;
+    runningHow = way;
+    runningAlive = true;
+}
+
 void RunRecord::recordRun(const RunRecord& run) {
     started = run.started;
     ended = run.ended;
@@ -203,62 +280,52 @@ void RunRecord::recordRun(const RunRecord& run) {
         missedDue = {};
         missedCount = 0;
     }
-}
-
-RunRecordFile::RunRecordFile(QString path)
-    : path_(std::move(path)) {}
-
-QString RunRecordFile::defaultPath() {
-    return core::stateFolderPath() + QLatin1Char('/') + kFileName;
-}
-
-RunRecord RunRecordFile::read() const {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return parsed(file.read(qint64(64) * 1024));
-}
-
-QString RunRecordFile::recordRun(const RunRecord& run) const {
-    return update([&](RunRecord& r) { r.recordRun(run); });
-}
-
-QString RunRecordFile::recordMissed(const QDateTime& due) const {
-    return update([&](RunRecord& r) {
-        r.missedDue = due;
-        ++r.missedCount;
-    });
-}
-
-QString RunRecordFile::recordTimerSeen(const QDateTime& when) const {
-    return update([&](RunRecord& r) { r.timerSeen = when; });
-}
-
-QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change) const {
-    const QString folder = QFileInfo(path_).absolutePath();
-    // What only this user should see, as the history log beside it.
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder))
-            return QStringLiteral("The folder %1 could not be made.").arg(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A run that began after this one is still under way, or was cut short: it stays.
+    if (sameSecond(runningSince, run.started) && runningHow == run.how) {
+        runningSince = {};
+        runningAlive = false;
     }
-    // Writers take turns (a window and a command-line run may end together); readers need not.
-    QLockFile lock(path_ + QLatin1String(".lock"));
-    lock.setStaleLockTime(10000);
-    // A writer that holds on longer is not waited for: a record written alongside is better
-    // than none.
-    (void)lock.tryLock(2000);
-    RunRecord record = read();
-    change(record);
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("The run record %1 could not be written: %2")
-            .arg(path_, file.errorString());
-    file.write(serialised(record));
-    if (!file.commit())
-        return QStringLiteral("The run record %1 could not be written: %2")
-            .arg(path_, file.errorString());
-    return {};
+}
+
+QByteArray RunRecord::toText() const {
+    QByteArray out;
+    auto put = [&out](const char* key, const QString& value) {
+        out += key;
+        out += '=';
+        // One value a line, whatever the text of a problem holds.
+        out += QString(value).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+        out += '\n';
+    };
+    put("started", stamp(started));
+    put("ended", stamp(ended));
+    put("how", howText(how));
+    put("copied", QString::number(copied));
+    put("unchanged", QString::number(unchanged));
+    put("notCopied", QString::number(notCopied));
+    put("stopped", stopped ? QStringLiteral("yes") : QStringLiteral("no"));
+    put("logProblem", logProblem);
+    // Before the last line: a record cut off at a line's end still lacks a field it must have.
+    put("running", stamp(runningSince));
+    put("runningHow", runningSince.isValid() ? howText(runningHow) : QString());
+    put("missedDue", stamp(missedDue));
+    put("missedCount", QString::number(missedCount));
+    put("timerSeen", stamp(timerSeen));
+    return out;
+}
+
+RunRecord RunRecord::fromText(const QByteArray& text) {
+    RunRecord r;
+    QString problem;
+    if (const auto values = fieldsOf(text, &problem)) {
+        Fields fields(*values);
+        readFields(fields, r);
+        problem = fields.problem;
+    }
+    if (problem.isEmpty())
+        return r;
+    RunRecord unreadable;
+    unreadable.unreadable = problem;
+    return unreadable;
 }
 
 } // namespace store

@@ -2,6 +2,7 @@
 
 #include "core/copier.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -11,11 +12,13 @@ namespace store {
 
 // What the last copy run did, kept in the user's state folder so that the window, the tray and
 // `replicanto --status` (and whatever watches it) can tell whether the backup is sound. It
-// also keeps the latest scheduled copy that was missed since a run last went well, and when the
-// auto-copy timer last ran (to notice copies missed while the program was not running).
+// also keeps the run under way (written when a run starts, replaced by its end), the latest
+// scheduled copy that was missed since a run last went well, and when the auto-copy timer last
+// ran (to notice copies missed while the program was not running).
 struct RunRecord {
     enum class How { Window, Automatic, CommandLine };
 
+    // The last run that ended.
     QDateTime started; // invalid: no run recorded
     QDateTime ended;
     How how = How::Window;
@@ -23,36 +26,80 @@ struct RunRecord {
     qint64 unchanged = 0;
     qint64 notCopied = 0;
     bool stopped = false;
-    QString logProblem;  // history lines lost, and why
+    QString logProblem; // history lines lost, and why
+    // A run that began and has not ended (invalid: none). Whether its process still runs is
+    // not stored but found out when the record is read (RunRecordFile::read).
+    QDateTime runningSince;
+    How runningHow = How::Window;
+    bool runningAlive = false;
     QDateTime missedDue; // the latest missed copy since the last run that went well
     int missedCount = 0;
     QDateTime timerSeen;
+    // Why the stored record could not be read ("it is not a regular file", "copied is not a
+    // number"); empty when it was read or there is none. Such a record tells nothing else.
+    QString unreadable;
 
     bool hasRun() const { return started.isValid(); }
-    // The run made every copy, logged it, and was not stopped.
-    bool wentWell() const { return hasRun() && notCopied == 0 && !stopped && logProblem.isEmpty(); }
+    // The last run that ended made every copy, logged it, and was not stopped.
+    bool wentWell() const {
+        return unreadable.isEmpty() && hasRun() && notCopied == 0 && !stopped &&
+               logProblem.isEmpty();
+    }
+    // A run began and its process ended before the run did (killed, crashed, a power cut).
+    bool runDidNotFinish() const { return runningSince.isValid() && !runningAlive; }
     // Exit code of --status: 0 the last run went well and no copy was missed since, 1 it did
-    // not or one was, 3 nothing recorded.
+    // not, one was, a later run did not finish or the record cannot be read, 3 nothing
+    // recorded. A run still under way leaves the code to the run before it.
     int statusCode() const;
-    // One or two plain lines for --status.
+    // A few plain lines for --status.
     QString statusText() const;
     // For the tray tooltip and the window: "Last copy: today 07:20, 16 copied, 0 not copied";
     // a run that went wrong or a missed copy comes first. Empty with nothing recorded.
     QString shortText(const QDateTime& now) const;
 
+    // A run has begun: it is the one under way (the last ended run stays).
+    void beginRun(How way, const QDateTime& when);
     // A run has ended: it takes the place of the one before, and one that went well settles
-    // the missed copies.
+    // the missed copies. It is no longer under way, unless another run began after it.
     void recordRun(const RunRecord& run);
 
     // A run's record from what its walk did: its counts, whether it was stopped, lost lines.
     static RunRecord ofRun(How how, const QDateTime& started, const QDateTime& ended,
                            const core::CopyTally& tally, bool stopped);
+
+    // The stored form: a "key=value" line for each field.
+    QByteArray toText() const;
+    // The stored form read back strictly: a field that is missing or not in the form written
+    // gives a record with only `unreadable` set.
+    static RunRecord fromText(const QByteArray& text);
 };
 
-// The record, in $XDG_STATE_HOME/Quillmere/ (default ~/.local/state), made 0700. Reading never
-// writes and takes no lock; each change reads, changes and replaces the file whole (a new file
-// renamed over the old), under a short lock among writers, so a reader sees the old record or
-// the new one, never half of one.
+// What a copy run holds from its start to its end: a shared lock (flock) on a file beside the
+// record, which the system lets go however the process ends (a crash, SIGKILL, the OOM killer,
+// a power cut). While a run holds one, the run the record calls running is alive.
+class RunHold {
+public:
+    RunHold() = default;
+    ~RunHold() { release(); }
+    RunHold(RunHold&& other) noexcept;
+    RunHold& operator=(RunHold&& other) noexcept;
+    RunHold(const RunHold&) = delete;
+    RunHold& operator=(const RunHold&) = delete;
+
+    bool isHeld() const { return fd_ >= 0; }
+    void release();
+
+private:
+    friend class RunRecordFile;
+    int fd_ = -1;
+};
+
+// The record, in $XDG_STATE_HOME/Quillmere/ (default ~/.local/state), made 0700. It is read only
+// when it is a regular file of this user's own, never through a link and never waiting on a
+// pipe; anything else is a record that cannot be read. Reading never writes; each change reads,
+// changes and replaces the file whole (a new file of our own renamed over the old, whatever the
+// old one is), taking turns among writers, so a reader sees the old record or the new one,
+// never half of one.
 class RunRecordFile {
 public:
     // The default place, or a file of the caller's choice.
@@ -60,17 +107,24 @@ public:
 
     static QString defaultPath();
     QString path() const { return path_; }
+    // The file a running run holds its lock on: the record's path and ".running".
+    QString holdPath() const { return path_ + QLatin1String(".running"); }
 
-    // The record, empty when there is none or it cannot be read.
+    // The record, empty when there is none, with `unreadable` set when it cannot be read. A
+    // run under way is looked into: its process is alive while the hold is held.
     RunRecord read() const;
-    // Applies `change` to the stored record and stores it. Answers what went wrong, or empty.
+    // Applies `change` to the stored record and stores it; a record that cannot be read is
+    // replaced by one with only the change. Answers what went wrong, or empty.
     template <typename F>
     QString update(F change) const {
         return updateWith([&](RunRecord& r) { change(r); });
     }
 
-    // A run has ended (RunRecord::recordRun).
-    QString recordRun(const RunRecord& run) const;
+    // A run starts: takes `hold`, then records the run as under way. Answers what went wrong
+    // (the hold could not be taken or the record not written), or empty.
+    QString beginRun(RunRecord::How how, const QDateTime& started, RunHold& hold) const;
+    // A run has ended (RunRecord::recordRun); `hold`, if given, is let go once that is stored.
+    QString recordRun(const RunRecord& run, RunHold* hold = nullptr) const;
     // A scheduled copy did not run at its moment `due`.
     QString recordMissed(const QDateTime& due) const;
     // The auto-copy timer ran at `when`; and when it last did (invalid: never).
@@ -79,6 +133,9 @@ public:
 
 private:
     QString updateWith(const std::function<void(RunRecord&)>& change) const;
+    // Whether a run holds the lock; if none does, `record` is read again meanwhile, so that a
+    // run that ended just now is not taken for one that died.
+    void lookIntoRunning(int folder, RunRecord& record) const;
     QString path_;
 };
 

@@ -4,6 +4,7 @@
 #include "core/history_log.h"
 #include "schedule/auto_copy.h"
 #include "schedule/schedule_panel.h"
+#include "tests/app/copy_gate.h"
 #include "tests/app/form_fixture.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <tuple>
 
+using testing::CopyGate;
 using testing::FormFixture;
 using testing::TempDir;
 
@@ -37,40 +39,6 @@ QStringList logLines(const QString& log) {
     text.chop(2);
     return text.split("\r\n");
 }
-
-// Holds every copy before its first chunk of data until the test opens the gate; once open,
-// each chunk may be made to take a while. Declare it after the window, so that it opens before
-// the window waits for its walk.
-class CopyGate {
-public:
-    CopyGate() {
-        closed_ = true;
-        reached_ = 0;
-        delayMs_ = 0;
-        core::setChunkHook(&hook);
-    }
-    ~CopyGate() {
-        open();
-        core::setChunkHook(nullptr);
-    }
-    void open(int delayMs = 0) {
-        delayMs_ = delayMs;
-        closed_ = false;
-    }
-    // Chunks that have come to the gate.
-    int reached() const { return reached_; }
-
-private:
-    static void hook() {
-        ++reached_;
-        while (closed_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
-    }
-    static inline std::atomic<bool> closed_{false};
-    static inline std::atomic<int> reached_{0};
-    static inline std::atomic<int> delayMs_{0};
-};
 
 // A folder of two files and a destination for it.
 struct TwoFiles {

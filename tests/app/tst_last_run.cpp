@@ -4,9 +4,11 @@
 #include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
 #include "store/run_record.h"
+#include "tests/app/copy_gate.h"
 #include "tests/app/form_fixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -178,6 +180,70 @@ private Q_SLOTS:
         QTRY_VERIFY(record(f).hasRun());
         QCOMPARE(record(f).how, RunRecord::How::Automatic);
         QCOMPARE(record(f).statusCode(), 0);
+    }
+
+    // A window run is recorded as under way while it walks; closing the window stops it and
+    // records it as stopped, with what it did: never a run that went well, never one that
+    // seems to go on.
+    void closingMidRunRecordsAStoppedRun() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        const QString destination = data.mkdir("dst") + "/;";
+        FormFixture f(
+            {{"Listview1", testing::fileEntries({src})}, {"Listview2", destination.repeated(200)}});
+        app::Form1& form = f.load();
+        testing::CopyGate gate;
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_VERIFY(gate.reached() >= 1);
+        const RunRecord during = record(f);
+        QVERIFY(during.runningAlive);
+        QCOMPARE(during.runningHow, RunRecord::How::Window);
+        QCOMPARE(during.runningSince, f.clock.now());
+        form.lastRun().refresh();
+        QCOMPARE(form.lastRun().label()->text(), "Copying since today 10:15 AM");
+        gate.open(2); // slowly on: two hundred copies take a while
+        form.close();
+        QVERIFY(!form.copyRuns().isWalking());
+        const RunRecord r = record(f);
+        QVERIFY(r.hasRun());
+        QVERIFY(r.stopped);
+        QVERIFY(!r.runningSince.isValid());
+        QCOMPARE(r.statusCode(), 1);
+        QVERIFY2(r.statusText().contains("It was stopped before the end."),
+                 qPrintable(r.statusText()));
+    }
+
+    // A record that cannot be written is said once, until one is written again; the line
+    // under the status tells that the record cannot be read.
+    void aRecordThatCannotBeWrittenIsSaid() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        FormFixture f(
+            {{"Listview1", testing::fileEntries({src})}, {"Listview2", data.mkdir("dst") + "/;"}});
+        app::Form1& form = f.load();
+        form.show();
+        form.copyRuns().setPauseAfterManualRun(0);
+        const QString path = form.lastRun().file().path();
+        QVERIFY(QDir().mkpath(path + "/in-the-way"));
+        auto copyNow = [&] {
+            f.child<QPushButton>("PushButton12")->click();
+            QTRY_VERIFY(!form.copyRuns().isWalking() && !form.copyRuns().isManualRunOn());
+        };
+        copyNow();
+        copyNow();
+        const QString label = form.lastRun().label()->text();
+        QDir(path).removeRecursively();
+        copyNow();
+        const QStringList told = f.prompts.messages().filter("could not be written");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith("The record of the last run could not be written, so "
+                                    "replicanto --status cannot tell of this run.\n\nThe run "
+                                    "record " +
+                                    path),
+                 qPrintable(told[0]));
+        QCOMPARE(label, "The record of the last run cannot be read");
+        QCOMPARE(record(f).statusCode(), 0);
+        form.hide();
     }
 
     void statusTexts_data() {

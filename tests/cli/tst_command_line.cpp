@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testing::TempDir;
 
@@ -173,6 +176,78 @@ private Q_SLOTS:
         QVERIFY2(r.out.contains("0 copied, 1 not copied."), qPrintable(r.out));
     }
 
+    // A run under way is told of and leaves the code to the run before it; one whose process
+    // is gone did not finish; a record that cannot be read is never a run that went well.
+    void statusOfARunUnderWayOrCutShortOrUnreadable() {
+        store("");
+        const QString record = home_.path("state/Quillmere/Replicanto-last-run");
+        const QByteArray before = "started=2021-09-01T07:20:00+02:00\n"
+                                  "ended=2021-09-01T07:21:00+02:00\nhow=automatic\ncopied=16\n"
+                                  "unchanged=0\nnotCopied=0\nstopped=no\nlogProblem=\n";
+        const QByteArray after = "missedDue=\nmissedCount=0\ntimerSeen=\n";
+        home_.write("state/Quillmere/Replicanto-last-run",
+                    before + "running=2021-09-02T10:02:00+02:00\nrunningHow=command line\n" +
+                        after);
+        Run r = run({"--status"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains(") did not finish;") && r.out.contains("\nLast copy: 2021-09-01 "),
+                 qPrintable(r.out));
+        {
+            const int held = ::open(QFile::encodeName(record + ".running").constData(),
+                                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(held >= 0 && ::flock(held, LOCK_SH) == 0);
+            r = run({"--status"});
+            ::close(held);
+        }
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith("Running: a run (command line) has been under way since ") &&
+                     r.out.contains("\nLast copy: 2021-09-01 "),
+                 qPrintable(r.out));
+
+        home_.write("state/Quillmere/Replicanto-last-run", before + "notCopied=three\n" + after);
+        r = run({"--status"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, "The record of the last run cannot be read: its notCopied is not a "
+                        "count.\nThe record is " +
+                            record + "; the next copy run writes it anew.\n");
+        QFile::remove(record);
+        QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        r = run({"--status"}); // never waits for a writer of the pipe
+        QFile::remove(record);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains("cannot be read: it is not a regular file."), qPrintable(r.out));
+    }
+
+    // A run whose record cannot be written is not one --status can vouch for: it fails, says
+    // why, and --status does not tell of the run before as the last.
+    void copyNowFailsWhenItsRecordCannotBeWritten() {
+        TempDir data;
+        const QString src = data.write("src/a.txt", "a");
+        data.mkdir("dst");
+        store(
+            testing::storeText({{"Listview1", testing::fileEntries({src})},
+                                {"Listview2", testing::destinationEntries({data.path("dst/")})}}));
+        const QString record = home_.path("state/Quillmere/Replicanto-last-run");
+        QFile::remove(record);
+        QCOMPARE(run({"--copy-now"}).code, 0);
+        // Nothing of the writing is left beside the record.
+        for (const QString& name : TempDir::entries(home_.path("state/Quillmere")))
+            QVERIFY2(!name.startsWith('.'), qPrintable(name));
+        QFile::remove(record);
+        home_.mkdir("state/Quillmere/Replicanto-last-run/in-the-way");
+        Run r = run({"--copy-now"});
+        const Run status = run({"--status"});
+        QDir(record).removeRecursively();
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("replicanto: --status will not tell of this run: The run record " +
+                                record + " could not be written: "),
+                 qPrintable(r.err));
+        QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("a"));
+        QCOMPARE(status.code, 1);
+        QVERIFY2(status.out.contains("cannot be read: it is not a regular file"),
+                 qPrintable(status.out));
+    }
+
     // With auto copy on and a Daily time, --status tells of the copy that fell due while
     // Replicanto was not running, until the record shows a running timer that met it.
     void statusOfAScheduledCopyThatDidNotRun() {
@@ -183,7 +258,8 @@ private Q_SLOTS:
             home_.write("state/Quillmere/Replicanto-last-run",
                         "started=" + started.toString(Qt::ISODate).toUtf8() +
                             "\nended=" + started.addSecs(5).toString(Qt::ISODate).toUtf8() +
-                            "\nhow=automatic\ncopied=1\nnotCopied=0\nstopped=no\ntimerSeen=" +
+                            "\nhow=automatic\ncopied=1\nunchanged=0\nnotCopied=0\nstopped=no\n"
+                            "logProblem=\nmissedDue=\nmissedCount=0\ntimerSeen=" +
                             timerSeen.toString(Qt::ISODate).toUtf8() + "\n");
         };
         // Two hours ago, in local time: the moment has passed whatever the time of day.

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 #include "core/atomic_copy.h"
+#include "store/run_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/stored_lists.h"
 #include "tests/support/temp_dir.h"
@@ -152,6 +153,50 @@ private Q_SLOTS:
         const QByteArray said = TempDir::read(err);
         QVERIFY2(said.contains("0 copied, 1 not copied") && said.contains("stopped by"),
                  said.constData());
+    }
+
+    // A run killed outright (SIGKILL, the OOM killer, a power cut) writes nothing more: the
+    // record it left says it was under way, and with its process gone it did not finish,
+    // whatever the run before it did.
+    void killedRunDidNotFinish() {
+        TempDir home;
+        const QString big = home.write("src/big.bin", QByteArray(8 << 20, 'n'));
+        home.write("config/Quillmere/Replicanto.conf",
+                   testing::storeText(
+                       {{"Listview1", testing::fileEntries({big})},
+                        {"Listview2", testing::destinationEntries({home.mkdir("dst") + "/"})}}));
+        const store::RunRecordFile record(home.path("state/Quillmere/Replicanto-last-run"));
+        const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+        QCOMPARE(record.recordRun(store::RunRecord::ofRun(store::RunRecord::How::CommandLine,
+                                                          yesterday, yesterday.addSecs(9),
+                                                          core::CopyTally{}, false)),
+                 QString());
+        QCOMPARE(record.read().statusCode(), 0);
+        Pipe started, heard, goOn;
+        testing::ChildOptions options;
+        options.environment = {{"XDG_CONFIG_HOME", home.path("config").toLocal8Bit()},
+                               {"XDG_STATE_HOME", home.path("state").toLocal8Bit()},
+                               {"TEMP", home.mkdir("temp").toLocal8Bit()}};
+        options.stderrFile = home.path("stderr.txt");
+        const pid_t run = testing::startChild(
+            "copy-now", {started.writeEnd(), heard.writeEnd(), goOn.readEnd()}, options);
+        QVERIFY(run > 0);
+        started.close(1);
+        heard.close(1);
+        goOn.close(0);
+        const bool copying = started.readByte();
+        const store::RunRecord during = record.read();
+        ::kill(run, SIGKILL);
+        QCOMPARE(testing::waitChild(run), 128 + SIGKILL);
+        QVERIFY2(copying, "the run ended before its first copy");
+        QVERIFY(during.runningAlive);
+        QCOMPARE(during.runningHow, store::RunRecord::How::CommandLine);
+
+        const store::RunRecord after = record.read();
+        QVERIFY(after.runDidNotFinish());
+        QCOMPARE(after.statusCode(), 1);
+        QCOMPARE(after.started, yesterday.addMSecs(-yesterday.time().msec()));
+        QVERIFY2(after.statusText().contains("did not finish"), qPrintable(after.statusText()));
     }
 };
 

@@ -167,6 +167,26 @@ private Q_SLOTS:
             << "" << at(8, 29, 20, 0) << at(8, 23, 15, 27, 1) << none << at(9, 1, 16, 0) << "";
     }
     void nothingToTell() { check(); }
+
+    // A run under way (a long --copy-now from cron, with the window closed) that began at or
+    // after the moment is the copy of that moment; one that began before it is not.
+    void aRunUnderWayCounts() {
+        platform::FakeSettings settings;
+        settings.values[store::key::kStartStopState] = "On";
+        settings.values[store::key::kWeeklyTime] = "15:27:00";
+        settings.values[store::key::kOption1] = "False";
+        settings.values[store::key::kOption2] = "True";
+        settings.values[store::key::kOption3] = "False";
+        store::RunRecord record;
+        record.started = lastRun();
+        record.ended = lastRun().addSecs(20);
+        record.timerSeen = at(9, 1, 9, 0);
+        record.beginRun(store::RunRecord::How::CommandLine, at(9, 1, 15, 27));
+        QCOMPARE(cli::scheduledCopyNotRun(settings, record, at(9, 1, 16, 0)), std::nullopt);
+        record.beginRun(store::RunRecord::How::CommandLine, at(9, 1, 15, 26, 59));
+        QCOMPARE(cli::scheduledCopyNotRun(settings, record, at(9, 1, 16, 0)),
+                 "the copy due at 15:27" + kNotRunning);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestScheduleStatus)

@@ -1,0 +1,303 @@
+#include "core/file_system.h"
+#include "core/state_folder.h"
+#include "store/run_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace store {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kFileName = QStringLiteral("Replicanto-last-run");
+// A record takes a few hundred bytes; anything much larger is no record of ours.
+constexpr qint64 kLargest = qint64(64) * 1024;
+
+QString written(const QString& path, const QString& why) {
+    return QStringLiteral("The run record %1 could not be written: %2").arg(path, why);
+}
+
+// The folder of the record, opened without following a link in its place: the private state
+// folder when the record lives there (made when missing and `create` is set), else the folder
+// of the caller's choice. -1 with the reason in *problem.
+int openFolder(const QString& folder, bool create, QString* problem) {
+    if (folder == core::stateFolderPath())
+        return core::openStateFolder(problem, create);
+    if (create && !QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            *problem = QStringLiteral("The folder %1 could not be made.").arg(folder);
+            return -1;
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        *problem = QStringLiteral("The folder %1 could not be opened: %2")
+                       .arg(folder, core::systemMessage(errno));
+    return fd;
+}
+
+// Opens `name` in `folder` without following a link in its place and without waiting on a
+// pipe, and answers only for a regular file of this user's own; otherwise -1 with the reason in
+// *problem, or with none when there is no such file.
+int openOwnFile(int folder, const QByteArray& name, int flags, QString* problem) {
+    const int fd = ::openat(folder, name.constData(),
+                            flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            *problem = QStringLiteral("it is a symbolic link");
+        else if (errno != ENOENT)
+            *problem = core::systemMessage(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        *problem = core::systemMessage(errno);
+    else if (!S_ISREG(st.st_mode))
+        *problem = QStringLiteral("it is not a regular file");
+    else if (st.st_uid != ::geteuid())
+        *problem = QStringLiteral("it belongs to another user");
+    else if (st.st_size > kLargest)
+        *problem = QStringLiteral("it is larger than any record");
+    if (problem->isEmpty())
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// The record as it stands in `folder`: empty when there is none.
+RunRecord readAt(int folder, const QByteArray& name) {
+    RunRecord record;
+    const int fd = openOwnFile(folder, name, O_RDONLY, &record.unreadable);
+    if (fd < 0)
+        return record;
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0 && bytes.size() + n <= kLargest) {
+            bytes.append(buffer, n);
+        } else if (n > 0) {
+            record.unreadable = QStringLiteral("it is larger than any record");
+            break;
+        } else if (n == 0 || errno != EINTR) {
+            if (n < 0)
+                record.unreadable = core::systemMessage(errno);
+            break;
+        }
+    }
+    ::close(fd);
+    return record.unreadable.isEmpty() ? RunRecord::fromText(bytes) : record;
+}
+
+// flock without waiting, tried again for a while: whoever is in the way holds the lock only
+// for a moment (a writer's turn, a --status looking in). 0, or the errno value of the last try.
+int lockWithin(int fd, int operation, std::chrono::milliseconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return 0;
+        const int error = errno;
+        if (error != EINTR && (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= until))
+            return error;
+        if (error == EWOULDBLOCK)
+            std::this_thread::sleep_for(5ms);
+    }
+}
+
+// Writes all of `bytes` to `fd` and flushes them to the disk; 0 or an errno value.
+int writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n >= 0)
+            done += n;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Puts `bytes` in place of `name` in `folder`: written whole to a new file of our own beside
+// it, then renamed over whatever is there (a link is replaced, never followed; another user's
+// file goes, as the folder is ours). Empty, or the reason it did not work.
+QString replaceFile(int folder, const QByteArray& name, const QByteArray& bytes) {
+    QByteArray temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 20; ++tries) {
+        temp =
+            '.' + name + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::openat(folder, temp.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return core::systemMessage(errno);
+    int error = writeAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::renameat(folder, temp.constData(), folder, name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(folder, temp.constData(), 0);
+        return core::systemMessage(error);
+    }
+    // The new name lasts through a power cut too.
+    ::fsync(folder);
+    return {};
+}
+
+// Opens the file `name` in `folder` (made when missing) and takes a shared lock on it: the
+// descriptor, or -1 with the reason in *problem. Something else in its place (another user's
+// file, a link, a pipe) is first replaced by a file of our own, as the record is.
+int takeHold(int folder, const QByteArray& name, QString* problem) {
+    int fd = openOwnFile(folder, name, O_RDWR | O_CREAT, problem);
+    if (fd < 0 && !problem->isEmpty() && replaceFile(folder, name, {}).isEmpty()) {
+        problem->clear();
+        fd = openOwnFile(folder, name, O_RDWR | O_CREAT, problem);
+    }
+    if (fd < 0) {
+        if (problem->isEmpty())
+            *problem = core::systemMessage(ENOENT);
+        return -1;
+    }
+    if (const int error = lockWithin(fd, LOCK_SH, 2000ms); error != 0) {
+        ::close(fd);
+        *problem = core::systemMessage(error);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+RunHold::RunHold(RunHold&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
+
+RunHold& RunHold::operator=(RunHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void RunHold::release() {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+}
+
+RunRecordFile::RunRecordFile(QString path)
+    : path_(std::move(path)) {}
+
+QString RunRecordFile::defaultPath() {
+    return core::stateFolderPath() + QLatin1Char('/') + kFileName;
+}
+
+RunRecord RunRecordFile::read() const {
+    const QFileInfo info(path_);
+    if (!QFileInfo::exists(info.absolutePath()))
+        return {};
+    RunRecord record;
+    const int folder = openFolder(info.absolutePath(), false, &record.unreadable);
+    if (folder < 0)
+        return record;
+    record = readAt(folder, QFile::encodeName(info.fileName()));
+    if (record.runningSince.isValid())
+        lookIntoRunning(folder, record);
+    ::close(folder);
+    return record;
+}
+
+void RunRecordFile::lookIntoRunning(int folder, RunRecord& record) const {
+    record.runningAlive = false;
+    QString problem;
+    // Without its file, or with something else in its place, no run holds it.
+    const int fd =
+        openOwnFile(folder, QFile::encodeName(QFileInfo(holdPath()).fileName()), O_RDWR, &problem);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        record.runningAlive = errno == EWOULDBLOCK;
+    } else {
+        // No run holds it, and none can begin while this does: the record as it is now tells
+        // whether the run ended meanwhile or was cut short.
+        record = readAt(folder, QFile::encodeName(QFileInfo(path_).fileName()));
+        record.runningAlive = false;
+    }
+    ::close(fd);
+}
+
+QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change) const {
+    const QFileInfo info(path_);
+    QString problem;
+    const int folder = openFolder(info.absolutePath(), true, &problem);
+    if (folder < 0)
+        return written(path_, problem);
+    // Writers take turns (a window and a command-line run may end together); readers need
+    // not. A writer that holds on longer is not waited for: a record written alongside is
+    // better than none.
+    (void)lockWithin(folder, LOCK_EX, 2000ms);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    RunRecord record = readAt(folder, name);
+    if (!record.unreadable.isEmpty())
+        record = {};
+    change(record);
+    problem = replaceFile(folder, name, record.toText());
+    ::close(folder); // and with it the turn
+    return problem.isEmpty() ? QString() : written(path_, problem);
+}
+
+QString RunRecordFile::beginRun(RunRecord::How how, const QDateTime& started, RunHold& hold) const {
+    hold.release();
+    QString problem;
+    if (const int folder = openFolder(QFileInfo(path_).absolutePath(), true, &problem);
+        folder >= 0) {
+        hold.fd_ = takeHold(folder, QFile::encodeName(QFileInfo(holdPath()).fileName()), &problem);
+        ::close(folder);
+    }
+    QStringList problems;
+    if (!hold.isHeld())
+        problems << QStringLiteral("The lock %1 that shows this run is alive could not be "
+                                   "taken: %2")
+                        .arg(holdPath(), problem);
+    if (const QString notWritten = update([&](RunRecord& r) { r.beginRun(how, started); });
+        !notWritten.isEmpty())
+        problems << notWritten;
+    return problems.join(QLatin1Char('\n'));
+}
+
+QString RunRecordFile::recordRun(const RunRecord& run, RunHold* hold) const {
+    QString problem = update([&](RunRecord& r) { r.recordRun(run); });
+    // Only now: meanwhile the run was alive and said so.
+    if (hold)
+        hold->release();
+    return problem;
+}
+
+QString RunRecordFile::recordMissed(const QDateTime& due) const {
+    return update([&](RunRecord& r) {
+        r.missedDue = due;
+        ++r.missedCount;
+    });
+}
+
+QString RunRecordFile::recordTimerSeen(const QDateTime& when) const {
+    return update([&](RunRecord& r) { r.timerSeen = when; });
+}
+
+} // namespace store
