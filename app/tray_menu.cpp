@@ -84,8 +84,14 @@ void TrayMenu::copyNow() {
 QString TrayMenu::noticeText(const CopyRuns::RunEnd& end) {
     if (end.emptyPlan && !end.automatic)
         return QStringLiteral("No files added.");
-    // A run the user stopped is no failure to be told of; lost history lines are.
-    return CopyRuns::troubleLines(end.tally, !end.stopped).join(QLatin1Char(' '));
+    // A run the user stopped is no failure to be told of; lost history lines are. Which
+    // destinations failed, and why, follow a line each.
+    QStringList lines{CopyRuns::troubleLines(end.tally, !end.stopped).join(QLatin1Char(' '))};
+    if (lines.first().isEmpty())
+        return {};
+    if (!end.stopped)
+        lines += CopyRuns::troublesByDestination(end.tally);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TrayMenu::runFinished(const CopyRuns::RunEnd& end) {

@@ -163,8 +163,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("missing");
         QTest::addColumn<QStringList>("notices");
         QTest::addColumn<QStringList>("messages");
-        const QString one = "Replicanto|1 copy could not be made; the history log lists it.";
-        const QString three = "Replicanto|3 copies could not be made; the history log lists them.";
+        // The count, then which destinations and why, a line each.
+        const QString one = "Replicanto|1 copy could not be made; the history log lists it.\n"
+                            "<data>/missing0: destination folder missing, 1 copy";
+        const QString three = "Replicanto|3 copies could not be made; the history log lists them."
+                              "\n<data>/missing0: destination folder missing, 1 copy"
+                              "\n<data>/missing1: destination folder missing, 1 copy"
+                              "\n<data>/missing2: destination folder missing, 1 copy";
         const QString done = "Done.\n1 copy made.\n1 copy could not be made; the history log lists "
                              "it.\n<data>/missing0: destination folder missing, 1 copy";
         QTest::newRow("scheduled, hidden")
@@ -207,7 +212,7 @@ private Q_SLOTS:
             QVERIFY(f.tray.choose("Copy Files Now"));
             QTRY_VERIFY(!form.copyRuns().isManualRunOn());
         }
-        QCOMPARE(f.tray.notices, notices);
+        QCOMPARE(QStringList(f.tray.notices).replaceInStrings(plan.data.path(), "<data>"), notices);
         QCOMPARE(f.prompts.messages().replaceInStrings(plan.data.path(), "<data>"), messages);
         QCOMPARE(f.tray.balloons.size(), balloons);
         QCOMPARE(TempDir::read(plan.data.path("dst/report.xls")), QByteArray("data"));
