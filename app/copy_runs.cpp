@@ -1,5 +1,7 @@
 #include "app/copy_runs.h"
 
+#include "core/trouble_text.h"
+
 #include "app/busy_state.h"
 #include "core/history_log.h"
 #include "platform/clock.h"
@@ -66,58 +68,11 @@ QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool only
                     .arg(made, locale.toString(tally.unchanged));
     else
         text += QStringLiteral("\n%1.").arg(made);
-    for (const QString& line : troubleLines(tally))
+    for (const QString& line : core::troubleLines(tally))
         text += QLatin1Char('\n') + line;
-    for (const QString& line : troublesByDestination(tally))
+    for (const QString& line : core::troublesByDestination(tally))
         text += QLatin1Char('\n') + line;
     return text;
-}
-
-QStringList CopyRuns::troublesByDestination(const core::CopyTally& tally) {
-    // A handful of lines read at a glance; the log has the rest.
-    constexpr int kMostLines = 8;
-    const QLocale locale;
-    QStringList lines;
-    int left = 0;
-    for (const auto& [destination, reasons] : tally.troubles) {
-        for (const auto& [why, trouble] : reasons) {
-            if (lines.size() == kMostLines) {
-                ++left;
-                continue;
-            }
-            const QString count = locale.toString(trouble.count);
-            if (why == core::kSameNameKind)
-                lines << QStringLiteral("%1: %2 not copied: %3, %4")
-                             .arg(destination,
-                                  trouble.count == 1 ? QStringLiteral("1 file")
-                                                     : QStringLiteral("%1 files").arg(count),
-                                  why, trouble.example);
-            else
-                lines << QStringLiteral("%1: %2, %3 %4")
-                             .arg(destination, why, count,
-                                  trouble.count == 1 ? QStringLiteral("copy")
-                                                     : QStringLiteral("copies"));
-        }
-    }
-    if (left > 0)
-        lines << QStringLiteral("(%1 more in the history log)").arg(locale.toString(left));
-    return lines;
-}
-
-QStringList CopyRuns::troubleLines(const core::CopyTally& tally, bool withFailures) {
-    QStringList lines;
-    const bool one = tally.failed == 1;
-    const QString copies = one ? QStringLiteral("copy could") : QStringLiteral("copies could");
-    if (withFailures && tally.failed > 0 && tally.logProblem.isEmpty())
-        lines << QStringLiteral("%1 %2 not be made; the history log lists %3.")
-                     .arg(QString::number(tally.failed), copies,
-                          one ? QStringLiteral("it") : QStringLiteral("them"));
-    else if (withFailures && tally.failed > 0)
-        lines << QStringLiteral("%1 %2 not be made.").arg(QString::number(tally.failed), copies);
-    if (!tally.logProblem.isEmpty())
-        lines << QStringLiteral("The history log is missing lines of this run. %1")
-                     .arg(tally.logProblem);
-    return lines;
 }
 
 core::CopyEnv CopyRuns::environment() const {

@@ -68,12 +68,6 @@ public:
     // not do, was stopped before, or (with the only-changed choice) left alone.
     static QString doneText(const core::CopyTally& tally, bool stopped = false,
                             bool onlyChanged = false);
-    // What went wrong in a run, a sentence each: copies not made (unless left out), lost history
-    // lines. Empty for a run that went well.
-    static QStringList troubleLines(const core::CopyTally& tally, bool withFailures = true);
-    // What went wrong, a line per destination folder and reason
-    // ("/media/usb/backup: destination folder missing, 12 copies").
-    static QStringList troublesByDestination(const core::CopyTally& tally);
 
     // How an automatic walk is started so that its threads copy politely (nice 10, idle I/O
     // class) while the caller keeps its own priority; manual runs start at full priority.

@@ -1,12 +1,16 @@
 #include "app/last_run_line.h"
 
 #include "core/app_identity.h"
+#include "core/state_folder.h"
 #include "desktop/c_sys_tray.h"
 #include "platform/clock.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+
+#include <unistd.h>
 
 namespace app {
 
@@ -24,6 +28,26 @@ LastRunLine::LastRunLine(QGroupBox* statusFrame, desktop::cSysTray& tray,
         layout->addWidget(label_);
     connect(&refresh_, &QTimer::timeout, this, &LastRunLine::refresh);
     refresh_.start(60 * 1000);
+    // A run from cron or a shell writes the record too: the window tells of it at once.
+    toldEnd_ = file_.read().ended;
+    QString problem;
+    if (const int folder = core::openStateFolder(&problem); folder >= 0)
+        ::close(folder); // made, private, so that there is a folder to watch
+    watch_.addPath(QFileInfo(file_.path()).path());
+    connect(&watch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        refresh();
+        tellOfCommandLineRun(file_.read());
+    });
+}
+
+void LastRunLine::tellOfCommandLineRun(const store::RunRecord& record) {
+    if (record.how != store::RunRecord::How::CommandLine || !record.ended.isValid() ||
+        record.ended == toldEnd_ || record.wentWell())
+        return;
+    toldEnd_ = record.ended;
+    tray_.ShowNotice(QStringLiteral("replicanto --copy-now did not make every copy.\n") +
+                         record.shortText(clock_.now()),
+                     core::kProductName);
 }
 
 void LastRunLine::refresh() {

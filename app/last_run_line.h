@@ -2,6 +2,7 @@
 
 #include "store/run_record.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -50,8 +51,13 @@ private:
     desktop::cSysTray& tray_;
     const platform::Clock& clock_;
     store::RunRecordFile file_;
-    QTimer refresh_;      // "today" becomes "yesterday"; another program may write the record
-    store::RunHold hold_; // of the window's run under way
+    // A command-line run that did not go well is told by a notice, once.
+    void tellOfCommandLineRun(const store::RunRecord& record);
+
+    QTimer refresh_;           // "today" becomes "yesterday"; another program may write the record
+    QFileSystemWatcher watch_; // the record's folder: a record is replaced, never changed
+    QDateTime toldEnd_;        // of the command-line run told of last
+    store::RunHold hold_;      // of the window's run under way
     std::function<void(const QString&)> tell_;
     bool told_ = false;
 };

@@ -1,11 +1,11 @@
 #include "app/single_instance.h"
 
-#include <QCryptographicHash>
+#include "store/window_lock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -22,16 +22,6 @@ namespace {
 const QByteArray kShow = QByteArrayLiteral("show\n");
 const QByteArray kShown = QByteArrayLiteral("shown\n");
 constexpr qint64 kLongestLine = 64;
-
-// Differs for each user and settings file, so two users, or two test stores, never meet.
-QString instanceName(const QString& storeFile) {
-    const QByteArray who =
-        QByteArray::number(::getuid()) + '\0' +
-        QFile::encodeName(QDir::cleanPath(QFileInfo(storeFile).absoluteFilePath()));
-    return QStringLiteral("replicanto-") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(who, QCryptographicHash::Sha256).toHex().left(16));
-}
 
 QString socketPath(const QString& folder, const QString& name) {
     QString path = QDir(folder).filePath(name + QStringLiteral(".socket"));
@@ -51,8 +41,8 @@ int msecsLeft(const QDeadlineTimer& deadline) {
 SingleInstance::SingleInstance(const QString& storeFile, const QString& folder, QObject* parent)
     : QObject(parent)
     , folder_(folder)
-    , lock_(QDir(folder).filePath(instanceName(storeFile) + QStringLiteral(".lock")))
-    , serverName_(socketPath(folder, instanceName(storeFile))) {
+    , lock_(store::windowLockPath(storeFile, folder))
+    , serverName_(socketPath(folder, store::windowInstanceName(storeFile))) {
     // The window holds the lock for as long as it runs: only a lock whose process is gone (or
     // from before the last boot) is stale, never one that is merely old.
     lock_.setStaleLockTime(0);
@@ -65,27 +55,8 @@ SingleInstance::~SingleInstance() {
     server_.close();
 }
 
-namespace {
-
-// A folder only this user can reach: its own, not a link, no group or other access.
-bool isPrivateFolder(const QString& folder) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-} // namespace
-
 QString SingleInstance::runtimeFolder() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && isPrivateFolder(runtime))
-        return runtime;
-    // Without a session's runtime folder (XDG_RUNTIME_DIR unset, and Qt's stand-in taken by
-    // someone else), a folder of our own; never the working folder or a name others can take.
-    const QString own =
-        QDir::tempPath() + QStringLiteral("/replicanto-runtime-%1").arg(::geteuid());
-    ::mkdir(QFile::encodeName(own).constData(), 0700);
-    return isPrivateFolder(own) ? own : QString();
+    return store::windowRuntimeFolder();
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience) {

@@ -1,6 +1,7 @@
 #include "app/tray_menu.h"
 
 #include "app/history_buttons.h"
+#include "core/trouble_text.h"
 #include "desktop/c_sys_tray.h"
 #include "schedule/auto_copy.h"
 
@@ -86,11 +87,11 @@ QString TrayMenu::noticeText(const CopyRuns::RunEnd& end) {
         return QStringLiteral("No files added.");
     // A run the user stopped is no failure to be told of; lost history lines are. Which
     // destinations failed, and why, follow a line each.
-    QStringList lines{CopyRuns::troubleLines(end.tally, !end.stopped).join(QLatin1Char(' '))};
+    QStringList lines{core::troubleLines(end.tally, !end.stopped).join(QLatin1Char(' '))};
     if (lines.first().isEmpty())
         return {};
     if (!end.stopped)
-        lines += CopyRuns::troublesByDestination(end.tally);
+        lines += core::troublesByDestination(end.tally);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -7,10 +7,13 @@
 #include "core/destination_disks.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
+#include "core/trouble_text.h"
 #include "platform/clock.h"
+#include "platform/desktop_notices.h"
 #include "platform/thread_priority.h"
 #include "store/run_record.h"
 #include "store/settings_store.h"
+#include "store/window_lock.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -164,6 +167,27 @@ int printStatus() {
     return notRun ? kNotAllDone : record.statusCode();
 }
 
+namespace {
+
+// A run from cron fails where nobody reads its output: the user hears of it by a notice on the
+// desktop, unless the window is open, which tells of it itself.
+void tellTheDesktop(const core::CopyTally& tally) {
+    if (store::windowIsOpen(store::SettingsStore(store::SettingsStore::Mode::ReadOnly).fileName()))
+        return;
+    platform::DesktopNotices notices(core::kProductName,
+                                     platform::DesktopNotices::userSessionBus());
+    if (!notices.isAvailable())
+        return;
+    QStringList lines{QStringLiteral("replicanto --copy-now: ") +
+                      core::troubleLines(tally).join(QLatin1Char(' '))};
+    if (lines.first().endsWith(QLatin1String(": ")))
+        lines.first() += QStringLiteral("its run was not recorded; --status cannot tell of it.");
+    lines += core::troublesByDestination(tally);
+    notices.showAndWait(core::kProductName, lines.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
 int copyNow(const CopyNowOptions& options) {
     bool storedOnlyChanged = false;
     const core::CopyPlan plan = storedPlan(&storedOnlyChanged);
@@ -233,8 +257,10 @@ int copyNow(const CopyNowOptions& options) {
         return 128 + sig; // as a shell reports a program ended by that signal
     }
     // A run --status cannot tell of is no run that went well.
-    return tally.failed == 0 && tally.logProblem.isEmpty() && begun && ended ? kAllDone
-                                                                             : kNotAllDone;
+    const bool well = tally.failed == 0 && tally.logProblem.isEmpty() && begun && ended;
+    if (!well)
+        tellTheDesktop(tally);
+    return well ? kAllDone : kNotAllDone;
 }
 
 } // namespace cli

@@ -92,16 +92,9 @@ void DesktopNotices::send(const QString& title, const QString& text) {
                 });
         markup_ = true; // until it answers: escaping is harmless where markup is read
     }
-    // A service that reads markup would take "<" or "&" in a path for a tag.
-    const QString body = markup_ ? text.toHtmlEscaped() : text;
-    const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopEntry},
-                            {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))}};
-    const QStringList actions{QStringLiteral("default"), QStringLiteral("View History Log"),
-                              kLogAction, QStringLiteral("View History Log")};
-    const QDBusMessage notify = call(
-        QStringLiteral("Notify"), {appName_, id_, kDesktopEntry, title, body, actions, hints, -1});
     waiting_ = true;
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(notify, kCallMs), this);
+    auto* pending =
+        new QDBusPendingCallWatcher(bus_.asyncCall(notifyMessage(title, text), kCallMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
@@ -116,6 +109,27 @@ void DesktopNotices::send(const QString& title, const QString& text) {
                     send(t, std::exchange(nextText_, QString()));
                 }
             });
+}
+
+QDBusMessage DesktopNotices::notifyMessage(const QString& title, const QString& text) const {
+    // A service that reads markup would take "<" or "&" in a path for a tag.
+    const QString body = markup_ ? text.toHtmlEscaped() : text;
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopEntry},
+                            {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))}};
+    const QStringList actions{QStringLiteral("default"), QStringLiteral("View History Log"),
+                              kLogAction, QStringLiteral("View History Log")};
+    return call(QStringLiteral("Notify"),
+                {appName_, id_, kDesktopEntry, title, body, actions, hints, -1});
+}
+
+bool DesktopNotices::showAndWait(const QString& title, const QString& text, int waitMs) {
+    if (!bus_.isConnected())
+        return false;
+    markup_ = true; // not asked: escaped, as markup would read it
+    const QDBusReply<uint> reply = bus_.call(notifyMessage(title, text), QDBus::Block, waitMs);
+    if (reply.isValid())
+        id_ = reply.value();
+    return reply.isValid();
 }
 
 void DesktopNotices::close() {

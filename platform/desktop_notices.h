@@ -24,6 +24,9 @@ public:
     bool isAvailable() const override;
     void show(const QString& title, const QString& text) override;
     void close() override;
+    // Shows a notice and waits, `waitMs` at most, for the service to take it: for a program
+    // about to end. Returns whether it did.
+    bool showAndWait(const QString& title, const QString& text, int waitMs = 2000);
 
     // The notice's id while one is up; 0 otherwise.
     uint id() const { return id_; }
@@ -34,6 +37,7 @@ private Q_SLOTS:
 
 private:
     void send(const QString& title, const QString& text);
+    QDBusMessage notifyMessage(const QString& title, const QString& text) const;
 
     QString appName_;
     QDBusConnection bus_;

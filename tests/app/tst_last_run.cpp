@@ -182,6 +182,35 @@ private Q_SLOTS:
         QCOMPARE(record(f).statusCode(), 0);
     }
 
+    // A command-line run (from cron, say) that did not make every copy is told by a notice as
+    // soon as its record is written; one that went well, or the window's own runs, are not.
+    void aFailedCommandLineRunIsTold() {
+        FormFixture f;
+        f.notices.available = true;
+        f.load();
+        const store::RunRecordFile file(store::RunRecordFile::defaultPath());
+        const auto run = [&](RunRecord::How how, qint64 notCopied, int minute) {
+            RunRecord r;
+            r.how = how;
+            r.started = at(2, 10, minute);
+            r.ended = at(2, 10, minute + 1);
+            r.copied = 3;
+            r.notCopied = notCopied;
+            QCOMPARE(file.recordRun(r), QString());
+        };
+        run(RunRecord::How::CommandLine, 0, 0);
+        run(RunRecord::How::Automatic, 2, 2);
+        QTest::qWait(500);
+        QVERIFY(f.notices.shown.isEmpty());
+        run(RunRecord::How::CommandLine, 2, 4);
+        QTRY_COMPARE(f.notices.shown.size(), 1);
+        QVERIFY2(f.notices.shown[0].startsWith(
+                     "Replicanto: replicanto --copy-now did not make every copy.\n"),
+                 qPrintable(f.notices.shown[0]));
+        QTest::qWait(500);
+        QCOMPARE(f.notices.shown.size(), 1);
+    }
+
     // A window run is recorded as under way while it walks; closing the window stops it and
     // records it as stopped, with what it did: never a run that went well, never one that
     // seems to go on.
