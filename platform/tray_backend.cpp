@@ -5,6 +5,10 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <qguiapplication_platform.h>
+
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 #ifdef REPLICANTO_HAVE_DBUS
 #include <QDBusConnection>
@@ -13,6 +17,33 @@
 #endif
 
 namespace platform {
+
+namespace {
+
+// Whether an embedded (XEmbed) tray runs on the display: it owns the selection
+// _NET_SYSTEM_TRAY_S<screen>.
+bool embeddedTrayPresent(xcb_connection_t* connection) {
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    const int screen = dot > display.lastIndexOf(':') ? display.mid(dot + 1).toInt() : 0;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()),
+        nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool present = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    return present;
+}
+
+} // namespace
 
 const QString SystemTrayBackend::kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
@@ -35,16 +66,38 @@ SystemTrayBackend::SystemTrayBackend() {
                 [this] { watcherChanged(false); });
     }
 #endif
+    lookForHost_.setInterval(1000);
+    connect(&lookForHost_, &QTimer::timeout, this, &SystemTrayBackend::hostLooked);
+}
+
+bool SystemTrayBackend::hostPresent() const {
+    if (watcher_)
+        return true;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        return x11 && x11->connection() && embeddedTrayPresent(x11->connection());
+    }
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return false; // only a host of the bus can take an icon there
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTrayBackend::hostLooked() {
+    if (!wanted_ || icon_) {
+        lookForHost_.stop();
+        return;
+    }
+    if (!hostPresent())
+        return;
+    lookForHost_.stop();
     makeIcon();
+    Q_EMIT availabilityChanged(true);
 }
 
 void SystemTrayBackend::makeIcon() {
-    const bool shown = icon_ && icon_->isVisible();
-    const QString tip = icon_ ? icon_->toolTip() : QString();
-    const QIcon image = icon_ ? icon_->icon() : QIcon();
     icon_ = std::make_unique<QSystemTrayIcon>();
-    icon_->setToolTip(tip);
-    icon_->setIcon(image);
+    icon_->setToolTip(tip_);
+    icon_->setIcon(image_);
     icon_->setContextMenu(menu_);
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -74,14 +127,14 @@ void SystemTrayBackend::makeIcon() {
                 Q_EMIT messageClicked();
         });
     });
-    if (shown)
+    if (wanted_)
         icon_->show();
 }
 
 void SystemTrayBackend::watcherChanged(bool registered) {
     watcher_ = registered;
     // A host that starts (or starts again) learns of icons made from then on.
-    if (registered)
+    if (registered && wanted_)
         makeIcon();
     Q_EMIT availabilityChanged(isAvailable());
 }
@@ -89,25 +142,41 @@ void SystemTrayBackend::watcherChanged(bool registered) {
 SystemTrayBackend::~SystemTrayBackend() = default;
 
 bool SystemTrayBackend::isAvailable() const {
-    return watcher_ || QSystemTrayIcon::isSystemTrayAvailable();
+    return hostPresent();
 }
 
 void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {
-    icon_->setToolTip(tip);
-    icon_->setIcon(icon);
-    icon_->show();
+    tip_ = tip;
+    image_ = icon;
+    wanted_ = true;
+    if (icon_) {
+        icon_->setToolTip(tip);
+        icon_->setIcon(icon);
+        icon_->show();
+    } else if (hostPresent()) {
+        makeIcon();
+    } else {
+        lookForHost_.start();
+    }
 }
 
 void SystemTrayBackend::remove() {
-    icon_->hide();
+    wanted_ = false;
+    lookForHost_.stop();
+    if (icon_)
+        icon_->hide();
 }
 
 void SystemTrayBackend::setTip(const QString& tip) {
-    icon_->setToolTip(tip);
+    tip_ = tip;
+    if (icon_)
+        icon_->setToolTip(tip);
 }
 
 void SystemTrayBackend::setIcon(const QIcon& icon) {
-    icon_->setIcon(icon);
+    image_ = icon;
+    if (icon_)
+        icon_->setIcon(icon);
 }
 
 bool SystemTrayBackend::desktopShowsMessages() const {
@@ -129,7 +198,7 @@ void SystemTrayBackend::putUp(const Message& message) {
 void SystemTrayBackend::tryPending() {
     if (!waiting_)
         return;
-    if (!icon_->isVisible()) {
+    if (!icon_ || !icon_->isVisible()) {
         waiting_ = false; // the icon went: so does what it would have said
         return;
     }
@@ -163,7 +232,7 @@ void SystemTrayBackend::hideBalloon() {
     retry_.stop();
     // Qt's own balloon goes when a message without title and text is asked for; the desktop's
     // notifications close on their own.
-    if (ownBalloonUp_)
+    if (ownBalloonUp_ && icon_)
         icon_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
     ownBalloonUp_ = false;
 }
@@ -176,11 +245,12 @@ void SystemTrayBackend::showNotice(const QString& title, const QString& text) {
 
 void SystemTrayBackend::setMenu(QMenu* menu) {
     menu_ = menu;
-    icon_->setContextMenu(menu);
+    if (icon_)
+        icon_->setContextMenu(menu);
 }
 
 QRect SystemTrayBackend::geometry() const {
-    return icon_->geometry();
+    return icon_ ? icon_->geometry() : QRect();
 }
 
 } // namespace platform

@@ -89,14 +89,23 @@ private:
     // starts after the program only learns of icons made while it runs.
     void makeIcon();
     void watcherChanged(bool registered);
+    // Whether a tray host is there: asked without Qt, which on X11 decides once per process,
+    // at its first look, between a tray host of the bus and an embedded tray.
+    bool hostPresent() const;
+    // The icon is wanted but waits for a host: it is made when one comes.
+    void hostLooked();
     void tryPending();
     // Whether a notification service of the desktop shows the messages (and places them
     // itself) instead of Qt's own balloon, which needs the icon's place.
     bool desktopShowsMessages() const;
 
-    std::unique_ptr<QSystemTrayIcon> icon_;
+    std::unique_ptr<QSystemTrayIcon> icon_; // made once a host is there
     QMenu* menu_ = nullptr;
+    QString tip_;
+    QIcon image_;
+    bool wanted_ = false;  // added and not removed
     bool watcher_ = false; // a tray host's watcher is on the bus
+    QTimer lookForHost_;   // an embedded tray's arrival is not announced
     quint64 iconPresses_ = 0;
     Message pending_;
     bool waiting_ = false;

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs a test binary on a desktop of its own: an Xvfb display, openbox as the window manager and
 # trayer as the notification area.
-# Usage: run_tray_test.sh [--screen WIDTHxHEIGHT] TEST_BINARY [TEST ARGUMENTS...]
+# Usage: run_tray_test.sh [--screen WIDTHxHEIGHT] [--no-tray] TEST_BINARY [TEST ARGUMENTS...]
 set -euo pipefail
 screen=1280x800
 if [[ ${1:-} == --screen ]]; then
     screen=$2
     shift 2
+fi
+tray=1
+if [[ ${1:-} == --no-tray ]]; then
+    tray=0
+    shift
 fi
 test_binary=$1
 shift
@@ -50,9 +55,11 @@ pids+=($!)
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_for "openbox" wm_ready
 
-trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 32 \
-    >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for "trayer" xdotool search --classname trayer
+if ((tray)); then
+    trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 32 \
+        >"$work/trayer.log" 2>&1 &
+    pids+=($!)
+    wait_for "trayer" xdotool search --classname trayer
+fi
 
 QT_QPA_PLATFORM=xcb "$test_binary" "$@"
