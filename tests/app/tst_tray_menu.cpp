@@ -1,4 +1,5 @@
 #include "app/copy_runs.h"
+#include "desktop/c_sys_tray.h"
 #include "schedule/auto_copy.h"
 #include "schedule/schedule_panel.h"
 #include "tests/app/form_fixture.h"
@@ -68,6 +69,20 @@ class TestTrayMenu : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { testing::isolatedEnvironment(); }
+
+    // A click on the desktop's notice, or its "View History Log", opens the history log.
+    void noticeClickOpensTheLog() {
+        FormFixture f;
+        f.notices.available = true;
+        app::Form1& form = f.load();
+        QFile log(form.HistoryLogPath());
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        QVERIFY(form.cSysTray1().ShowNotice("1 copy could not be made.", "Replicanto"));
+        QVERIFY(f.tray.notices.isEmpty()); // not over the icon: through the service
+        f.notices.click();
+        QCOMPARE(f.launcher.opened, QList<QUrl>{QUrl::fromLocalFile(form.HistoryLogPath())});
+    }
 
     // Where the desktop never tells of a minimise (Wayland), the icon is the way to the tray: a
     // left click puts a showing window there and brings it back, and the menu's "Hide" does
