@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <blkid/blkid.h>
+#include <cstring>
 #include <mntent.h>
 #include <sys/sysmacros.h>
 
@@ -106,7 +107,7 @@ QStringList tableMountPoints(const QString& fstab) {
     char buffer[4096];
     while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
         const QString point = QFile::decodeName(entry.mnt_dir);
-        if (point.startsWith(QLatin1Char('/')) && QLatin1String(entry.mnt_type) != "swap")
+        if (point.startsWith(QLatin1Char('/')) && std::strcmp(entry.mnt_type, "swap") != 0)
             out.append(QDir::cleanPath(point));
     }
     ::endmntent(table);
