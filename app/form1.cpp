@@ -202,7 +202,7 @@ void Form1::makeCopyOnConnect() {
                 folders << e.text;
             return folders;
         },
-        [this](const QString& destination, schedule::CopyOnConnect::Done done) {
+        [this](const QString& destination, const schedule::CopyOnConnect::Done& done) {
             core::Pane only;
             only.append(destination);
             core::CopyPlan plan;

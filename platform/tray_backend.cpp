@@ -13,7 +13,10 @@
 #ifdef REPLICANTO_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #endif
 
 namespace platform {
@@ -83,15 +86,31 @@ bool SystemTrayBackend::hostPresent() const {
 }
 
 void SystemTrayBackend::hostLooked() {
-    if (!wanted_ || icon_) {
+    if (!wanted_ || (icon_ && !remake_)) {
         lookForHost_.stop();
         return;
     }
-    if (!hostPresent())
+    if (!hostPresent() || (watcher_ && !hostRegistered()))
         return;
     lookForHost_.stop();
+    remake_ = false;
     makeIcon();
     Q_EMIT availabilityChanged(true);
+}
+
+bool SystemTrayBackend::hostRegistered() const {
+#ifdef REPLICANTO_HAVE_DBUS
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    // A short wait: a watcher that does not answer at once is asked again a second later.
+    const QDBusReply<QDBusVariant> reply =
+        QDBusConnection::sessionBus().call(ask, QDBus::Block, 300);
+    return reply.isValid() && reply.value().variant().toBool();
+#else
+    return false;
+#endif
 }
 
 void SystemTrayBackend::makeIcon() {
@@ -133,10 +152,14 @@ void SystemTrayBackend::makeIcon() {
 
 void SystemTrayBackend::watcherChanged(bool registered) {
     watcher_ = registered;
-    // A host that starts (or starts again) learns of icons made from then on.
-    if (registered && wanted_)
-        makeIcon();
-    Q_EMIT availabilityChanged(isAvailable());
+    // A host that starts (or starts again) learns of icons made from then on: one is made for
+    // it once its host has registered.
+    if (registered && wanted_) {
+        remake_ = icon_ != nullptr;
+        lookForHost_.start();
+    }
+    if (!registered)
+        Q_EMIT availabilityChanged(isAvailable());
 }
 
 SystemTrayBackend::~SystemTrayBackend() = default;
@@ -153,7 +176,7 @@ void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {
         icon_->setToolTip(tip);
         icon_->setIcon(icon);
         icon_->show();
-    } else if (hostPresent()) {
+    } else if (hostPresent() && (!watcher_ || hostRegistered())) {
         makeIcon();
     } else {
         lookForHost_.start();

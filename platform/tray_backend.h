@@ -94,6 +94,9 @@ private:
     bool hostPresent() const;
     // The icon is wanted but waits for a host: it is made when one comes.
     void hostLooked();
+    // The watcher says a host has registered with it: a watcher that has just come up may not
+    // have one yet, and Qt, asked then, would settle for an embedded tray for good.
+    bool hostRegistered() const;
     void tryPending();
     // Whether a notification service of the desktop shows the messages (and places them
     // itself) instead of Qt's own balloon, which needs the icon's place.
@@ -104,6 +107,7 @@ private:
     QString tip_;
     QIcon image_;
     bool wanted_ = false;  // added and not removed
+    bool remake_ = false;  // a host came again: the icon is made afresh for it
     bool watcher_ = false; // a tray host's watcher is on the bus
     QTimer lookForHost_;   // an embedded tray's arrival is not announced
     quint64 iconPresses_ = 0;

@@ -53,7 +53,7 @@ struct Fixture {
         env.onlyChanged = onlyChanged;
         auto guard = std::make_shared<core::DiskGuard>(core::DiskMemory::ofThisUser(), tablePoints);
         env.disks = guard;
-        const core::CopyTally tally = core::walkPlan(plan, env);
+        core::CopyTally tally = core::walkPlan(plan, env);
         refusals = guard->refusals();
         if (const QString problem = guard->keep(); !problem.isEmpty())
             qWarning("%s", qPrintable(problem));
@@ -171,7 +171,7 @@ private Q_SLOTS:
         TempDir src;
         core::Pane big;
         for (int i = 0; i < 6; ++i)
-            src.write(QStringLiteral("big/%1.bin").arg(i), QByteArray(300 * 1024, 'x'));
+            src.write(QStringLiteral("big/%1.bin").arg(i), QByteArray(qsizetype(300) * 1024, 'x'));
         big.append(src.path("big") + "/", core::kIsFolder);
         f.folders = big;
         const core::CopyTally t = f.run(f.mnt);

@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 
