@@ -114,6 +114,7 @@ bool SystemTrayBackend::hostRegistered() const {
 }
 
 void SystemTrayBackend::makeIcon() {
+    iconOnBus_ = watcher_;
     icon_ = std::make_unique<QSystemTrayIcon>();
     icon_->setToolTip(tip_);
     icon_->setIcon(image_);
@@ -158,14 +159,23 @@ void SystemTrayBackend::watcherChanged(bool registered) {
         remake_ = icon_ != nullptr;
         lookForHost_.start();
     }
-    if (!registered)
-        Q_EMIT availabilityChanged(isAvailable());
+    if (registered)
+        return;
+    // Its host gone, the icon is nowhere: a new one is made when a host comes.
+    if (iconOnBus_) {
+        icon_.reset();
+        if (wanted_)
+            lookForHost_.start();
+    }
+    Q_EMIT availabilityChanged(isAvailable());
 }
 
 SystemTrayBackend::~SystemTrayBackend() = default;
 
 bool SystemTrayBackend::isAvailable() const {
-    return hostPresent();
+    // With the icon wanted, the tray is there for us once the icon is: a message or a hide into
+    // the tray before would go nowhere.
+    return wanted_ ? icon_ != nullptr : hostPresent();
 }
 
 void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {

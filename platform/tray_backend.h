@@ -106,10 +106,11 @@ private:
     QMenu* menu_ = nullptr;
     QString tip_;
     QIcon image_;
-    bool wanted_ = false;  // added and not removed
-    bool remake_ = false;  // a host came again: the icon is made afresh for it
-    bool watcher_ = false; // a tray host's watcher is on the bus
-    QTimer lookForHost_;   // an embedded tray's arrival is not announced
+    bool wanted_ = false;    // added and not removed
+    bool remake_ = false;    // a host came again: the icon is made afresh for it
+    bool iconOnBus_ = false; // the icon was made for a host of the bus
+    bool watcher_ = false;   // a tray host's watcher is on the bus
+    QTimer lookForHost_;     // an embedded tray's arrival is not announced
     quint64 iconPresses_ = 0;
     Message pending_;
     bool waiting_ = false;
