@@ -206,7 +206,8 @@ int copyNow(const CopyNowOptions& options) {
     core::CopyEnv env;
     env.historyLogPath = core::historyLogPath(core::historyLogBaseName());
     env.clock = &clock;
-    env.cancel = &stopRequested;
+    // The flag lives as long as the program: no owner to share.
+    env.cancel = std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested);
     env.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
     env.disks = std::make_shared<core::DiskGuard>();
     env.reportError = [](const core::AppError& e) {

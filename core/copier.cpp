@@ -114,7 +114,7 @@ qint64 meetFolder(const CopyEnv& env, const QByteArray& folder, int fd = -1) {
 // The cancel flag, and the bytes of each chunk for whoever watches the run.
 CopyControl controlFor(const CopyEnv& env) {
     CopyControl control;
-    control.cancel = env.cancel;
+    control.cancel = env.cancel.get();
     control.onlyChanged = env.onlyChanged;
     if (ProgressReport* report = env.progress.get())
         control.progressed = [report](qint64 done, qint64 size) {
@@ -203,7 +203,7 @@ struct FolderRun {
         for (const FolderEntry& entry : entries) {
             if (entry.name.startsWith('~'))
                 continue; // temporary files of editors, and our own
-            if (cancelled(env.cancel)) {
+            if (cancelled(env.cancel.get())) {
                 failure = reason::kCancelled;
                 break;
             }
@@ -342,6 +342,8 @@ void logLine(const CopyEnv& env, const QString& line) {
     static std::mutex writing;
     try {
         const std::lock_guard lock(writing);
+        if (env.muted && env.muted->load())
+            return;
         AppendHistoryLine(env.historyLogPath, line);
     } catch (const AppException& e) {
         if (env.reportLogProblem)
@@ -350,6 +352,8 @@ void logLine(const CopyEnv& env, const QString& line) {
 }
 
 QString CopyEnv::stamp() const {
+    if (muted && muted->load())
+        return {}; // nothing it stamps is written, and the clock may be gone with the run
     return generalDateTime(clock ? clock->now() : QDateTime::currentDateTime(), locale);
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,7 +56,9 @@ struct CopyEnv {
     QString historyLogPath;
     const platform::Clock* clock = nullptr;
     ErrorSink reportError;
-    const std::atomic<bool>* cancel = nullptr;
+    // Set, the copy stops early. Shared: a writer the run left behind (see walkByDestination)
+    // keeps looking at it after the run has returned.
+    std::shared_ptr<const std::atomic<bool>> cancel;
     // Hears of every copy that did not happen: the source as logged, where it was going (the
     // target of a file, the destination folder of a folder), and why.
     std::function<void(const QString& source, const QString& target, const QString& reason)>
@@ -80,6 +83,12 @@ struct CopyEnv {
     std::shared_ptr<DiskGuard> disks;
     // The destinations whose disk said it is full: their further files are not tried.
     std::shared_ptr<FullFolders> full;
+    // Once cancelled, how long a run waits for a destination's writer to give up before it
+    // stops waiting: a write into a hung share or a stopped file system daemon may never return.
+    std::chrono::milliseconds stopWait = std::chrono::seconds(5);
+    // Set once the run has stopped waiting for this walker: whatever it does after it is not
+    // told (no history line, no stamp, no report), as the run's own line already counted it.
+    std::shared_ptr<const std::atomic<bool>> muted;
 
     QString stamp() const;
 };
@@ -96,6 +105,8 @@ using Troubles = std::map<QString, std::map<QString, Trouble>>;
 inline const QString kSameNameKind = QStringLiteral("another source has the same name");
 // The reason of the files not tried in a destination whose disk said it is full.
 inline const QString kDiskFull = QStringLiteral("the disk is full");
+// The reason of the files of a destination whose writer a stopped run gave up waiting for.
+inline const QString kNoResponse = QStringLiteral("the destination did not respond");
 
 struct CopyTally {
     qint64 copied = 0;

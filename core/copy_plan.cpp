@@ -79,6 +79,16 @@ qsizetype CopyPlan::productRow(qsizetype row) const {
     return row + shiftOf(removed_, row);
 }
 
+qsizetype CopyPlan::rowOf(qsizetype source, qsizetype destination) const {
+    // The files' pairings and the folders' share one count of destinations, so the products run
+    // source by source through both.
+    const qsizetype product = source * destinations_.size() + destination;
+    const auto removedBefore = std::lower_bound(removed_.begin(), removed_.end(), product);
+    if (removedBefore != removed_.end() && *removedBefore == product)
+        return -1;
+    return product - qsizetype(removedBefore - removed_.begin());
+}
+
 Pairing CopyPlan::pairingAt(qsizetype row) const {
     return pairingOfProduct(productRow(row));
 }

@@ -64,6 +64,10 @@ public:
     qsizetype destinationCount() const { return destinations_.size(); }
     // How many source entries (files and folders) the plan was built from.
     qsizetype sourceCount() const { return files_.size() + folders_.size(); }
+    // The row pairing source entry `source` (the files first, then the folders) with destination
+    // entry `destination`; -1 when that row was removed. Rows of one destination, in plan order,
+    // are those of source 0, 1, 2 ...
+    qsizetype rowOf(qsizetype source, qsizetype destination) const;
     // "Is File" when the source entry is tagged "Is File", otherwise "Is Folder".
     QString kindTag(qsizetype row) const;
 

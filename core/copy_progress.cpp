@@ -28,8 +28,14 @@ QString CopyProgress::text() const {
 
 ProgressReport::ProgressReport(std::function<void(const CopyProgress&)> report,
                                std::chrono::milliseconds every)
-    : report_(std::move(report))
-    , every_(every) {}
+    : every_(every) {
+    if (report)
+        report_ = [report = std::move(report)](const CopyProgress& at, bool) { report(at); };
+}
+
+ProgressReport::ProgressReport(std::function<void(const CopyProgress&, bool forced)> relay)
+    : report_(std::move(relay))
+    , every_(0) {}
 
 void ProgressReport::changed(bool force) {
     const auto now = std::chrono::steady_clock::now();
@@ -37,7 +43,7 @@ void ProgressReport::changed(bool force) {
         return;
     last_ = now;
     if (report_)
-        report_(state);
+        report_(state, force);
 }
 
 } // namespace core

@@ -35,12 +35,14 @@ class ProgressReport {
 public:
     explicit ProgressReport(std::function<void(const CopyProgress&)> report,
                             std::chrono::milliseconds every = std::chrono::milliseconds(250));
+    // Tells every change on, and whether it was forced: for a report that passes on to another.
+    explicit ProgressReport(std::function<void(const CopyProgress&, bool forced)> relay);
 
     CopyProgress state;
     void changed(bool force = false);
 
 private:
-    std::function<void(const CopyProgress&)> report_;
+    std::function<void(const CopyProgress&, bool forced)> report_;
     std::chrono::steady_clock::duration every_;
     std::chrono::steady_clock::time_point last_{};
 };

@@ -32,18 +32,21 @@ CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, const QStri
 namespace {
 
 // One entry of the plan: a folder now (whatever its tag) goes to CopyFolder, minus one trailing
-// separator; a file to CopyFileAndLog; anything else is a copy not made.
+// separator; a file to CopyFileAndLog; anything else is a copy not made. Everything it needs of
+// the plan is read before the first look at the disk, which may hang.
 CopyTally walkRow(const CopyPlan& plan, qsizetype row, const CopyEnv& env) {
     // Source and target come from the plan itself, never by splitting the entry's text, so a
     // path that happens to contain " will be copied to " goes where it should.
     QString source = plan.source(row);
     const QString target = plan.target(row);
+    const bool taggedFile = plan.kindTag(row) == kIsFile;
+    const qsizetype entries = plan.size();
     const PathKind kind = pathKind(source);
     const bool isFolder = kind == PathKind::kFolder;
     if (ProgressReport* report = env.progress.get()) {
         report->state = CopyProgress{};
         report->state.entry = row;
-        report->state.entries = plan.size();
+        report->state.entries = entries;
         report->state.inFolder = isFolder;
         if (!isFolder)
             report->state.name = QFile::encodeName(LastPathPart(source));
@@ -56,7 +59,7 @@ CopyTally walkRow(const CopyPlan& plan, qsizetype row, const CopyEnv& env) {
     }
     if (kind == PathKind::kFile)
         return copyFileSeen(env, source, target);
-    return sourceNotCopied(env, source, target, plan.kindTag(row) == kIsFile);
+    return sourceNotCopied(env, source, target, taggedFile);
 }
 
 } // namespace
@@ -80,14 +83,11 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
                 outer.reportLogProblem(problem);
         }
     };
-    if (plan.destinationCount() > 1) {
-        tally += walkByDestination(plan, env, [&plan](qsizetype row, const CopyEnv& writer) {
-            return walkRow(plan, row, writer);
-        });
-    } else {
-        for (qsizetype row = 0; row < plan.size() && !cancelled(env.cancel); ++row)
-            tally += walkRow(plan, row, env);
-    }
+    // Even a single destination has a writer of its own: a stop never waits on a write that
+    // does not come back.
+    tally += walkByDestination(plan, env, [&plan](qsizetype row, const CopyEnv& writer) {
+        return walkRow(plan, row, writer);
+    });
     // One line for the files a full disk got no attempt at.
     for (const auto& [destination, count] : env.full->skipped()) {
         if (count > 0)
@@ -142,8 +142,8 @@ bool CopyWalk::start(const CopyPlan& plan, CopyEnv env) {
         return false;
     running_ = true;
     wait();
-    cancel_.store(false);
-    env.cancel = &cancel_;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    env.cancel = cancel_;
     env.reportError = [this](const AppError& e) {
         Q_EMIT errorReported(e);
     };

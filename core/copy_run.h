@@ -33,7 +33,7 @@ public:
     // False, and nothing started, while another walk runs.
     bool start(const CopyPlan& plan, CopyEnv env);
     // Stops the running walk soon; the file being copied is abandoned and its old target kept.
-    void cancel() { cancel_.store(true); }
+    void cancel() { cancel_->store(true); }
     // Cancels the running walk and waits for its worker; its `finished` never comes. Answers
     // what that walk did up to then, when one was running.
     std::optional<CopyTally> stop();
@@ -50,7 +50,8 @@ private:
     std::thread thread_;
     bool running_ = false;
     quint64 walkNumber_ = 0;
-    std::atomic<bool> cancel_{false};
+    // Each walk has its own: a writer a stopped walk left behind stays stopped whatever follows.
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     CopyTally walkedTally_; // the worker's last, written before it ends, read once it is joined
 };
 

@@ -1,7 +1,12 @@
 #include "core/destination_writers.h"
 
+#include "core/history_log.h"
+#include "core/paths.h"
+
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -9,32 +14,36 @@ namespace core {
 
 namespace {
 
-// Past this many, destinations share writers (each writer takes every n-th destination): a plan
-// may name a thousand, and a thread each would cost more than it gives.
+// Past this many, destinations wait in a queue for a free writer: a plan may name a thousand,
+// and a thread each would cost more than it gives.
 constexpr qsizetype kMostWriters = 16;
 
 // Where the writers stand together: rows finished by any writer, and the file the latest report
-// was about, told on through the run's own report.
+// was about, told on through the run's own report. A writer the run gave up on is heard no more.
 class SharedProgress {
 public:
     SharedProgress(std::shared_ptr<ProgressReport> out, qsizetype rows)
         : out_(std::move(out))
         , rows_(rows) {}
 
-    std::shared_ptr<ProgressReport> forWriter() {
+    std::shared_ptr<ProgressReport> forWriter(std::shared_ptr<const std::atomic<bool>> muted) {
         if (!out_)
             return nullptr;
-        return std::make_shared<ProgressReport>([this](const CopyProgress& at) { heard(at); },
-                                                std::chrono::milliseconds(0));
+        return std::make_shared<ProgressReport>(
+            [this, muted = std::move(muted)](const CopyProgress& at, bool forced) {
+                std::lock_guard lock(mutex_);
+                if (!muted->load())
+                    heard(at, forced);
+            });
     }
     void rowDone() {
         std::lock_guard lock(mutex_);
         ++done_;
     }
+    std::mutex& mutex() { return mutex_; }
 
 private:
-    void heard(const CopyProgress& at) {
-        std::lock_guard lock(mutex_);
+    void heard(const CopyProgress& at, bool forced) {
         CopyProgress& out = out_->state;
         out.entry = std::min<qint64>(done_, rows_ - 1);
         out.entries = rows_;
@@ -45,7 +54,7 @@ private:
         out.bytes = at.bytes;
         // The name's bytes are copied, not shared with the writer's own report.
         out.name = QByteArray(at.name.constData(), at.name.size());
-        out_->changed(false);
+        out_->changed(forced);
     }
 
     std::mutex mutex_;
@@ -54,60 +63,176 @@ private:
     qsizetype done_ = 0;
 };
 
-} // namespace
+// One writer as the run sees it: the destination it is on, how far, and what it finished.
+struct Writer {
+    qsizetype destination = -1;
+    qsizetype nextSource = 0; // the first source of that destination not finished
+    bool finished = false;
+    CopyTally tally;
+    std::shared_ptr<std::atomic<bool>> muted = std::make_shared<std::atomic<bool>>(false);
+};
 
-CopyTally walkByDestination(const CopyPlan& plan, const CopyEnv& env,
-                            const std::function<CopyTally(qsizetype, const CopyEnv&)>& walkRow) {
-    const qsizetype writers = std::min(plan.destinationCount(), kMostWriters);
-    const qsizetype rows = plan.size();
-    // What every writer tells goes out one at a time: the callers' callbacks need not be safe
-    // to call from two threads.
-    auto said = std::make_shared<std::mutex>();
-    CopyEnv shared = env;
+// What the run and its writers share. The writers hold it too, so that one the run stopped
+// waiting for finds it still there whenever its write comes back.
+struct Walk {
+    Walk(const CopyPlan& walked, std::shared_ptr<ProgressReport> out, qsizetype writerCount)
+        : plan(walked)
+        , progress(std::move(out), walked.size())
+        , writers(size_t(writerCount)) {}
+
+    const CopyPlan& plan; // read by a writer only while the run waits for it
+    std::mutex mutex;
+    std::condition_variable changed;
+    qsizetype nextDestination = 0;
+    std::mutex said; // what writers tell goes out one at a time
+    SharedProgress progress;
+    std::vector<Writer> writers;
+
+    bool allFinished() const {
+        return std::all_of(writers.begin(), writers.end(),
+                           [](const Writer& w) { return w.finished; });
+    }
+};
+
+// The environment of writer `me`: its reports go out one at a time, and none once it is muted.
+CopyEnv writerEnv(const std::shared_ptr<Walk>& walk, size_t me, const CopyEnv& env) {
+    CopyEnv mine = env;
+    const std::shared_ptr<const std::atomic<bool>> muted = walk->writers[me].muted;
+    mine.muted = muted;
+    std::shared_ptr<std::mutex> said(walk, &walk->said);
     if (env.reportFailure)
-        shared.reportFailure = [said, tell = env.reportFailure](const QString& source,
-                                                                const QString& target,
-                                                                const QString& why) {
+        mine.reportFailure = [said, muted, tell = env.reportFailure](
+                                 const QString& source, const QString& target, const QString& why) {
             std::lock_guard lock(*said);
-            tell(source, target, why);
+            if (!muted->load())
+                tell(source, target, why);
         };
     if (env.reportLogProblem)
-        shared.reportLogProblem = [said, tell = env.reportLogProblem](const QString& problem) {
+        mine.reportLogProblem = [said, muted, tell = env.reportLogProblem](const QString& problem) {
             std::lock_guard lock(*said);
-            tell(problem);
+            if (!muted->load())
+                tell(problem);
         };
     if (env.reportError)
-        shared.reportError = [said, tell = env.reportError](const AppError& error) {
+        mine.reportError = [said, muted, tell = env.reportError](const AppError& error) {
             std::lock_guard lock(*said);
-            tell(error);
+            if (!muted->load())
+                tell(error);
         };
-    SharedProgress progress(env.progress, rows);
+    mine.progress = walk->progress.forWriter(muted);
+    return mine;
+}
 
-    std::vector<CopyTally> tallies(static_cast<size_t>(writers));
+// A writer: takes the next destination nobody has taken and copies its rows in plan order,
+// until none is left or the run stops.
+void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv mine, const RowWalker& walkRow) {
+    Writer& self = walk->writers[me];
+    const qsizetype sources = walk->plan.sourceCount();
+    for (;;) {
+        qsizetype destination = 0;
+        {
+            std::lock_guard lock(walk->mutex);
+            if (cancelled(mine.cancel.get()) || walk->nextDestination >= walk->plan.destinationCount()) {
+                self.finished = true;
+                walk->changed.notify_all();
+                return;
+            }
+            destination = self.destination = walk->nextDestination++;
+            self.nextSource = 0;
+        }
+        // Each destination meets its own folders; nothing of it is shared but the claims, whose
+        // targets lie in this destination anyway.
+        mine.folders = std::make_shared<std::map<QByteArray, qint64>>();
+        for (qsizetype source = 0; source < sources && !cancelled(mine.cancel.get()); ++source) {
+            const qsizetype row = walk->plan.rowOf(source, destination);
+            const CopyTally done = row < 0 ? CopyTally{} : walkRow(row, mine);
+            std::lock_guard lock(walk->mutex);
+            self.tally += done;
+            self.nextSource = source + 1;
+            if (row >= 0)
+                walk->progress.rowDone();
+        }
+    }
+}
+
+// The rows of a destination whose writer did not come back, from the one it was on: not
+// copied, each counted once (a folder's files are not counted: its source may be what hangs),
+// with one line for them all.
+CopyTally notResponding(const CopyEnv& env, const CopyPlan& plan, const Writer& writer) {
+    CopyTally tally;
+    qsizetype first = -1;
+    for (qsizetype source = writer.nextSource; source < plan.sourceCount(); ++source) {
+        if (const qsizetype row = plan.rowOf(source, writer.destination); row >= 0) {
+            ++tally.failed;
+            if (first < 0)
+                first = row;
+        }
+    }
+    if (first < 0)
+        return tally;
+    // A file's target lies in the destination folder, and so does a folder's.
+    const QString destination =
+        withoutTrailingSeparators(PathFolderPart(NormalizePath(plan.target(first))));
+    tally.troubles[destination][kNoResponse].count = tally.failed;
+    logLine(env, QStringLiteral("... and %1 more not copied to %2 at %3: %4")
+                     .arg(QString::number(tally.failed), escapeControls(destination), env.stamp(),
+                          kNoResponse));
+    return tally;
+}
+
+// Waits for the writers; once the run is cancelled, for env.stopWait at most. Answers the
+// writers it stopped waiting for, muted.
+std::vector<size_t> waitForWriters(Walk& walk, const CopyEnv& env) {
+    std::unique_lock lock(walk.mutex);
+    std::optional<std::chrono::steady_clock::time_point> giveUpAt;
+    while (!walk.allFinished()) {
+        if (!giveUpAt && cancelled(env.cancel.get())) {
+            giveUpAt = std::chrono::steady_clock::now() + env.stopWait;
+        }
+        if (giveUpAt && std::chrono::steady_clock::now() >= *giveUpAt)
+            break;
+        // The cancel flag is the caller's and nobody wakes this wait for it: it is looked at
+        // a few times a second.
+        walk.changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    std::vector<size_t> givenUp;
+    for (size_t w = 0; w < walk.writers.size(); ++w) {
+        if (walk.writers[w].finished)
+            continue;
+        // Nothing it says from here on reaches the caller, whose reports may be gone.
+        const std::scoped_lock quiet(walk.said, walk.progress.mutex());
+        walk.writers[w].muted->store(true);
+        givenUp.push_back(w);
+    }
+    return givenUp;
+}
+
+} // namespace
+
+CopyTally walkByDestination(const CopyPlan& plan, const CopyEnv& env, const RowWalker& walkRow) {
+    const qsizetype writers = std::min(plan.destinationCount(), kMostWriters);
+    if (writers <= 0)
+        return {};
+    auto walk = std::make_shared<Walk>(plan, env.progress, writers);
     std::vector<std::thread> threads;
     threads.reserve(size_t(writers));
-    for (qsizetype d = 0; d < writers; ++d) {
-        threads.emplace_back([&, d] {
-            CopyEnv mine = shared;
-            // Each destination meets its own folders; nothing of it is shared but the claims,
-            // whose targets lie in this writer's destination anyway.
-            mine.folders = std::make_shared<std::map<QByteArray, qint64>>();
-            mine.progress = progress.forWriter();
-            for (qsizetype row = 0; row < rows; ++row) {
-                if (cancelled(env.cancel))
-                    break;
-                if (plan.destinationOf(row) % writers != d)
-                    continue;
-                tallies[size_t(d)] += walkRow(row, mine);
-                progress.rowDone();
-            }
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
+    for (size_t w = 0; w < size_t(writers); ++w)
+        threads.emplace_back(writeDestinations, walk, w, writerEnv(walk, w, env), walkRow);
+    const std::vector<size_t> givenUp = waitForWriters(*walk, env);
     CopyTally tally;
-    for (const CopyTally& t : tallies)
-        tally += t;
+    for (size_t w = 0; w < threads.size(); ++w) {
+        const bool abandoned = std::find(givenUp.begin(), givenUp.end(), w) != givenUp.end();
+        if (abandoned) {
+            // Stuck in a call that may never return: left to it, holding its share of the walk.
+            threads[w].detach();
+            std::lock_guard lock(walk->mutex);
+            tally += walk->writers[w].tally;
+            tally += notResponding(env, plan, walk->writers[w]);
+        } else {
+            threads[w].join();
+            tally += walk->writers[w].tally;
+        }
+    }
     return tally;
 }
 

@@ -221,8 +221,7 @@ private Q_SLOTS:
 
     void cancelledCopyLeavesOldTarget() {
         Fixture f;
-        std::atomic<bool> cancel{true};
-        f.env.cancel = &cancel;
+        f.env.cancel = std::make_shared<std::atomic<bool>>(true);
         const QString src = f.tmp.write("src/a", "new");
         const QString dst = f.tmp.write("dst/a", "old");
         QCOMPARE(core::CopyFileAndLog(f.env, src, dst).failed, 1);

@@ -154,8 +154,9 @@ private Q_SLOTS:
         QStringList destinations;
         for (const char* d : {"d1", "d2", "d3"})
             destinations << f.destination(d);
-        std::atomic<bool> cancel{false};
-        f.env.cancel = &cancel;
+        auto cancelFlag = std::make_shared<std::atomic<bool>>(false);
+        std::atomic<bool>& cancel = *cancelFlag;
+        f.env.cancel = cancelFlag;
         std::atomic<int> made{0};
         f.env.progress = std::make_shared<core::ProgressReport>(
             [&](const core::CopyProgress&) {
