@@ -5,6 +5,7 @@
 #include "tests/support/stored_lists.h"
 #include "tests/support/temp_dir.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -65,7 +66,23 @@ int copyNow(const QStringList& args) {
     return *cli::runCommandLine({"replicanto", "--copy-now"});
 }
 
-const testing::ChildWork kChildWorks[] = {{"copy-now", copyNow}};
+// A child work: `replicanto --copy-now` whose first writer to reach its data hangs there for
+// good, as a write into a hung share does, after saying so on the pipe in args[0].
+int copyNowStuck(const QStringList& args) {
+    startedPipe = args[0].toInt();
+    core::setChunkHook([] {
+        static std::atomic<bool> taken{false};
+        if (taken.exchange(true))
+            return;
+        tell(startedPipe);
+        for (;;)
+            ::pause(); // a signal that lands here is the run's business, not an end of the hang
+    });
+    return *cli::runCommandLine({"replicanto", "--copy-now"});
+}
+
+const testing::ChildWork kChildWorks[] = {{"copy-now", copyNow},
+                                          {"copy-now-stuck", copyNowStuck}};
 
 // A pipe to or from the child, both ends passed on to it.
 struct Pipe {
@@ -152,6 +169,56 @@ private Q_SLOTS:
                     .contains("stopped=yes"));
         const QByteArray said = TempDir::read(err);
         QVERIFY2(said.contains("0 copied, 1 not copied") && said.contains("stopped by"),
+                 said.constData());
+    }
+
+    // A destination whose write never comes back does not keep a stopped run alive: the run
+    // gives up on it after a few seconds, counts its file as not copied, records and says the
+    // rest, and ends as stopped by the signal; the other destination is whole.
+    void signalEndsARunStuckInAWrite() {
+        TempDir home;
+        const QString file = home.write("src/photo.jpg", QByteArray(200 << 10, 'p'));
+        const QStringList destinations{home.mkdir("a"), home.mkdir("b")};
+        home.write("config/Quillmere/Replicanto.conf",
+                   testing::storeText(
+                       {{"Listview1", testing::fileEntries({file})},
+                        {"Listview2", testing::destinationEntries(
+                                          {destinations[0] + "/", destinations[1] + "/"})}}));
+        Pipe started;
+        testing::ChildOptions options;
+        options.environment = {{"XDG_CONFIG_HOME", home.path("config").toLocal8Bit()},
+                               {"XDG_STATE_HOME", home.mkdir("state").toLocal8Bit()},
+                               {"TEMP", home.mkdir("temp").toLocal8Bit()}};
+        options.stderrFile = home.path("stderr.txt");
+        const pid_t run = testing::startChild("copy-now-stuck", {started.writeEnd()}, options);
+        QVERIFY(run > 0);
+        started.close(1);
+        QVERIFY2(started.readByte(), "the run ended before its first copy");
+        const auto copied = [&](const QString& d) {
+            return TempDir::read(d + "/photo.jpg").size() == 200 << 10;
+        };
+        const bool oneDone = QTest::qWaitFor(
+            [&] { return copied(destinations[0]) || copied(destinations[1]); }, 20000);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        QCOMPARE(::kill(run, SIGTERM), 0);
+        const int status = testing::waitChild(run, std::chrono::seconds(30));
+        const qint64 stopMs = sinceStop.elapsed();
+        QVERIFY2(oneDone, "the good destination waited for the stuck one");
+        QCOMPARE(status, 128 + SIGTERM);
+        QVERIFY2(stopMs < 10000, qPrintable(QString("ended %1 ms after SIGTERM").arg(stopMs)));
+        const QString stuck = copied(destinations[0]) ? destinations[1] : destinations[0];
+        QVERIFY(!QFile::exists(stuck + "/photo.jpg"));
+        const QByteArray log = TempDir::read(home.path("temp/Replicanto.txt"));
+        QVERIFY2(log.contains(QFile::encodeName(file) + " file was copied at ") &&
+                     log.contains("... and 1 more not copied to " + QFile::encodeName(stuck) +
+                                  " at ") &&
+                     log.contains(": the destination did not respond\r\n"),
+                 log.constData());
+        QVERIFY(TempDir::read(home.path("state/Quillmere/Replicanto-last-run"))
+                    .contains("stopped=yes"));
+        const QByteArray said = TempDir::read(home.path("stderr.txt"));
+        QVERIFY2(said.contains("1 copied, 1 not copied") && said.contains("stopped by"),
                  said.constData());
     }
 

@@ -1,4 +1,5 @@
 #include "core/copy_run.h"
+#include "core/destination_writers.h"
 #include "core/history_log.h"
 #include "platform/fake_clock.h"
 #include "tests/support/temp_dir.h"
@@ -19,6 +20,7 @@ struct Fixture {
     TempDir tmp;
     platform::FakeClock clock;
     core::CopyEnv env;
+    core::Pane sourceFiles;
     core::Pane folders;
     core::Pane destinations;
 
@@ -42,9 +44,12 @@ struct Fixture {
         return path;
     }
     core::CopyTally run() {
-        core::CopyPlan plan;
-        core::CorrelateListviewsWrapper({}, folders, destinations, plan);
-        return core::walkPlan(plan, env);
+        return core::walkPlan(plan(), env);
+    }
+    core::CopyPlan plan() const {
+        core::CopyPlan built;
+        core::CorrelateListviewsWrapper(sourceFiles, folders, destinations, built);
+        return built;
     }
     QStringList logLines() const {
         QString text = QString::fromUtf8(TempDir::read(env.historyLogPath));
@@ -144,6 +149,93 @@ private Q_SLOTS:
             QVERIFY2(mine[20].startsWith(second + " folder was not fully copied to " + d),
                      qPrintable(mine[20]));
         }
+    }
+
+    // Destinations wait in one queue for a free writer: with more destinations than writers, a
+    // stuck one ties up its own writer only, and every other destination is done meanwhile.
+    void stuckDestinationTiesUpOneWriter() {
+        Fixture f;
+        for (int s = 0; s < 2; ++s)
+            f.sourceFiles.append(f.tmp.write(QStringLiteral("src/f%1").arg(s), "x"), core::kIsFile);
+        constexpr int kDestinations = 20;
+        for (int d = 0; d < kDestinations; ++d)
+            f.destination(QStringLiteral("d%1").arg(d));
+        const core::CopyPlan plan = f.plan();
+        Gate gate;
+        std::atomic<int> walked{0};
+        core::CopyTally tally;
+        std::thread run([&] {
+            tally = core::walkByDestination(plan, f.env, [&](qsizetype row, const core::CopyEnv&) {
+                if (plan.destinationOf(row) == 0)
+                    gate.wait();
+                ++walked;
+                return core::CopyTally{1, 0, 0, {}, {}};
+            });
+        });
+        const bool othersDone =
+            QTest::qWaitFor([&] { return walked.load() == 2 * (kDestinations - 1); }, 10000);
+        gate.release();
+        run.join();
+        QVERIFY2(othersDone, qPrintable(QString("%1 rows walked beside the stuck destination")
+                                            .arg(walked.load())));
+        QCOMPARE(tally.copied, 2 * kDestinations);
+    }
+
+    // Once stopped, the run waits stopWait for a writer stuck in a write, then returns: the
+    // stuck destination's rows from the one it was on count as not copied, with one line; the
+    // rest of the run is whole. Whatever the writer does once its write comes back is not told.
+    void stopGivesUpOnAStuckWriter() {
+        Fixture f;
+        for (int s = 0; s < 3; ++s)
+            f.sourceFiles.append(f.tmp.write(QStringLiteral("src/f%1").arg(s), "x"), core::kIsFile);
+        QStringList destinations;
+        for (const char* d : {"d0", "d1", "d2"})
+            destinations << f.destination(d);
+        const core::CopyPlan plan = f.plan();
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        f.env.cancel = cancel;
+        f.env.stopWait = std::chrono::milliseconds(300);
+        std::atomic<int> told{0};
+        f.env.reportFailure = [&](const QString&, const QString&, const QString&) { ++told; };
+        Gate gate;
+        std::atomic<int> walked{0};
+        std::atomic<bool> stuck{false};
+        std::atomic<bool> cameBack{false};
+        std::atomic<bool> returned{false};
+        core::CopyTally tally;
+        std::thread run([&] {
+            tally = core::walkByDestination(
+                plan, f.env, [&](qsizetype row, const core::CopyEnv& env) {
+                    if (plan.destinationOf(row) == 1 && row == plan.rowOf(1, 1)) {
+                        stuck = true;
+                        gate.wait();
+                        // Back long after the run gave up: nothing of this may be heard.
+                        core::logLine(env, "a line from a writer left behind");
+                        env.reportFailure("late", "late", "late");
+                        cameBack = true;
+                        return core::CopyTally{};
+                    }
+                    ++walked;
+                    return core::CopyTally{1, 0, 0, {}, {}};
+                });
+            returned = true;
+        });
+        const bool othersDone = QTest::qWaitFor([&] { return stuck && walked == 7; }, 10000);
+        cancel->store(true);
+        const bool gaveUp = QTest::qWaitFor([&] { return returned.load(); }, 10000);
+        gate.release();
+        QVERIFY(QTest::qWaitFor([&] { return cameBack.load(); }, 10000));
+        run.join();
+        QVERIFY(othersDone);
+        QVERIFY2(gaveUp, "the stopped run waited for the stuck writer");
+        QCOMPARE(tally.copied, 7);
+        QCOMPARE(tally.failed, 2); // the stuck row and the one after it
+        QCOMPARE(tally.troubles[destinations[1]][core::kNoResponse].count, 2);
+        const QStringList lines = f.logLines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0], "... and 2 more not copied to " + destinations[1] + " at " +
+                               f.env.stamp() + ": the destination did not respond");
+        QCOMPARE(told.load(), 0);
     }
 
     // A stop ends every writer at its current file: nothing half-written anywhere, the run
