@@ -275,6 +275,29 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
         startWalk(std::move(finish), started, true, plan);
 }
 
+void CopyRuns::shutdownThen(std::function<void(const std::optional<RunEnd>&)> then) {
+    pause_.stop();
+    waitingAutoRuns_.clear();
+    if (!walk_.isRunning()) {
+        platform_.power.releaseSleep();
+        then(std::nullopt);
+        return;
+    }
+    onEnd_ = [this, then = std::move(then), automatic = walkAutomatic_, started = walkStarted_](
+                 const core::CopyTally& tally, bool, const QList<core::DiskRefusal>&) {
+        RunEnd end;
+        end.automatic = automatic;
+        end.quiet = true;
+        end.stopped = true;
+        end.started = started;
+        end.ended = platform_.clock.now();
+        end.tally = tally;
+        then(end);
+    };
+    stopping_ = true;
+    walk_.cancel();
+}
+
 std::optional<CopyRuns::RunEnd> CopyRuns::shutdown() {
     pause_.stop();
     waitingAutoRuns_.clear();

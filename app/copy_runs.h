@@ -96,6 +96,10 @@ public:
     // the run it stopped ended (stopped, with what it did), when a walk was running; no
     // `runEnded` or `runFinished` comes for that run.
     std::optional<RunEnd> shutdown();
+    // The same without waiting: a running walk is stopped, and `then` hears how its run ended
+    // once its writers have come back or been given up on (a few seconds at most); at once,
+    // with nothing, when no walk runs.
+    void shutdownThen(std::function<void(const std::optional<RunEnd>&)> then);
 
 Q_SIGNALS:
     // A run's walk has started: from now until `runEnded` (or shutdown()) it is under way.

@@ -484,10 +484,21 @@ void Form1::closeEvent(QCloseEvent* event) {
         });
         trap.run(2, [&] { tray_->setInTray(false); });
         // A walk in progress stops; the file it was writing is abandoned, its old target kept.
-        trap.run(4, [&] { stopRuns(); });
+        // The program ends once the walk has: the window is gone meanwhile, and its thread
+        // never waits on a write that may not come back.
+        const bool stopping = trap.run(4, [&] {
+            copyRuns_->shutdownThen([this](const std::optional<CopyRuns::RunEnd>& end) {
+                // The window is going: a record that cannot be written is only logged.
+                lastRun_->setTell([](const QString& text) { qWarning("%s", qPrintable(text)); });
+                if (end)
+                    recordRunEnd(*lastRun_, *end);
+                QCoreApplication::quit();
+            });
+        });
+        if (!stopping)
+            QCoreApplication::quit();
     }
     event->accept();
-    QCoreApplication::quit();
 }
 
 void Form1::changeEvent(QEvent* event) {

@@ -30,7 +30,9 @@ ProgressReport::ProgressReport(std::function<void(const CopyProgress&)> report,
                                std::chrono::milliseconds every)
     : every_(every) {
     if (report)
-        report_ = [report = std::move(report)](const CopyProgress& at, bool) { report(at); };
+        report_ = [report = std::move(report)](const CopyProgress& at, bool) {
+            report(at);
+        };
 }
 
 ProgressReport::ProgressReport(std::function<void(const CopyProgress&, bool forced)> relay)

@@ -125,14 +125,16 @@ CopyEnv writerEnv(const std::shared_ptr<Walk>& walk, size_t me, const CopyEnv& e
 
 // A writer: takes the next destination nobody has taken and copies its rows in plan order,
 // until none is left or the run stops.
-void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv mine, const RowWalker& walkRow) {
+void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv mine,
+                       const RowWalker& walkRow) {
     Writer& self = walk->writers[me];
     const qsizetype sources = walk->plan.sourceCount();
     for (;;) {
         qsizetype destination = 0;
         {
             std::lock_guard lock(walk->mutex);
-            if (cancelled(mine.cancel.get()) || walk->nextDestination >= walk->plan.destinationCount()) {
+            if (cancelled(mine.cancel.get()) ||
+                walk->nextDestination >= walk->plan.destinationCount()) {
                 self.finished = true;
                 walk->changed.notify_all();
                 return;

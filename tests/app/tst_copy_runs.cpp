@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QProgressBar>
@@ -314,7 +315,7 @@ private Q_SLOTS:
         QTRY_VERIFY(gate.reached() >= 1);
         gate.open(2); // the walk goes on, slowly: a thousand copies take seconds
         form.close();
-        QVERIFY(!form.copyRuns().isWalking());
+        QTRY_VERIFY(!form.copyRuns().isWalking());
         // The walk ended early; the copy it was making, if any, says it was cancelled.
         const QStringList lines = logLines(form.HistoryLogPath());
         QVERIFY2(lines.size() < copies, qPrintable(QString::number(lines.size())));
@@ -328,6 +329,50 @@ private Q_SLOTS:
         QCOMPARE(TempDir::entries(data.path("dst")), copied ? QStringList{"a.txt"} : QStringList());
         if (copied)
             QCOMPARE(TempDir::read(data.path("dst/a.txt")), QByteArray("data"));
+    }
+
+    // A write that never comes back (a hung share) freezes nothing: the click on "Stop Copying"
+    // or the close returns at once, the run ends a few seconds later, and the file of the stuck
+    // destination counts as not copied.
+    void stuckWriteHoldsNoStopUp_data() {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("Stop Copying") << false;
+        QTest::newRow("closing the window") << true;
+    }
+    void stuckWriteHoldsNoStopUp() {
+        QFETCH(bool, closing);
+        TempDir data;
+        const QString src = data.write("src/a.txt", "data");
+        const QString destination = data.mkdir("dst");
+        FormFixture f(
+            {{"Listview1", testing::fileEntries({src})}, {"Listview2", destination + "/;"}});
+        app::Form1& form = f.load();
+        CopyGate gate; // shut while the run is on: its one write hangs
+        f.child<QPushButton>("PushButton12")->click();
+        QTRY_VERIFY(gate.reached() >= 1);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        if (closing)
+            form.close();
+        else
+            f.child<QPushButton>("PushButton12")->click();
+        const qint64 heldMs = sinceStop.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.copyRuns().isWalking(), 15000);
+        const qint64 endedMs = sinceStop.elapsed();
+        QVERIFY2(heldMs < 1000, qPrintable(QString("the window was held %1 ms").arg(heldMs)));
+        QVERIFY2(endedMs < 10000, qPrintable(QString("the run ended after %1 ms").arg(endedMs)));
+        const QStringList lines = logLines(form.HistoryLogPath());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("... and 1 more not copied to " + destination + " at ") &&
+                     lines[0].endsWith(": the destination did not respond"),
+                 qPrintable(lines[0]));
+        if (!closing) {
+            QTRY_COMPARE(f.prompts.messages().size(), 1);
+            const QString done = f.prompts.messages().first();
+            QVERIFY2(done.contains("Copying was stopped before the end.") &&
+                         done.contains("the destination did not respond"),
+                     qPrintable(done));
+        }
     }
 
     // While the manual run is on, the ticks of a running auto copy leave "Copying up files..."

@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(form.lastRun().label()->text(), "Copying since today 10:15 AM");
         gate.open(2); // slowly on: two hundred copies take a while
         form.close();
-        QVERIFY(!form.copyRuns().isWalking());
+        QTRY_VERIFY(!form.copyRuns().isWalking());
         const RunRecord r = record(f);
         QVERIFY(r.hasRun());
         QVERIFY(r.stopped);

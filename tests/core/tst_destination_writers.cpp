@@ -43,9 +43,7 @@ struct Fixture {
         destinations.append(path + "/");
         return path;
     }
-    core::CopyTally run() {
-        return core::walkPlan(plan(), env);
-    }
+    core::CopyTally run() { return core::walkPlan(plan(), env); }
     core::CopyPlan plan() const {
         core::CopyPlan built;
         core::CorrelateListviewsWrapper(sourceFiles, folders, destinations, built);
@@ -176,8 +174,9 @@ private Q_SLOTS:
             QTest::qWaitFor([&] { return walked.load() == 2 * (kDestinations - 1); }, 10000);
         gate.release();
         run.join();
-        QVERIFY2(othersDone, qPrintable(QString("%1 rows walked beside the stuck destination")
-                                            .arg(walked.load())));
+        QVERIFY2(
+            othersDone,
+            qPrintable(QString("%1 rows walked beside the stuck destination").arg(walked.load())));
         QCOMPARE(tally.copied, 2 * kDestinations);
     }
 
@@ -196,7 +195,9 @@ private Q_SLOTS:
         f.env.cancel = cancel;
         f.env.stopWait = std::chrono::milliseconds(300);
         std::atomic<int> told{0};
-        f.env.reportFailure = [&](const QString&, const QString&, const QString&) { ++told; };
+        f.env.reportFailure = [&](const QString&, const QString&, const QString&) {
+            ++told;
+        };
         Gate gate;
         std::atomic<int> walked{0};
         std::atomic<bool> stuck{false};
@@ -204,8 +205,8 @@ private Q_SLOTS:
         std::atomic<bool> returned{false};
         core::CopyTally tally;
         std::thread run([&] {
-            tally = core::walkByDestination(
-                plan, f.env, [&](qsizetype row, const core::CopyEnv& env) {
+            tally =
+                core::walkByDestination(plan, f.env, [&](qsizetype row, const core::CopyEnv& env) {
                     if (plan.destinationOf(row) == 1 && row == plan.rowOf(1, 1)) {
                         stuck = true;
                         gate.wait();
