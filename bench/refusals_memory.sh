@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Peak memory of `replicanto --copy-now` over two source folders whose FILES files (100,000 unless
 # given) have the same names, into 3 empty destinations: every file of the second folder is
-# refused for the same name, in each destination. One source folder alone is run beside it, and
-# each program given (an older build first, say) is run in turn on the same data.
+# refused for the same name, in each destination. One source folder alone, and two folders of
+# other names (no refusal, as many targets), are run beside it; each program given (an older
+# build first, say) is run in turn on the same data.
 #   bench/refusals_memory.sh [WORKDIR] [FILES] PROGRAM...
 # With no PROGRAM, build/replicanto. Peak RSS from /usr/bin/time -v.
 set -euo pipefail
@@ -19,12 +20,14 @@ fi
 
 mkdir -p "$work"
 cd "$work"
-for s in a b; do
-    last=$(printf 'f%06d.txt' $((files - 1)))
-    if [[ ! -f $s/$last || -f $s/$(printf 'f%06d.txt' "$files") ]]; then
+for s in a b c; do
+    prefix=f
+    [[ $s == c ]] && prefix=g # other names than a's and b's
+    last=$(printf '%s%06d.txt' $prefix $((files - 1)))
+    if [[ ! -f $s/$last || -f $s/$(printf '%s%06d.txt' $prefix "$files") ]]; then
         rm -rf "$s"
         mkdir -p "$s"
-        (cd "$s" && seq -f 'f%06g.txt' 0 $((files - 1)) | xargs -n 1000 touch)
+        (cd "$s" && seq -f "$prefix%06g.txt" 0 $((files - 1)) | xargs -n 1000 touch)
     fi
 done
 
@@ -54,6 +57,8 @@ echo "|---|---|---|---|"
 for p in "${programs[@]}"; do
     store a
     run "$p" "one folder of $files"
+    store a c
+    run "$p" "two folders of $files, other names"
     store a b
     run "$p" "two folders of $files, same names"
 done
