@@ -128,6 +128,15 @@ private Q_SLOTS:
         const core::CopyTally tally = f.run();
         QCOMPARE(tally.copied, 60);
         QCOMPARE(tally.failed, 60);
+        // The tally keeps what a "Done." needs, not a reason per refusal: one kind per
+        // destination, with its count and one example.
+        QCOMPARE(tally.troubles.size(), size_t(3));
+        for (const QString& d : destinations) {
+            const auto& reasons = tally.troubles.at(d);
+            QCOMPARE(reasons.size(), size_t(1));
+            QCOMPARE(reasons.begin()->first, core::kSameNameKind);
+            QCOMPARE(reasons.begin()->second.count, 20);
+        }
         for (const QString& d : destinations)
             for (const QString& name : TempDir::entries(d))
                 QCOMPARE(TempDir::read(d + "/" + name), QByteArray("first"));
