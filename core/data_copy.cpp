@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <linux/fs.h>
 #include <mutex>
 #include <optional>
@@ -18,7 +19,25 @@ namespace core {
 
 namespace {
 
-constexpr size_t kChunk = 16u << 20; // between two looks at the cancel flag
+constexpr size_t kChunk = 16u << 20; // between two looks at the cancel flag, at most
+// On a slow destination (a share, a stick past its cache) chunks shrink to about this long, so a
+// stop is seen within a second there too; not below kSmallestChunk.
+constexpr std::chrono::milliseconds kChunkTime{500};
+constexpr size_t kSmallestChunk = 256u << 10;
+constexpr size_t kFirstChunk = 1u << 20;
+
+// The next chunk's size after one of `chunk` bytes took `took`.
+size_t nextChunk(size_t chunk, std::chrono::steady_clock::duration took) {
+    if (took > kChunkTime) {
+        const double share =
+            double(kChunkTime.count()) /
+            double(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+        return std::max(kSmallestChunk, size_t(double(chunk) * share) & ~size_t(0xffff));
+    }
+    if (took < kChunkTime / 4)
+        return std::min(kChunk, chunk * 2);
+    return chunk;
+}
 constexpr size_t kBuffer = 256u << 10;
 
 // Devices whose file system has said it cannot share blocks between files; asking again for
@@ -106,12 +125,17 @@ int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyC
     Route route = firstRoute(routes.copyFileRange, routes.sendfile);
     off_t inAt = from;
     off_t outAt = from;
+    // The pace of the target is not known yet: the first chunk is small, and they grow while the
+    // target keeps up.
+    size_t chunk = kFirstChunk;
     while (length != 0) {
         // The start of the file was looked at by the caller, just before.
         if (inAt != 0 && !goOn(ctl))
             return ECANCELED;
-        const size_t want = length < 0 ? kChunk : size_t(std::min<off_t>(length, off_t(kChunk)));
+        const size_t want = length < 0 ? chunk : size_t(std::min<off_t>(length, off_t(chunk)));
+        const auto began = std::chrono::steady_clock::now();
         const ssize_t n = moveOnce(route, in, out, inAt, outAt, want);
+        chunk = nextChunk(chunk, std::chrono::steady_clock::now() - began);
         if (n == 0)
             return 0; // the source shrank: the change check sees it
         if (n < 0) {
