@@ -280,6 +280,10 @@ void Form1::wireLastRun() {
         if (isAway())
             tray_->ShowNotice(line, core::kProductName);
     };
+    memory.missesTakenBack = [this](const QDateTime& due, int count) {
+        lastRun_->written(lastRun_->file().takeBackMisses(due, count));
+        lastRun_->refresh();
+    };
     autoCopy_->setMemory(std::move(memory));
     connect(&platform_.power, &platform::Power::resumed, autoCopy_, &schedule::AutoCopy::wokeUp);
 }

@@ -170,6 +170,9 @@ void AutoCopy::clockWasSet(const Look& l) {
     if (missedOnlyBySetting_ && l.now < lastMissed_) {
         catchUpAtMs_.reset();
         holdLineUntilMs_.reset();
+        if (missesToldBySetting_ > 0 && m_.missesTakenBack)
+            m_.missesTakenBack(lastMissed_, missesToldBySetting_);
+        missesToldBySetting_ = 0;
     }
 }
 
@@ -206,9 +209,12 @@ void AutoCopy::missed(const QDateTime& due, const QDateTime& now, MissedWhile wh
         line += QStringLiteral("was missed because the clock was changed.");
         break;
     }
-    if (!catchUpAtMs_ && !holdingLine())
+    if (!catchUpAtMs_ && !holdingLine()) {
         missedOnlyBySetting_ = true; // the first of the misses the line and a catch-up are for
+        missesToldBySetting_ = 0;
+    }
     missedOnlyBySetting_ = missedOnlyBySetting_ && why == MissedWhile::ClockSet;
+    ++missesToldBySetting_;
     lastMissed_ = due;
     // However many moments were missed, one copy makes up for them.
     if (!catchUpAtMs_ && m_.catchUp && m_.catchUp())

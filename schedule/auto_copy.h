@@ -46,6 +46,9 @@ public:
         std::function<void(const QDateTime&)> timerSeen;
         // A Weekly or Daily copy did not run at its moment; `line` says so.
         std::function<void(const QDateTime& due, const QString& line)> missed;
+        // The last `count` misses told, the latest due at `due`, were not: the clock had been
+        // set over their moments and is set back before them, so they come again.
+        std::function<void(const QDateTime& due, int count)> missesTakenBack;
     };
 
     explicit AutoCopy(Wiring wiring, QObject* parent = nullptr);
@@ -118,6 +121,7 @@ private:
     std::optional<std::int64_t> holdLineUntilMs_; // the status line keeps the miss's line
     QDateTime lastMissed_;             // the latest miss the held line or a waiting catch-up is for
     bool missedOnlyBySetting_ = false; // ... each of them a moment the clock was set over
+    int missesToldBySetting_ = 0;      // ... told through Memory::missed, not taken back yet
     QDateTime lastNoted_;              // when timerSeen was last told
     bool fromStart_ = false;           // the previous tick is the one recorded before this start
 };

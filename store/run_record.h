@@ -127,6 +127,9 @@ public:
     QString recordRun(const RunRecord& run, RunHold* hold = nullptr) const;
     // A scheduled copy did not run at its moment `due`.
     QString recordMissed(const QDateTime& due) const;
+    // The last `count` misses, the latest due at `due`, did not happen after all (the clock had
+    // been set over them and was set back before them): they are no longer recorded.
+    QString takeBackMisses(const QDateTime& due, int count) const;
     // The auto-copy timer ran at `when`; and when it last did (invalid: never).
     QString recordTimerSeen(const QDateTime& when) const;
     QDateTime timerSeen() const { return read().timerSeen; }

@@ -296,6 +296,17 @@ QString RunRecordFile::recordMissed(const QDateTime& due) const {
     });
 }
 
+QString RunRecordFile::takeBackMisses(const QDateTime& due, int count) const {
+    return update([&](RunRecord& r) {
+        if (!r.missedDue.isValid() || r.missedDue != due)
+            return; // a run that went well has cleared them, or a later miss is recorded
+        r.missedCount = std::max(0, r.missedCount - count);
+        // Misses from before them stay recorded, under the latest moment: never fewer said.
+        if (r.missedCount == 0)
+            r.missedDue = {};
+    });
+}
+
 QString RunRecordFile::recordTimerSeen(const QDateTime& when) const {
     return update([&](RunRecord& r) { r.timerSeen = when; });
 }

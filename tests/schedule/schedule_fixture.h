@@ -53,6 +53,7 @@ struct Schedule {
                                     }};
     QList<QDateTime> missed; // the due moments told as missed
     QStringList missedLines; // and what was said of each
+    int takenBack = 0;       // of those, how many were then taken back
     QDateTime timerSeen;     // as recorded
     QList<QDateTime> timerNotes;
 
@@ -71,6 +72,12 @@ struct Schedule {
         memory.missed = [this](const QDateTime& due, const QString& said) {
             missed << due;
             missedLines << said;
+        };
+        memory.missesTakenBack = [this](const QDateTime& due, int count) {
+            if (due == missed.value(missed.size() - 1) && count <= missed.size() - takenBack)
+                takenBack += count;
+            else
+                takenBack = -1000; // not misses that were told: the check sees it
         };
         autoCopy.setMemory(std::move(memory));
     }

@@ -73,6 +73,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("catchUp");
         QTest::addColumn<Story>("story");
         QTest::addColumn<QStringList>("missedLines");
+        QTest::addColumn<int>("takenBack"); // of those, by a clock set back before them
         const QTime ten(10, 0);
         const int day = 86400;
 
@@ -85,7 +86,7 @@ private Q_SLOTS:
                      {Event::SetClock, -day, 2, kNext + "21:59:28"},
                      {Event::Idle, 79166, 2, kNext + "00:00:02"},
                      {Event::Ticks, 3, 3, kNext + "23:59:59"}}
-            << QStringList{kSetOver + kInThirty};
+            << QStringList{kSetOver + kInThirty} << 1;
         QTest::newRow("a day forward and back before the catch-up")
             << on(1, QTime(9, 59, 58)) << ten << true
             << Story{{Event::Ticks, 3, 1, kNext + "23:59:59"},
@@ -96,7 +97,7 @@ private Q_SLOTS:
                      {Event::Ticks, 40, 1, kNext + "21:59:08"},
                      {Event::Idle, 79146, 1, kNext + "00:00:02"},
                      {Event::Ticks, 3, 2, kNext + "23:59:59"}}
-            << QStringList{kSetOver + kInThirty};
+            << QStringList{kSetOver + kInThirty} << 1;
         QTest::newRow("set forward over the moment and left so")
             << on(1, QTime(9, 0)) << ten << true
             << Story{{Event::Ticks, 1, 0, kNext + "00:59:59"},
@@ -104,7 +105,7 @@ private Q_SLOTS:
                      {Event::Ticks, 30, 1, kNext + "21:59:28"},
                      {Event::Idle, 79166, 1, kNext + "00:00:02"},
                      {Event::Ticks, 3, 2, kNext + "23:59:59"}}
-            << QStringList{kSetOver + kInThirty};
+            << QStringList{kSetOver + kInThirty} << 0;
         QTest::newRow("an hour back after the copy")
             << on(1, QTime(14, 59, 58)) << QTime(15, 0) << true
             << Story{{Event::Ticks, 3, 1, kNext + "23:59:59"},
@@ -114,12 +115,12 @@ private Q_SLOTS:
                      {Event::Ticks, 5, 1, kNext + "23:59:58"}, // past 15:00 again
                      {Event::Idle, 86396, 1, kNext + "00:00:02"},
                      {Event::Ticks, 3, 2, kNext + "23:59:59"}}
-            << QStringList{};
+            << QStringList{} << 0;
         QTest::newRow("set a little forward just past the moment")
             << on(1, QTime(9, 59, 58, 900)) << ten << false
             << Story{{Event::Ticks, 1, 0, kNext + "00:00:01"},
                      {Event::SetClock, 2.5, 1, kNext + "23:59:57"}} // 10:00:03.4, in time
-            << QStringList{};
+            << QStringList{} << 0;
         QTest::newRow("asleep over the moment, caught up, then set back")
             << on(1, QTime(9, 0)) << ten << true
             << Story{{Event::Ticks, 1, 0, kNext + "00:59:59"},
@@ -128,13 +129,13 @@ private Q_SLOTS:
                      {Event::SetClock, -3 * 3600, 1, kNext + "1 day 00:59:28"},
                      {Event::Idle, 3565, 1, kNext + "1 day 00:00:03"},
                      {Event::Ticks, 5, 1, kNext + "23:59:58"}}
-            << QStringList{kAsleep + kInThirty};
+            << QStringList{kAsleep + kInThirty} << 0;
         QTest::newRow("asleep over the moment, told by the desktop")
             << on(1, QTime(9, 0)) << ten << false
             << Story{{Event::Ticks, 1, 0, kNext + "00:59:59"},
                      {Event::WakeUp, 3 * 3600, 0, kAsleep},
                      {Event::Ticks, 1, 0, kAsleep}}
-            << QStringList{kAsleep};
+            << QStringList{kAsleep} << 0;
     }
     void daily() {
         QFETCH(QDateTime, start);
@@ -142,6 +143,7 @@ private Q_SLOTS:
         QFETCH(bool, catchUp);
         QFETCH(Story, story);
         QFETCH(QStringList, missedLines);
+        QFETCH(int, takenBack);
         Schedule s;
         s.catchUp.box()->setChecked(catchUp);
         s.clock.set(start);
@@ -156,6 +158,7 @@ private Q_SLOTS:
             QVERIFY2(s.line() == story[i].line, where + ": " + s.line().toUtf8());
         }
         QCOMPARE(s.missedLines, missedLines);
+        QCOMPARE(s.takenBack, takenBack);
         QVERIFY(s.errors.isEmpty());
     }
 };

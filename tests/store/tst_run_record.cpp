@@ -174,6 +174,29 @@ private Q_SLOTS:
         QCOMPARE(back.runningHow, RunRecord::How::Automatic);
     }
 
+    // Misses the clock was set over and back again are taken back: a good record stays good,
+    // misses from before them stay told, and a take-back of other moments changes nothing.
+    void missesTakenBack() {
+        const RunRecordFile file(recordPath());
+        const QDateTime ran(QDate(2021, 9, 1), QTime(10, 0));
+        const QDateTime early(QDate(2021, 9, 2), QTime(10, 0));
+        const QDateTime due(QDate(2021, 9, 3), QTime(10, 0));
+        QCOMPARE(file.recordRun(wellRun(ran)), QString());
+        QCOMPARE(file.recordMissed(due), QString());
+        QCOMPARE(file.read().statusCode(), 1);
+        QCOMPARE(file.takeBackMisses(early, 1), QString());
+        QCOMPARE(file.read().statusCode(), 1);
+        QCOMPARE(file.takeBackMisses(due, 1), QString());
+        QVERIFY(!file.read().missedDue.isValid());
+        QCOMPARE(file.read().statusCode(), 0);
+
+        QCOMPARE(file.recordMissed(early), QString());
+        QCOMPARE(file.recordMissed(due), QString());
+        QCOMPARE(file.takeBackMisses(due, 1), QString());
+        QCOMPARE(file.read().missedCount, 1);
+        QCOMPARE(file.read().statusCode(), 1);
+    }
+
     // A pipe in the record's place never holds a reader or a writer up; the writer replaces it.
     void pipeAtThePath() {
         QCOMPARE(::mkfifo(QFile::encodeName(recordPath()).constData(), 0600), 0);
