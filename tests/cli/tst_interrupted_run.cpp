@@ -62,6 +62,13 @@ int copyNow(const QStringList& args) {
     startedPipe = args[0].toInt();
     heardPipe = args[1].toInt();
     goOnPipe = args[2].toInt();
+    // The signals reach the run only in the held copy's wait: its writers inherit this mask,
+    // and the wait lets them in.
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
     core::setChunkHook(holdFirstChunk);
     return *cli::runCommandLine({"replicanto", "--copy-now"});
 }

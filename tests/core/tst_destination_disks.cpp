@@ -6,11 +6,14 @@
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <vector>
+
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testing::TempDir;
@@ -67,6 +70,26 @@ QString tool(const char* program) {
     const QString name = QString::fromLatin1(program);
     const QString found = QStandardPaths::findExecutable(name);
     return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/sbin", "/usr/sbin"}) : found;
+}
+
+// Runs a program and answers its exit code (-1: it could not be run). By posix_spawn, not a
+// fork: the race detector allows no new thread after a fork of a process with threads, and a
+// copy run starts its writers.
+int execute(const QString& program, const QStringList& args) {
+    QList<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString& a : args)
+        bytes << QFile::encodeName(a);
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 } // namespace
@@ -202,8 +225,8 @@ private Q_SLOTS:
             QFile img(image);
             QVERIFY(img.open(QIODevice::WriteOnly) && img.resize(8 << 20));
             img.close();
-            if (QProcess::execute(mkfs, {"-q", "-F", "-L", "STICK", image}) != 0 ||
-                QProcess::execute(mount, {"-o", "loop", image, f.mnt}) != 0)
+            if (execute(mkfs, {"-q", "-F", "-L", "STICK", image}) != 0 ||
+                execute(mount, {"-o", "loop", image, f.mnt}) != 0)
                 QSKIP("loop devices cannot be mounted here");
             const auto place = core::diskPlaceOf(f.mnt);
             QVERIFY(place);
