@@ -8,6 +8,9 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <mutex>
+#include <thread>
+
 namespace schedule {
 
 namespace {
@@ -17,12 +20,19 @@ constexpr int kSettleMs = 5000;
 
 // The folder is there, can be written to, and lies on one of its own disks (or has none known
 // yet).
-bool isConnected(const QString& folder, const core::DiskMemory& memory) {
+bool isConnected(const QString& folder) {
     const QFileInfo info(core::destinationKey(folder));
-    return info.isDir() && info.isWritable() && core::onOwnDisk(folder, memory);
+    return info.isDir() && info.isWritable() &&
+           core::onOwnDisk(folder, core::DiskMemory::ofThisUser());
 }
 
 } // namespace
+
+// Where the looks' threads leave their answers: with this object, for as long as it lives.
+struct CopyOnConnect::Inbox {
+    std::mutex mutex;
+    CopyOnConnect* owner = nullptr;
+};
 
 CopyOnConnect::CopyOnConnect(QWidget* parent, Wiring wiring)
     : StoredCheckBox(parent,
@@ -34,7 +44,10 @@ CopyOnConnect::CopyOnConnect(QWidget* parent, Wiring wiring)
     , w_(std::move(wiring))
     , watch_(new platform::MountWatch(this))
     , lookSoon_(new QTimer(this))
-    , settle_(new QTimer(this)) {
+    , settle_(new QTimer(this))
+    , probe_(isConnected)
+    , inbox_(std::make_shared<Inbox>()) {
+    inbox_->owner = this;
     lookSoon_->setSingleShot(true);
     lookSoon_->setInterval(kLookAfterMs);
     settle_->setSingleShot(true);
@@ -44,37 +57,66 @@ CopyOnConnect::CopyOnConnect(QWidget* parent, Wiring wiring)
     connect(settle_, &QTimer::timeout, this, &CopyOnConnect::copyWaiting);
 }
 
+CopyOnConnect::~CopyOnConnect() {
+    // A look still out answers no one.
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->owner = nullptr;
+}
+
 void CopyOnConnect::setSettleMs(int ms) {
     settle_->setInterval(ms);
 }
 
+void CopyOnConnect::setProbe(std::function<bool(const QString& folder)> probe) {
+    probe_ = std::move(probe);
+}
+
 void CopyOnConnect::look() {
-    const core::DiskMemory memory = core::DiskMemory::ofThisUser();
-    for (const QString& folder : w_.destinations()) {
-        if (folder.trimmed().isEmpty())
-            continue;
-        const QString key = core::destinationKey(folder);
-        const bool now = isConnected(folder, memory);
-        const auto [it, first] = connected_.try_emplace(key, now);
-        const bool was = it->second;
-        it->second = now;
-        // The first look at a folder only learns where it stands.
-        if (first)
-            continue;
-        if (!now)
-            waiting_.removeAll(folder);
-        else if (!was && isOn() && !waiting_.contains(folder)) {
-            waiting_.append(folder);
-            settle_->start();
-        }
+    for (const QString& folder : w_.destinations())
+        if (!folder.trimmed().isEmpty())
+            lookAt(folder);
+}
+
+void CopyOnConnect::lookAt(const QString& folder) {
+    const QString key = core::destinationKey(folder);
+    if (!looking_.insert(key).second) {
+        lookAgain_.insert(key);
+        return;
+    }
+    std::thread([inbox = inbox_, probe = probe_, folder] {
+        const bool now = probe(folder);
+        std::lock_guard lock(inbox->mutex);
+        if (CopyOnConnect* owner = inbox->owner)
+            QMetaObject::invokeMethod(
+                owner, [owner, folder, now] { owner->saw(folder, now); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void CopyOnConnect::saw(const QString& folder, bool now) {
+    const QString key = core::destinationKey(folder);
+    looking_.erase(key);
+    const auto [it, first] = connected_.try_emplace(key, now);
+    const bool was = it->second;
+    it->second = now;
+    if (lookAgain_.erase(key) > 0)
+        lookAt(folder);
+    // The first look at a folder only learns where it stands.
+    if (first)
+        return;
+    if (!now)
+        waiting_.removeAll(folder);
+    else if (!was && isOn() && !waiting_.contains(folder)) {
+        waiting_.append(folder);
+        settle_->start();
     }
 }
 
 void CopyOnConnect::copyWaiting() {
-    const core::DiskMemory memory = core::DiskMemory::ofThisUser();
     while (!waiting_.isEmpty()) {
         const QString folder = waiting_.first();
-        if (!isOn() || !isConnected(folder, memory)) {
+        // As the latest look found it: the copy itself refuses a disk that went meanwhile.
+        const auto seen = connected_.find(core::destinationKey(folder));
+        if (!isOn() || seen == connected_.end() || !seen->second) {
             waiting_.removeFirst();
             continue;
         }

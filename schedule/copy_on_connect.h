@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 
 class QTimer;
 
@@ -37,26 +39,41 @@ public:
     };
 
     CopyOnConnect(QWidget* parent, Wiring wiring);
+    ~CopyOnConnect() override;
 
     // Start-up: the stored choice, without storing it again.
     void restore(core::Trap& trap) { StoredCheckBox::restore(trap, 21); }
     // How long a destination must stay connected before it is copied to.
     void setSettleMs(int ms);
     // Looks at every destination again; those that have just come back are copied to once
-    // they have settled. The mount table's changes call it.
+    // they have settled. The mount table's changes call it. Each folder is looked at on a
+    // thread of its own, never on this one: a hung share or a stopped file system answers
+    // late or never, and holds up no window and no other folder; it is looked at again once
+    // it has answered.
     void look();
+    // What a look asks of a folder; by default whether it is there, can be written to and
+    // lies on one of its own disks.
+    void setProbe(std::function<bool(const QString& folder)> probe);
 
     // The notice after a copy into `destination`.
     static QString noticeText(const QString& destination, const core::CopyTally& tally,
                               bool stopped);
 
 private:
+    struct Inbox;
+
+    void lookAt(const QString& folder);
+    void saw(const QString& folder, bool now);
     void copyWaiting();
 
     Wiring w_;
     platform::MountWatch* watch_;
     QTimer* lookSoon_; // mounts come in bursts: one look after the last
     QTimer* settle_;
+    std::function<bool(const QString& folder)> probe_;
+    std::shared_ptr<Inbox> inbox_;
+    std::set<QString> looking_;         // by destination key: a look has not answered yet
+    std::set<QString> lookAgain_;       // ... and was asked for again meanwhile
     std::map<QString, bool> connected_; // by destination key
     QStringList waiting_;               // come back, to be copied once settled
 };

@@ -6,8 +6,12 @@
 #include "tests/support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+
+#include <atomic>
+#include <future>
 
 #include <sys/mount.h>
 
@@ -104,6 +108,36 @@ private Q_SLOTS:
         Fixture::settle();
         QCOMPARE(f.copies.size(), 1);
         QCOMPARE(f.settings.ReadSetting(store::key::kCopyOnConnect), QStringLiteral("Off"));
+    }
+
+    // A destination that does not answer (a hung share) holds up neither the caller nor the
+    // other destinations: a stick that comes back meanwhile is copied to.
+    void hungFolderHoldsNothingUp() {
+        Fixture f;
+        std::promise<void> answer;
+        const std::shared_future<void> answered = answer.get_future().share();
+        std::atomic<bool> stickThere{false};
+        f.connect.setProbe([&, answered](const QString& folder) {
+            if (folder.startsWith(f.stays)) {
+                answered.wait();
+                return true;
+            }
+            return stickThere.load();
+        });
+        f.connect.box()->setChecked(true);
+        f.connect.setSettleMs(100);
+        QElapsedTimer held;
+        held.start();
+        f.connect.look();
+        const qint64 heldMs = held.elapsed();
+        Fixture::settle();
+        stickThere = true;
+        f.connect.look();
+        const bool copied = QTest::qWaitFor([&] { return f.copies.size() == 1; }, 10000);
+        answer.set_value();
+        QVERIFY2(heldMs < 500, qPrintable(QString("look() took %1 ms").arg(heldMs)));
+        QVERIFY2(copied, "the stick waited for the hung folder");
+        QCOMPARE(f.copies, QStringList{f.stick + "/"});
     }
 
     // What the notice says after a copy that did not make everything, or was stopped.
