@@ -133,6 +133,7 @@ struct FolderRun {
     QString targetFolder; // ends with a separator
     QString destination;  // the folder as the tally names it
     QByteArray targetFolderRaw;
+    QByteArray claimKey; // what the claims' keys of its files begin with
     OpenFolder from;
     OpenFolder into;
     CopyControl control;
@@ -149,6 +150,7 @@ struct FolderRun {
         , targetFolder(target)
         , destination(withoutTrailingSeparators(target))
         , targetFolderRaw(QFile::encodeName(target))
+        , claimKey(e.claims ? e.claims->keyOf(targetFolderRaw, e.claimRoot) : QByteArray())
         , from(sourceFolderRaw)
         , into(targetFolderRaw)
         , control(controlFor(e)) {
@@ -172,7 +174,7 @@ struct FolderRun {
 
     // Empty when this file may have its target; otherwise the source that has it.
     QString claimHolder(const QByteArray& name) const {
-        return env.claims ? env.claims->claim(targetFolderRaw + name, source, name) : QString();
+        return env.claims ? env.claims->claim(claimKey + name, source, name) : QString();
     }
 
     void done(const QByteArray& name, const CopyOutcome& outcome) {
@@ -266,12 +268,12 @@ QString sourceText(const QString& path, const QByteArray& name) {
 
 } // namespace
 
-QString TargetClaims::claim(const QByteArray& target, const QString& path, const QByteArray& name) {
-    Part& part = parts_[qHash(target) % kParts];
+QString TargetClaims::claim(const QByteArray& key, const QString& path, const QByteArray& name) {
+    Part& part = parts_[qHash(key) % kParts];
     std::lock_guard lock(part.mutex);
-    const auto at = part.holders.constFind(target);
+    const auto at = part.holders.constFind(key);
     if (at == part.holders.cend()) {
-        part.holders.insert(target, Holder{path, name});
+        part.holders.insert(key, Holder{path, name});
         return {};
     }
     if (at->path == path && at->name == name)
@@ -386,7 +388,8 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
                       bool sourceSeen) {
     const RowPaths row(source, target);
     if (env.claims && !isBlank(target)) {
-        const QString holder = env.claims->claim(QFile::encodeName(row.target), source);
+        const QString holder = env.claims->claim(
+            env.claims->keyOf(QFile::encodeName(row.target), env.claimRoot), source);
         if (!holder.isEmpty())
             return copyNotMade(env, source, target, false, sameNameReason(holder), holder);
     }

@@ -31,11 +31,22 @@ class FullFolders;
 // one another.
 class TargetClaims {
 public:
+    // By name, a target is told by what follows its destination folder, and one claim holds
+    // for every destination alike: every source goes to every destination, so two sources meet
+    // at a name in all of them or in none. Only sound where no destination lies inside another.
+    explicit TargetClaims(bool byName = false)
+        : byName_(byName) {}
+
+    // The key of `target` (a file, or a folder whose files' keys go on from it) in the
+    // destination folder `root` (normalised, ending with a separator).
+    QByteArray keyOf(const QByteArray& target, const QByteArray& root) const {
+        return byName_ && target.startsWith(root) ? target.mid(root.size()) : target;
+    }
     // Empty when the source may have the target (it is the first to claim it, or claimed it
     // before); otherwise the source that holds it. The source is `path`, or for a file of a
     // folder, `name` in the folder `path`: both are kept as given (shared, not copied), and the
     // holder's text is made only when a target is held by another.
-    QString claim(const QByteArray& target, const QString& path, const QByteArray& name = {});
+    QString claim(const QByteArray& key, const QString& path, const QByteArray& name = {});
 
 private:
     struct Holder {
@@ -47,6 +58,7 @@ private:
         QHash<QByteArray, Holder> holders;
     };
     static constexpr size_t kParts = 64;
+    bool byName_;
     std::array<Part, kParts> parts_;
 };
 
@@ -81,6 +93,9 @@ struct CopyEnv {
     // Refuses destinations whose own disk is not there, and learns the disk of new ones. Without
     // it, any folder is written into.
     std::shared_ptr<DiskGuard> disks;
+    // The destination folder being copied into, normalised, ending with a separator: claims
+    // by name are keyed by what follows it.
+    QByteArray claimRoot;
     // The destinations whose disk said it is full: their further files are not tried.
     std::shared_ptr<FullFolders> full;
     // Once cancelled, how long a run waits for a destination's writer to give up before it

@@ -62,6 +62,8 @@ public:
     // The destination entry this row copies into, counted from 0, and how many there are.
     qsizetype destinationOf(qsizetype row) const { return pairingAt(row).destination; }
     qsizetype destinationCount() const { return destinations_.size(); }
+    // Destination entry `d` as its list holds it.
+    QString destination(qsizetype d) const { return destinations_[d].text; }
     // How many source entries (files and folders) the plan was built from.
     qsizetype sourceCount() const { return files_.size() + folders_.size(); }
     // The row pairing source entry `source` (the files first, then the folders) with destination

@@ -8,7 +8,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace core {
 
@@ -25,6 +27,21 @@ CopyTally sourceNotCopied(const CopyEnv& env, const QString& source, const QStri
     const QString name = withoutTrailingSeparators(source);
     return isFileEntry ? copyNotMade(env, name, target, false, why)
                        : copyNotMade(env, name, target, true, why);
+}
+
+// Whether a destination entry lies inside another, by their paths: then one source's file in
+// the outer one may be another's in the inner one, and targets are claimed by their whole path.
+bool destinationsNest(const CopyPlan& plan) {
+    std::vector<QString> folders;
+    folders.reserve(size_t(plan.destinationCount()));
+    for (qsizetype d = 0; d < plan.destinationCount(); ++d)
+        folders.push_back(joinPath(NormalizePath(plan.destination(d)), {}));
+    // Sorted, the folders inside one follow it: comparing neighbours finds them all.
+    std::sort(folders.begin(), folders.end());
+    for (size_t i = 1; i < folders.size(); ++i)
+        if (folders[i] != folders[i - 1] && folders[i].startsWith(folders[i - 1]))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -73,7 +90,7 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     // Only two sources can meet at one target: a plan of one source needs no claims, and keeps
     // no memory for each of its files.
     if (!env.claims && plan.sourceCount() > 1)
-        env.claims = std::make_shared<TargetClaims>();
+        env.claims = std::make_shared<TargetClaims>(!destinationsNest(plan));
     if (!env.full)
         env.full = std::make_shared<FullFolders>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {

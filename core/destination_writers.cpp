@@ -145,6 +145,8 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
         // Each destination meets its own folders; nothing of it is shared but the claims, whose
         // targets lie in this destination anyway.
         mine.folders = std::make_shared<std::map<QByteArray, qint64>>();
+        mine.claimRoot =
+            QFile::encodeName(joinPath(NormalizePath(walk->plan.destination(destination)), {}));
         for (qsizetype source = 0; source < sources && !cancelled(mine.cancel.get()); ++source) {
             const qsizetype row = walk->plan.rowOf(source, destination);
             const CopyTally done = row < 0 ? CopyTally{} : walkRow(row, mine);

@@ -248,6 +248,27 @@ private Q_SLOTS:
         QCOMPARE(told.load(), 0);
     }
 
+    // One destination inside another: a folder entry's file in the inner one lands where
+    // another folder entry's file lands in the outer one. One of the two sources has that
+    // target, the other is refused, whichever writer comes first.
+    void nestedDestinationsShareTargets() {
+        Fixture f;
+        f.tmp.write("x/sub/a", "x");
+        f.tmp.write("z/a", "z");
+        f.folders.append(f.tmp.path("x/sub"), core::kIsFolder);   // into <destination>/sub/
+        f.folders.append(f.tmp.path("z") + "/", core::kIsFolder); // into <destination>/
+        const QString outer = f.destination("dst");
+        f.destination("dst/sub");
+        f.tmp.mkdir("dst/sub/sub");
+        const core::CopyTally tally = f.run();
+        QCOMPARE(tally.failed, 1);
+        QCOMPARE(tally.copied, 3);
+        QCOMPARE(tally.troubles.size(), size_t(1));
+        QCOMPARE(tally.troubles.begin()->second.begin()->first, core::kSameNameKind);
+        QCOMPARE(TempDir::read(outer + "/a"), QByteArray("z"));
+        QVERIFY(QList<QByteArray>({"x", "z"}).contains(TempDir::read(outer + "/sub/a")));
+    }
+
     // A stop ends every writer at its current file: nothing half-written anywhere, the run
     // returns, and what was not copied is counted.
     void stopEndsEveryWriter() {
