@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times a copy-only-changed run with nothing changed over TWO source folders of FILES files of
-# 4 KiB each (30,000 unless given) into 3 destinations, against `rsync -a` of both folders into
-# each destination, side by side, order rotated. Given an older copy_driver as BASELINE_DRIVER,
+# 4 KiB each (30,000 unless given; the folders' names differ) into 3 destinations, against
+# `rsync -a` of both folders into each destination, side by side, order rotated. A folder entry's
+# files go into the destination itself, so both folders' files meet there, as with `rsync -a
+# one/ two/ DEST/`. Given an older copy_driver as BASELINE_DRIVER,
 # it is timed beside them. Medians and bests of ROUNDS rounds; peak RSS of the last round.
 #   bench/two_sources_vs_rsync.sh [WORKDIR] [ROUNDS] [FILES] [BASELINE_DRIVER]
 set -euo pipefail
@@ -17,23 +19,24 @@ driver=$root/build/bench/copy_driver
 mkdir -p "$work"
 cd "$work"
 for s in one two; do
-    last=$(printf 'file%05d.dat' $((files - 1)))
-    if [[ ! -f $s/$last || -f $s/$(printf 'file%05d.dat' "$files") ]]; then
+    last=$(printf '%s%05d.dat' $s $((files - 1)))
+    if [[ ! -f $s/$last || -f $s/$(printf '%s%05d.dat' $s "$files") ]]; then
         rm -rf "$s"
         mkdir -p "$s"
         head -c 4096 /dev/urandom >block
-        for i in $(seq -f '%05g' 0 $((files - 1))); do cp block "$s/file$i.dat"; done
+        for i in $(seq -f '%05g' 0 $((files - 1))); do cp block "$s/$s$i.dat"; done
     fi
 done
 for d in o1 o2 o3 r1 r2 r3 b1 b2 b3; do
+    rm -rf $d
     mkdir -p $d
-    for s in one two; do rsync -a --no-inc-recursive --delete $s/ $d/$s/; done
+    rsync -a --no-inc-recursive one/ two/ $d/
 done
 
 now() { date +%s.%N; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 ours() { /usr/bin/time -f %M -o ours.rss "$driver" --only-changed folder o1 o2 o3 -- one two 2>/dev/null; }
-theirs() { for d in r1 r2 r3; do for s in one two; do rsync -a --no-inc-recursive $s/ $d/$s/; done; done; }
+theirs() { for d in r1 r2 r3; do rsync -a --no-inc-recursive one/ two/ $d/; done; }
 older() { /usr/bin/time -f %M -o older.rss "$base" --only-changed folder b1 b2 b3 -- one two 2>/dev/null; }
 sides=(ours theirs)
 [[ -n $base ]] && sides+=(older)
