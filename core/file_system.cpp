@@ -109,6 +109,36 @@ Kind kindOf(int dirFd, const dirent* entry, bool links) {
     }
 }
 
+bool isAscii(const QByteArray& name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// Listings come sorted by name, letter case ignored, as users know them from other systems
+// (lessByName, then by the exact bytes). Names of ASCII only are compared as they are, with no
+// text made of them: a folder of a million files is sorted without a second copy of its names.
+void sortByName(std::vector<FolderEntry>& entries, bool allAscii) {
+    if (allAscii) {
+        std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+            const int c = qstricmp(a.name.constData(), b.name.constData());
+            return c != 0 ? c < 0 : a.name < b.name;
+        });
+        return;
+    }
+    struct Named {
+        QString key;
+        FolderEntry entry;
+    };
+    std::vector<Named> found;
+    found.reserve(entries.size());
+    for (FolderEntry& e : entries)
+        found.push_back({QFile::decodeName(e.name), std::move(e)});
+    std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
+        return lessByName(a.key, b.key) || (a.key == b.key && a.entry.name < b.entry.name);
+    });
+    for (size_t i = 0; i < found.size(); ++i)
+        entries[i] = std::move(found[i].entry);
+}
+
 std::optional<std::vector<FolderEntry>> listEntries(const QByteArray& folder, bool links,
                                                     int* error) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
@@ -118,18 +148,15 @@ std::optional<std::vector<FolderEntry>> listEntries(const QByteArray& folder, bo
         return std::nullopt;
     }
 
-    struct Named {
-        QString key;
-        FolderEntry entry;
-    };
-    std::vector<Named> found;
+    std::vector<FolderEntry> entries;
+    bool allAscii = true;
     const int fd = ::dirfd(dir.get());
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const Kind kind = kindOf(fd, entry, links);
         if (kind != Kind::kSkip) {
-            QByteArray raw(entry->d_name);
-            found.push_back({QFile::decodeName(raw), {std::move(raw), kind == Kind::kLink}});
+            entries.push_back({QByteArray(entry->d_name), kind == Kind::kLink});
+            allAscii = allAscii && isAscii(entries.back().name);
         }
         errno = 0;
     }
@@ -138,15 +165,7 @@ std::optional<std::vector<FolderEntry>> listEntries(const QByteArray& folder, bo
             *error = errno;
         return std::nullopt;
     }
-
-    // Listings come sorted by name, letter case ignored, as users know them from other systems.
-    std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
-        return lessByName(a.key, b.key) || (a.key == b.key && a.entry.name < b.entry.name);
-    });
-    std::vector<FolderEntry> entries;
-    entries.reserve(found.size());
-    for (auto& n : found)
-        entries.push_back(std::move(n.entry));
+    sortByName(entries, allAscii);
     return entries;
 }
 

@@ -80,6 +80,33 @@ private Q_SLOTS:
         QVERIFY(core::ListFilesInFolder(tmp.path("b.txt"), "*.*").isEmpty());
     }
 
+    // Listings are sorted by lessByName, then by bytes, whether the names are all ASCII (sorted
+    // as bytes) or not (sorted as text).
+    void listingOrderIsByName_data() {
+        QTest::addColumn<QStringList>("names");
+        const QStringList ascii{"a_b", "A-b", "ab",  "AB",  "Ab",  "a",  "B", "_x", "~y",
+                                "Z1",  "z0",  "a.b", "a b", "[c]", "@d", "9", "10"};
+        QTest::newRow("ASCII") << ascii;
+        QTest::newRow("with one of other letters") << ascii + QStringList{"\u00e9t\u00e9"};
+    }
+    void listingOrderIsByName() {
+        QFETCH(QStringList, names);
+        TempDir tmp;
+        for (const QString& n : names)
+            tmp.write(n, "x");
+        QStringList expected = names;
+        std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return core::lessByName(a, b) ||
+                   (a == b && QFile::encodeName(a) < QFile::encodeName(b));
+        });
+        const auto raw = core::regularFileNames(QFile::encodeName(tmp.path()));
+        QVERIFY(raw);
+        QStringList listed;
+        for (const QByteArray& n : *raw)
+            listed << QFile::decodeName(n);
+        QCOMPARE(listed, expected);
+    }
+
     void rawNamesKeepBytesQStringCannotCarry() {
         TempDir tmp;
         const QByteArray raw = QFile::encodeName(tmp.path()) + "/caf\xe9.txt";
