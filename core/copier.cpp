@@ -7,6 +7,7 @@
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "core/paths.h"
+#include "core/shared_listings.h"
 #include "core/temp_names.h"
 #include "platform/clock.h"
 
@@ -81,6 +82,16 @@ qint64 filesToCopy(const QByteArray& folder) {
         return 1;
     return qint64(std::count_if(entries->begin(), entries->end(),
                                 [](const FolderEntry& e) { return !e.name.startsWith('~'); }));
+}
+
+// The files and links of a source folder, read by this copy or shared with the run's other
+// writers.
+std::shared_ptr<const Listing> listFolder(const CopyEnv& env, const QByteArray& folder) {
+    if (env.listings)
+        return env.listings->list(folder);
+    auto listing = std::make_shared<Listing>();
+    listing->entries = filesAndLinks(folder, &listing->error);
+    return listing;
 }
 
 // A folder's one "not copied" counted as its `files` (at least one, so that a destination left
@@ -455,20 +466,18 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
 
     QString folderFailure;
-    std::optional<std::vector<FolderEntry>> entries;
+    std::shared_ptr<const Listing> listing;
     trap.run(kListFiles, [&] {
-        int error = 0;
-        entries = filesAndLinks(sourceFolderRaw, &error);
-        if (!entries) {
-            folderFailure = systemMessage(error);
+        listing = listFolder(env, sourceFolderRaw);
+        if (!listing->entries) {
+            folderFailure = systemMessage(listing->error);
             throw AppException(
                 QStringLiteral("Cannot read the folder %1: %2").arg(source, folderFailure));
         }
     });
-    if (!entries)
-        entries.emplace();
+    static const std::vector<FolderEntry> kNothing;
     FolderRun run{env, source, sourceFolderRaw, targetFolder};
-    run.copyAll(*entries);
+    run.copyAll(listing && listing->entries ? *listing->entries : kNothing);
     if (folderFailure.isEmpty())
         folderFailure = run.failure;
     CopyTally tally = run.tally;

@@ -24,6 +24,7 @@ namespace core {
 
 class DiskGuard;
 class FullFolders;
+class SharedListings;
 
 // Which source each target of a run belongs to: the first source in plan order that claims a
 // target keeps it, whatever became of its copy. Safe to share between threads: the targets are
@@ -96,6 +97,9 @@ struct CopyEnv {
     // The destination folder being copied into, normalised, ending with a separator: claims
     // by name are keyed by what follows it.
     QByteArray claimRoot;
+    // The source folders' listings, shared by the writers of a run; without it, each folder
+    // copy reads its own.
+    std::shared_ptr<SharedListings> listings;
     // The destinations whose disk said it is full: their further files are not tried.
     std::shared_ptr<FullFolders> full;
     // Once cancelled, how long a run waits for a destination's writer to give up before it

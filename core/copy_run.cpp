@@ -5,6 +5,7 @@
 #include "core/full_folders.h"
 #include "core/history_log.h"
 #include "core/paths.h"
+#include "core/shared_listings.h"
 
 #include <QFile>
 
@@ -93,6 +94,8 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
         env.claims = std::make_shared<TargetClaims>(!destinationsNest(plan));
     if (!env.full)
         env.full = std::make_shared<FullFolders>();
+    if (!env.listings && plan.destinationCount() > 1)
+        env.listings = std::make_shared<SharedListings>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {
         if (tally.logProblem.isEmpty()) {
             tally.logProblem = problem;

@@ -1,6 +1,7 @@
 #include "core/copy_run.h"
 #include "core/destination_writers.h"
 #include "core/history_log.h"
+#include "core/shared_listings.h"
 #include "platform/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
@@ -267,6 +268,27 @@ private Q_SLOTS:
         QCOMPARE(tally.troubles.begin()->second.begin()->first, core::kSameNameKind);
         QCOMPARE(TempDir::read(outer + "/a"), QByteArray("z"));
         QVERIFY(QList<QByteArray>({"x", "z"}).contains(TempDir::read(outer + "/sub/a")));
+    }
+
+    // Writers in one source folder share its listing while one of them holds it; a writer that
+    // comes after all have left reads it anew.
+    void listingsAreSharedWhileHeld() {
+        TempDir tmp;
+        tmp.write("src/a", "a");
+        const QByteArray folder = QFile::encodeName(tmp.path("src") + "/");
+        core::SharedListings listings;
+        std::shared_ptr<const core::Listing> first = listings.list(folder);
+        tmp.write("src/b", "b");
+        std::shared_ptr<const core::Listing> second = listings.list(folder);
+        QCOMPARE(second.get(), first.get());
+        QCOMPARE(first->entries->size(), size_t(1));
+        first.reset();
+        second.reset();
+        const std::shared_ptr<const core::Listing> third = listings.list(folder);
+        QCOMPARE(third->entries->size(), size_t(2));
+        const auto missing = listings.list(QFile::encodeName(tmp.path("missing") + "/"));
+        QVERIFY(!missing->entries);
+        QCOMPARE(missing->error, ENOENT);
     }
 
     // A stop ends every writer at its current file: nothing half-written anywhere, the run
