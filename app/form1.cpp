@@ -96,12 +96,6 @@ QCursor cursorFromFile(const QString& path, Qt::CursorShape fallback) {
     return QCursor(image);
 }
 
-void recordRunEnd(LastRunLine& lastRun, const CopyRuns::RunEnd& end) {
-    lastRun.runEnded(store::RunRecord::ofRun(end.automatic ? store::RunRecord::How::Automatic
-                                                           : store::RunRecord::How::Window,
-                                             end.started, end.ended, end.tally, end.stopped));
-}
-
 } // namespace
 
 Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget* parent)
@@ -257,7 +251,7 @@ void Form1::wireLastRun() {
     // Recorded as soon as its walk is over, however long "Done." then stays open. A run with
     // nothing to copy has no walk: it made no backup and settles nothing.
     connect(copyRuns_, &CopyRuns::runEnded, this,
-            [this](const CopyRuns::RunEnd& end) { recordRunEnd(*lastRun_, end); });
+            [this](const CopyRuns::RunEnd& end) { lastRun_->recordRun(end); });
     connect(copyRuns_, &CopyRuns::runFinished, this, [this, disks](const CopyRuns::RunEnd& end) {
         if (!end.automatic && !end.quiet)
             disks->askAbout(end.otherDisks);
@@ -274,26 +268,20 @@ void Form1::wireLastRun() {
         lastRun_->file().recordTimerSeen(when);
     };
     memory.missed = [this](const QDateTime& due, const QString& line) {
-        lastRun_->written(lastRun_->file().recordMissed(due));
-        lastRun_->refresh();
+        lastRun_->recordMissed(due);
         // The status line says it to a window in view; one that is away hears it by a notice.
         if (isAway())
             tray_->ShowNotice(line, core::kProductName);
     };
     memory.missesTakenBack = [this](const QDateTime& due, int count) {
-        lastRun_->written(lastRun_->file().takeBackMisses(due, count));
-        lastRun_->refresh();
+        lastRun_->takeBackMisses(due, count);
     };
     autoCopy_->setMemory(std::move(memory));
     connect(&platform_.power, &platform::Power::resumed, autoCopy_, &schedule::AutoCopy::wokeUp);
 }
 
 void Form1::stopRuns() {
-    // The window is going: a record that cannot be written is only logged.
-    lastRun_->setTell([](const QString& text) { qWarning("%s", qPrintable(text)); });
-    // A run cut short is recorded as stopped, with what it did.
-    if (const std::optional<CopyRuns::RunEnd> end = copyRuns_->shutdown())
-        recordRunEnd(*lastRun_, *end);
+    lastRun_->recordStoppedRun(copyRuns_->shutdown());
 }
 
 Form1::~Form1() {
@@ -492,10 +480,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         // never waits on a write that may not come back.
         const bool stopping = trap.run(4, [&] {
             copyRuns_->shutdownThen([this](const std::optional<CopyRuns::RunEnd>& end) {
-                // The window is going: a record that cannot be written is only logged.
-                lastRun_->setTell([](const QString& text) { qWarning("%s", qPrintable(text)); });
-                if (end)
-                    recordRunEnd(*lastRun_, *end);
+                lastRun_->recordStoppedRun(end);
                 QCoreApplication::quit();
             });
         });

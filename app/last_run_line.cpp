@@ -68,6 +68,30 @@ void LastRunLine::runEnded(const store::RunRecord& run) {
     refresh();
 }
 
+void LastRunLine::recordRun(const CopyRuns::RunEnd& end) {
+    runEnded(store::RunRecord::ofRun(end.automatic ? store::RunRecord::How::Automatic
+                                                   : store::RunRecord::How::Window,
+                                     end.started, end.ended, end.tally, end.stopped));
+}
+
+void LastRunLine::recordStoppedRun(const std::optional<CopyRuns::RunEnd>& end) {
+    tell_ = [](const QString& text) {
+        qWarning("%s", qPrintable(text));
+    };
+    if (end)
+        recordRun(*end);
+}
+
+void LastRunLine::recordMissed(const QDateTime& due) {
+    written(file_.recordMissed(due));
+    refresh();
+}
+
+void LastRunLine::takeBackMisses(const QDateTime& due, int count) {
+    written(file_.takeBackMisses(due, count));
+    refresh();
+}
+
 void LastRunLine::written(const QString& problem) {
     if (problem.isEmpty()) {
         told_ = false;

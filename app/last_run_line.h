@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/copy_runs.h"
 #include "store/run_record.h"
 
 #include <QFileSystemWatcher>
@@ -45,6 +46,14 @@ public:
     void runEnded(const store::RunRecord& run);
     // A write to the record answered `problem` (empty: it was written).
     void written(const QString& problem);
+    // How a window run ended.
+    void recordRun(const CopyRuns::RunEnd& end);
+    // The run a closing window stopped, if any: a record that cannot be written is only logged,
+    // the window being gone.
+    void recordStoppedRun(const std::optional<CopyRuns::RunEnd>& end);
+    // A scheduled copy was missed, or misses were taken back: recorded, and shown.
+    void recordMissed(const QDateTime& due);
+    void takeBackMisses(const QDateTime& due, int count);
 
 private:
     QLabel* label_;
