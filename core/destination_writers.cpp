@@ -3,6 +3,8 @@
 #include "core/history_log.h"
 #include "core/paths.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
