@@ -2,14 +2,16 @@
 # What flushing every copy to the disk before calling it copied costs: the copier beside
 # `cp -p` followed by `sync` (the pair a careful user would type), and beside the copier before
 # it flushed (a copy_driver built from an older commit), runs interleaved, targets in place.
-#   bench/flush_vs_cp_sync.sh BASELINE_DRIVER [WORKDIR] [ROUNDS]
-# Two kinds of work: 20,000 files of 4 KiB (one folder), and 4 files of 256 MiB.
+#   bench/flush_vs_cp_sync.sh BASELINE_DRIVER [WORKDIR] [ROUNDS] [KINDS]
+# Two kinds of work: 20,000 files of 4 KiB (one folder), and 4 files of 256 MiB; KINDS picks
+# ("small big" unless given, e.g. "big").
 # Build the baseline as bench/copier_vs_baseline.sh says.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 base=$1
 work=${2:-/var/tmp/replicanto-bench-flush}
 rounds=${3:-5}
+read -ra kinds <<<"${4:-small big}"
 "$root/tools/ensure-deps.sh" bc
 driver=$root/build/bench/copy_driver
 [[ -x $driver ]] || "$root/tools/build.sh" build >/dev/null
@@ -18,9 +20,9 @@ mkdir -p "$work"
 cd "$work"
 source "$root/bench/rounds.sh"
 make_sources
-for kind in small big; do
+for kind in "${kinds[@]}"; do
     for d in cp base new; do
-        [[ -d $kind-$d ]] || { mkdir -p $kind-$d && cp -p $kind/* $kind-$d/; }
+        [[ -d $kind-$d ]] || { mkdir -p "$kind-$d" && cp -p "$kind"/* "$kind-$d/"; }
     done
 done
 sync
@@ -29,5 +31,5 @@ cases=(cp base new)
 cmd_cp() { cp -p "$1"/* "$1-cp/" && sync; }
 cmd_base() { "$base" folder "$1-base" -- "$1" 2>/dev/null && sync; }
 cmd_new() { "$driver" folder "$1-new" -- "$1" 2>/dev/null; }
-run_rounds "$rounds" small big
-print_table "cp -p + sync" small big
+run_rounds "$rounds" "${kinds[@]}"
+print_table "cp -p + sync" "${kinds[@]}"

@@ -8,6 +8,10 @@
 # make_sources, run_rounds and print_table from its work folder.
 
 now() { date +%s.%N; }
+# CPU seconds the whole machine has spent busy so far (user, nice, system, irq, softirq, steal):
+# the kernel's flusher threads work for `sync` outside the process that asked, so a process's
+# own CPU time would flatter `cp` + `sync` beside a copier that flushes its own files.
+busy() { awk '/^cpu / {printf "%.2f\n", ($2 + $3 + $4 + $7 + $8 + $9) / 100}' /proc/stat; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 # small/: 20,000 files of 4 KiB; big/: 4 files of 256 MiB.
@@ -33,12 +37,12 @@ make_files() {
     done
 }
 
-declare -A times
+declare -A times cpu
 # run_rounds ROUNDS KIND...: every case on every kind of work, ROUNDS times, with sync and a
 # second's pause before each timing; who goes first rotates, so drift in the machine hits all
 # alike.
 run_rounds() {
-    local rounds=$1 kind r i c start end
+    local rounds=$1 kind r i c start end busy0
     shift
     for kind in "$@"; do
         for ((r = 0; r < rounds; r++)); do
@@ -46,27 +50,33 @@ run_rounds() {
                 c=${cases[$(((i + r) % ${#cases[@]}))]}
                 sync
                 sleep 1
+                busy0=$(busy)
                 start=$(now)
                 "cmd_$c" "$kind"
                 end=$(now)
                 times[$kind-$c]+="$(echo "$end - $start" | bc) "
+                cpu[$kind-$c]+="$(echo "$(busy) - $busy0" | bc) "
             done
         done
     done
 }
 
-# print_table BASELINE_LABEL KIND...: medians and bests, each beside the first case's median.
+# print_table BASELINE_LABEL KIND...: medians and bests, each beside the first case's median,
+# and the median of the machine's busy CPU time, beside the first case's too.
 print_table() {
-    local label=$1 kind c m b base
+    local label=$1 kind c m b base u ubase
     shift
-    printf '| work | copier | median | best | median / (%s) |\n|---|---|---|---|---|\n' "$label"
+    printf '| work | copier | median | best | median / (%s) | CPU | CPU / (%s) |\n' "$label" "$label"
+    printf '|---|---|---|---|---|---|---|\n'
     for kind in "$@"; do
         base=$(printf '%s\n' ${times[$kind-${cases[0]}]} | median)
+        ubase=$(printf '%s\n' ${cpu[$kind-${cases[0]}]} | median)
         for c in "${cases[@]}"; do
             m=$(printf '%s\n' ${times[$kind-$c]} | median)
             b=$(printf '%s\n' ${times[$kind-$c]} | sort -g | head -1)
-            printf '| %s | %s | %.3f s | %.3f s | %.2fx |\n' "$kind" "$c" "$m" "$b" \
-                "$(echo "$m / $base" | bc -l)"
+            u=$(printf '%s\n' ${cpu[$kind-$c]} | median)
+            printf '| %s | %s | %.3f s | %.3f s | %.2fx | %.2f s | %.2fx |\n' "$kind" "$c" "$m" \
+                "$b" "$(echo "$m / $base" | bc -l)" "$u" "$(echo "$u / $ubase" | bc -l)"
         done
     done
 }

@@ -73,15 +73,26 @@ QString destinationProblem(const QString& folder, const CopyEnv* env = nullptr) 
     return why.isEmpty() ? reason::kDestinationNotFolder : why;
 }
 
-// The files of a folder that a folder copy would try (editors' "~" files left out), or 1 where
-// the folder cannot be read.
+// Temporary files of editors, and our own: a folder copy leaves them be.
+bool leftAlone(QByteArrayView name) {
+    return name.startsWith('~');
+}
+
+// The entries of a listing that a folder copy tries.
+qint64 filesTried(const FolderListing& entries) {
+    qint64 files = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        files += leftAlone(entries.name(i)) ? 0 : 1;
+    return files;
+}
+
+// The files of a folder that a folder copy would try, or 1 where the folder cannot be read.
 qint64 filesToCopy(const QByteArray& folder) {
     int error = 0;
     const auto entries = filesAndLinks(folder, &error);
     if (!entries)
         return 1;
-    return qint64(std::count_if(entries->begin(), entries->end(),
-                                [](const FolderEntry& e) { return !e.name.startsWith('~'); }));
+    return filesTried(*entries);
 }
 
 // The files and links of a source folder, read by this copy or shared with the run's other
@@ -205,45 +216,49 @@ struct FolderRun {
         env.progress->changed(tried == 1); // a folder's first file shows at once
     }
 
-    void copyAll(const std::vector<FolderEntry>& entries) {
+    void copyAll(const FolderListing& entries) {
         CopyBatch batch(
             into.folderFd(), into.prefix(), control,
             [this](const QByteArray& name, const CopyOutcome& outcome) { done(name, outcome); });
         if (env.progress)
-            env.progress->state.files =
-                qint64(std::count_if(entries.begin(), entries.end(),
-                                     [](const FolderEntry& e) { return !e.name.startsWith('~'); }));
-        for (const FolderEntry& entry : entries) {
-            if (entry.name.startsWith('~'))
-                continue; // temporary files of editors, and our own
-            if (cancelled(env.cancel.get())) {
-                failure = reason::kCancelled;
+            env.progress->state.files = filesTried(entries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (leftAlone(entries.name(i)))
+                continue;
+            if (!copyOne(batch, entries.name(i).toByteArray(), entries.isLink(i)))
                 break;
-            }
-            ++tried;
-            showFile(entry.name);
-            if (env.full && env.full->isFull(destination)) {
-                tally += notTriedOnFullDisk(env, destination);
-                continue;
-            }
-            if (entry.link) {
-                fileNotCopied(entry.name, reason::kSymbolicLink);
-                continue;
-            }
-            if (const QString holder = claimHolder(entry.name); !holder.isEmpty()) {
-                fileNotCopied(entry.name, sameNameReason(holder), holder);
-                continue;
-            }
-            PreparedCopy prepared =
-                prepareCopy(from.file(entry.name), into.file(entry.name), control);
-            if (prepared.pending)
-                batch.add(entry.name, std::move(prepared.pending));
-            else if (prepared.outcome.unchanged)
-                ++tally.unchanged;
-            else
-                fileNotCopied(entry.name, prepared.outcome.reason);
         }
         batch.flush();
+    }
+
+    // False once the run is stopped.
+    bool copyOne(CopyBatch& batch, const QByteArray& name, bool link) {
+        if (cancelled(env.cancel.get())) {
+            failure = reason::kCancelled;
+            return false;
+        }
+        ++tried;
+        showFile(name);
+        if (env.full && env.full->isFull(destination)) {
+            tally += notTriedOnFullDisk(env, destination);
+            return true;
+        }
+        if (link) {
+            fileNotCopied(name, reason::kSymbolicLink);
+            return true;
+        }
+        if (const QString holder = claimHolder(name); !holder.isEmpty()) {
+            fileNotCopied(name, sameNameReason(holder), holder);
+            return true;
+        }
+        PreparedCopy prepared = prepareCopy(from.file(name), into.file(name), control);
+        if (prepared.pending)
+            batch.add(name, std::move(prepared.pending));
+        else if (prepared.outcome.unchanged)
+            ++tally.unchanged;
+        else
+            fileNotCopied(name, prepared.outcome.reason);
+        return true;
     }
 
     QString folderLine(const QString& folderName) const {
@@ -475,7 +490,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
                 QStringLiteral("Cannot read the folder %1: %2").arg(source, folderFailure));
         }
     });
-    static const std::vector<FolderEntry> kNothing;
+    static const FolderListing kNothing;
     FolderRun run{env, source, sourceFolderRaw, targetFolder};
     run.copyAll(listing && listing->entries ? *listing->entries : kNothing);
     if (folderFailure.isEmpty())

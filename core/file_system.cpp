@@ -109,38 +109,7 @@ Kind kindOf(int dirFd, const dirent* entry, bool links) {
     }
 }
 
-bool isAscii(const QByteArray& name) {
-    return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
-}
-
-// Listings come sorted by name, letter case ignored, as users know them from other systems
-// (lessByName, then by the exact bytes). Names of ASCII only are compared as they are, with no
-// text made of them: a folder of a million files is sorted without a second copy of its names.
-void sortByName(std::vector<FolderEntry>& entries, bool allAscii) {
-    if (allAscii) {
-        std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-            const int c = qstricmp(a.name.constData(), b.name.constData());
-            return c != 0 ? c < 0 : a.name < b.name;
-        });
-        return;
-    }
-    struct Named {
-        QString key;
-        FolderEntry entry;
-    };
-    std::vector<Named> found;
-    found.reserve(entries.size());
-    for (FolderEntry& e : entries)
-        found.push_back({QFile::decodeName(e.name), std::move(e)});
-    std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
-        return lessByName(a.key, b.key) || (a.key == b.key && a.entry.name < b.entry.name);
-    });
-    for (size_t i = 0; i < found.size(); ++i)
-        entries[i] = std::move(found[i].entry);
-}
-
-std::optional<std::vector<FolderEntry>> listEntries(const QByteArray& folder, bool links,
-                                                    int* error) {
+std::optional<FolderListing> listEntries(const QByteArray& folder, bool links, int* error) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
     if (!dir) {
         if (error)
@@ -148,16 +117,13 @@ std::optional<std::vector<FolderEntry>> listEntries(const QByteArray& folder, bo
         return std::nullopt;
     }
 
-    std::vector<FolderEntry> entries;
-    bool allAscii = true;
+    FolderListing entries;
     const int fd = ::dirfd(dir.get());
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const Kind kind = kindOf(fd, entry, links);
-        if (kind != Kind::kSkip) {
-            entries.push_back({QByteArray(entry->d_name), kind == Kind::kLink});
-            allAscii = allAscii && isAscii(entries.back().name);
-        }
+        if (kind != Kind::kSkip)
+            entries.add(QByteArrayView(entry->d_name), kind == Kind::kLink);
         errno = 0;
     }
     if (errno != 0) {
@@ -165,7 +131,8 @@ std::optional<std::vector<FolderEntry>> listEntries(const QByteArray& folder, bo
             *error = errno;
         return std::nullopt;
     }
-    sortByName(entries, allAscii);
+    entries.sortByName();
+    entries.squeeze();
     return entries;
 }
 
@@ -177,12 +144,12 @@ std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder
         return std::nullopt;
     std::vector<QByteArray> names;
     names.reserve(entries->size());
-    for (auto& e : *entries)
-        names.push_back(std::move(e.name));
+    for (std::size_t i = 0; i < entries->size(); ++i)
+        names.push_back(entries->name(i).toByteArray());
     return names;
 }
 
-std::optional<std::vector<FolderEntry>> filesAndLinks(const QByteArray& folder, int* error) {
+std::optional<FolderListing> filesAndLinks(const QByteArray& folder, int* error) {
     return listEntries(folder, true, error);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/folder_listing.h"
 #include <QByteArray>
+
 #include <QString>
 #include <QStringList>
 
@@ -44,18 +46,10 @@ bool ForceDeleteFile(const QString& path);
 std::optional<std::vector<QByteArray>> regularFileNames(const QByteArray& folder,
                                                         int* error = nullptr);
 
-// An entry of a folder that a folder copy meets: a regular file, or a symbolic link (of any
-// kind, not followed).
-struct FolderEntry {
-    QByteArray name;
-    bool link = false;
-};
-
 // The regular files and the symbolic links directly inside a folder, sorted by name as
 // regularFileNames sorts them. Links are reported, not followed. nullopt when the folder cannot
 // be read, with the errno value in *error.
-std::optional<std::vector<FolderEntry>> filesAndLinks(const QByteArray& folder,
-                                                      int* error = nullptr);
+std::optional<FolderListing> filesAndLinks(const QByteArray& folder, int* error = nullptr);
 
 // The order of names in a listing: letter case ignored, then by exact text.
 bool lessByName(const QString& a, const QString& b);

@@ -15,7 +15,7 @@ namespace core {
 
 // A source folder's listing as a folder copy takes it (filesAndLinks), or why it could not be read.
 struct Listing {
-    std::optional<std::vector<FolderEntry>> entries;
+    std::optional<FolderListing> entries;
     int error = 0;
 };
 

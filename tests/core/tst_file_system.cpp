@@ -107,6 +107,24 @@ private Q_SLOTS:
         QCOMPARE(listed, expected);
     }
 
+    void listingKeepsEachEntrysNameAndKind() {
+        TempDir tmp;
+        const QString longest(255, QLatin1Char('n'));
+        tmp.write(longest, "x");
+        tmp.write("b.txt", "x");
+        tmp.mkdir("folder");
+        QVERIFY(QFile::link(tmp.path("b.txt"), tmp.path("a-link")));
+        QVERIFY(QFile::link(tmp.path("nowhere"), tmp.path("c-dangling")));
+
+        const auto listing = core::filesAndLinks(QFile::encodeName(tmp.path()));
+        QVERIFY(listing);
+        QStringList got;
+        for (std::size_t i = 0; i < listing->size(); ++i)
+            got << QFile::decodeName(listing->name(i).toByteArray()) +
+                       (listing->isLink(i) ? "@" : "");
+        QCOMPARE(got, (QStringList{"a-link@", "b.txt", "c-dangling@", longest}));
+    }
+
     void rawNamesKeepBytesQStringCannotCarry() {
         TempDir tmp;
         const QByteArray raw = QFile::encodeName(tmp.path()) + "/caf\xe9.txt";
