@@ -65,6 +65,9 @@ QByteArray randomBytes(qsizetype size) {
     return bytes;
 }
 
+// The size from which a file of a folder is flushed on its own.
+constexpr qsizetype kLarge = qsizetype(32) << 20;
+
 QStringList ourTemps(const QString& folder) {
     return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
 }
@@ -136,16 +139,22 @@ private Q_SLOTS:
     }
 
     // A flush that fails is a copy not made, with its reason, and the old target stays.
+    // Large files are flushed one by one, each after the next one is written.
     void failedFlushKeepsTheOldTarget_data() {
         QTest::addColumn<int>("files");
-        QTest::newRow("one file") << 1;
-        QTest::newRow("a batch") << 3;
+        QTest::addColumn<int>("largeEvery"); // every n-th file is large; 0: none
+        QTest::newRow("one file") << 1 << 0;
+        QTest::newRow("a batch") << 3 << 0;
+        QTest::newRow("large files among small ones") << 3 << 2;
     }
     void failedFlushKeepsTheOldTarget() {
         QFETCH(int, files);
+        QFETCH(int, largeEvery);
         Fixture f;
         for (int i = 0; i < files; ++i) {
-            f.tmp.write(QStringLiteral("src/f%1.txt").arg(i), "new");
+            const bool large = largeEvery > 0 && i % largeEvery == 0;
+            f.tmp.write(QStringLiteral("src/f%1.txt").arg(i),
+                        large ? QByteArray(kLarge, 'n') : QByteArray("new"));
             f.tmp.write(QStringLiteral("dst/f%1.txt").arg(i), "old");
         }
         const RoutesGuard guard({});
@@ -169,6 +178,25 @@ private Q_SLOTS:
                                     QFile::encodeName(f.tmp.path("dst/f0.txt")));
         QVERIFY(!single.copied);
         QCOMPARE(TempDir::read(f.tmp.path("dst/f0.txt")), "old");
+    }
+
+    // Large files and small ones in one folder: each whole in its place, nothing left over.
+    void largeFilesAmongSmallOnes() {
+        Fixture f;
+        const QStringList names{"a.bin", "b.txt", "c.bin", "d.bin", "e.txt"};
+        for (const QString& name : names) {
+            const bool large = name.endsWith(".bin");
+            f.tmp.write("src/" + name, large ? randomBytes(kLarge + name.size()) : name.toUtf8());
+            f.tmp.write("dst/" + name, "old");
+        }
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        core::flushDeferredUnlinks();
+        QCOMPARE(tally.copied, names.size());
+        QCOMPARE(tally.failed, 0);
+        for (const QString& name : names)
+            QCOMPARE(TempDir::read(f.tmp.path("dst/" + name)),
+                     TempDir::read(f.tmp.path("src/" + name)));
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
     }
 
     // A writer that rewrites the source in place while it is copied never yields a target that
