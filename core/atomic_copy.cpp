@@ -353,11 +353,6 @@ int syncData(const PendingCopy& copy) {
     return errno;
 }
 
-void startWriteback(const PendingCopy& copy) {
-    // Only a hint: any failure to write shows in syncData.
-    ::sync_file_range(copy.out->lockFd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
 CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& ctl) {
     const FileRef& target = copy.target;
     int error = cancelled(ctl.cancel) ? ECANCELED : copy.out->giveName();

@@ -111,10 +111,6 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
 // Flushes a pending copy's data to the disk; 0 or an errno value.
 int syncData(const PendingCopy& copy);
 
-// Has the kernel start writing a pending copy's data to the disk, without waiting for it; its
-// syncData later waits only for what is left.
-void startWriteback(const PendingCopy& copy);
-
 // Puts a pending copy, flushed before, in the target's place. The folder still needs syncFolder
 // before the copy may be called lasting.
 CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& control);

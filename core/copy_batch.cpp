@@ -13,8 +13,8 @@ namespace {
 // A batch holds one descriptor per file; the process raises its limit well above this.
 constexpr size_t kMaxFiles = 512;
 constexpr qint64 kMaxBytes = qint64(256) << 20;
-// A file this large is written out at once: holding it back for a batch gains nothing, and
-// large unflushed files slow the kernel's writes down.
+// A file this large is flushed at once: holding it back for a batch gains nothing, and large
+// unflushed files slow the kernel's writes down.
 constexpr qint64 kOwnFlush = qint64(32) << 20;
 
 // Network and user-space file systems flush each file on its own (their syncfs may not reach
@@ -50,18 +50,10 @@ CopyBatch::~CopyBatch() {
 }
 
 void CopyBatch::add(QByteArray name, std::unique_ptr<PendingCopy> copy) {
-    if (copy->size >= kOwnFlush) {
-        // A large file is not held for a batch: what came before it (a large file among them)
-        // is flushed now, and the disk starts on this one's data at once, to write it while the
-        // next file is read. Its own flush, with its name and outcome, follows that next file.
-        flush();
-        startWriteback(*copy);
-        items_.push_back({std::move(name), std::move(copy), {}});
-        return;
-    }
     bytes_ += copy->size;
+    const bool large = copy->size >= kOwnFlush;
     items_.push_back({std::move(name), std::move(copy), {}});
-    if (items_.size() >= kMaxFiles || bytes_ >= kMaxBytes)
+    if (large || items_.size() >= kMaxFiles || bytes_ >= kMaxBytes)
         flush();
 }
 

@@ -23,8 +23,7 @@ public:
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
 
-    // Takes a prepared copy; flushes when the batch is full. A large copy is flushed on its own,
-    // after the next one is added or at flush().
+    // Takes a prepared copy; flushes when the batch is full.
     void add(QByteArray name, std::unique_ptr<PendingCopy> copy);
     void flush();
 

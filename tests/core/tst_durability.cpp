@@ -139,7 +139,7 @@ private Q_SLOTS:
     }
 
     // A flush that fails is a copy not made, with its reason, and the old target stays.
-    // Large files are flushed one by one, each after the next one is written.
+    // Large files are flushed one by one, small ones together.
     void failedFlushKeepsTheOldTarget_data() {
         QTest::addColumn<int>("files");
         QTest::addColumn<int>("largeEvery"); // every n-th file is large; 0: none
