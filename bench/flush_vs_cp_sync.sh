@@ -27,6 +27,9 @@ for kind in "${kinds[@]}"; do
 done
 sync
 
+# Every case starts with the sources read: left to chance, whether the kernel still holds them
+# decides more than the copier does.
+before_each() { cat "$1"/* >/dev/null; }
 cases=(cp base new)
 cmd_cp() { cp -p "$1"/* "$1-cp/" && sync; }
 cmd_base() { "$base" folder "$1-base" -- "$1" 2>/dev/null && sync; }

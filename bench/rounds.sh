@@ -39,8 +39,8 @@ make_files() {
 
 declare -A times cpu
 # run_rounds ROUNDS KIND...: every case on every kind of work, ROUNDS times, with sync and a
-# second's pause before each timing; who goes first rotates, so drift in the machine hits all
-# alike.
+# second's pause before each timing (and the caller's before_each KIND, if it has one, before
+# those); who goes first rotates, so drift in the machine hits all alike.
 run_rounds() {
     local rounds=$1 kind r i c start end busy0
     shift
@@ -48,6 +48,7 @@ run_rounds() {
         for ((r = 0; r < rounds; r++)); do
             for ((i = 0; i < ${#cases[@]}; i++)); do
                 c=${cases[$(((i + r) % ${#cases[@]}))]}
+                ! declare -F before_each >/dev/null || before_each "$kind"
                 sync
                 sleep 1
                 busy0=$(busy)

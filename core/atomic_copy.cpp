@@ -315,7 +315,7 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
     if (!state.problem.isEmpty())
         return notMade(state.problem);
 
-    auto out = std::make_unique<LockedTemp>(target.folder, folder);
+    auto out = std::make_unique<LockedTemp>(target.folder, folder, qint64(src.st_size));
     if (out->fd() < 0)
         return notMade(out->error() == ENOENT ? reason::kDestinationMissing
                                               : reasonFor(out->error()));

@@ -12,6 +12,7 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace core {
@@ -73,6 +74,21 @@ bool recordLocked(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
+// Whether data of `size` bytes is better written to a named file in this folder: large data on
+// ext4 (see LockedTemp::kNamedFrom).
+bool namedIsFaster(int folder, const QByteArray& prefix, qint64 size) {
+    if (size < LockedTemp::kNamedFrom)
+        return false;
+    const int dir = ::openat(folder, prefix.isEmpty() ? "." : prefix.constData(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    struct statfs fs {};
+    const bool ext4 = ::fstatfs(dir, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == 0xEF53UL;
+    ::close(dir);
+    return ext4;
+}
+
 bool hasStem(const QByteArray& name, const char* stem, size_t stemSize) {
     return name.startsWith(stem) && isTail(name.constData() + stemSize - 1);
 }
@@ -94,11 +110,11 @@ bool isOurTempName(const QByteArray& name) {
            hasStem(name, kStem, sizeof kStem);
 }
 
-LockedTemp::LockedTemp(int folder, const QByteArray& prefix)
+LockedTemp::LockedTemp(int folder, const QByteArray& prefix, qint64 size)
     : folder_(folder)
     , prefix_(withSlash(prefix)) {
     const CopyRoutes routes = copyRoutes();
-    if (routes.unnamedTemp)
+    if (routes.unnamedTemp && !namedIsFaster(folder_, prefix_, size))
         fd_ = ::openat(folder_, prefix_.isEmpty() ? "." : prefix_.constData(),
                        O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     else

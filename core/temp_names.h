@@ -21,9 +21,16 @@ bool isOurTempName(const QByteArray& name);
 // it unlocked; that name is held under an advisory lock (flock) for as long as the object
 // lives. Where the file system has no locks (NFS without its lock service) the file goes
 // without one: a sweep there cannot take a lock either, so it removes nothing.
+// Large data on ext4 goes to a named file from the start, see kNamedFrom.
 class LockedTemp {
 public:
-    LockedTemp(int folder, const QByteArray& prefix);
+    // From this size on, data for a folder on ext4 is written to a named file even though an
+    // unnamed one could be had: there (Linux 6.18) writing to an unnamed file took about twice
+    // the CPU time of writing to a named one (1 GiB: 0.75 s against 0.35 s; no such gap on
+    // XFS). Should the run be killed, the next one's sweep removes the named file.
+    static constexpr qint64 kNamedFrom = qint64(1) << 20;
+
+    LockedTemp(int folder, const QByteArray& prefix, qint64 size = 0);
     ~LockedTemp();
     LockedTemp(const LockedTemp&) = delete;
     LockedTemp& operator=(const LockedTemp&) = delete;

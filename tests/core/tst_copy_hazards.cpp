@@ -222,10 +222,18 @@ private Q_SLOTS:
         ::close(ready[1]);
     }
 
-    // A run killed in the middle of a copy leaves the old target and nothing else.
-    void killedMidCopyLeavesNothing() {
+    // A run killed in the middle of a copy leaves the old target. A small file's data has no
+    // name yet; a large one's may have one (see LockedTemp::kNamedFrom), which is ours, and
+    // the next run's sweep removes it.
+    void killedMidCopyLeavesTheOldTarget_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("small") << qsizetype(512 << 10);
+        QTest::newRow("large") << qsizetype(40 << 20);
+    }
+    void killedMidCopyLeavesTheOldTarget() {
+        QFETCH(qsizetype, size);
         TempDir tmp;
-        const QString src = tmp.write("src/big.bin", QByteArray(40 << 20, 'n'));
+        const QString src = tmp.write("src/big.bin", QByteArray(size, 'n'));
         const QString dst = tmp.write("dst/big.bin", QByteArray(12 << 20, 'o'));
         int started[2];
         QVERIFY(::pipe(started) == 0);
@@ -235,8 +243,15 @@ private Q_SLOTS:
         QVERIFY(testing::readByte(started[0]));
         ::kill(run, SIGKILL);
         QCOMPARE(testing::waitChild(run), 128 + SIGKILL);
-        QCOMPARE(TempDir::entries(tmp.path("dst")), QStringList{"big.bin"});
         QCOMPARE(QFileInfo(dst).size(), qint64(12 << 20));
+        QStringList left = TempDir::entries(tmp.path("dst"));
+        left.removeOne("big.bin");
+        if (size < core::LockedTemp::kNamedFrom)
+            QCOMPARE(left, QStringList());
+        for (const QString& name : left)
+            QVERIFY2(core::isOurTempName(QFile::encodeName(name)), qPrintable(name));
+        QCOMPARE(core::sweepLeftovers(QFile::encodeName(tmp.path("dst"))), int(left.size()));
+        QCOMPARE(TempDir::entries(tmp.path("dst")), QStringList{"big.bin"});
         ::close(started[0]);
         ::close(started[1]);
     }
