@@ -2,7 +2,8 @@
 # What flushing every copy to the disk before calling it copied costs: the copier beside
 # `cp -p` followed by `sync` (the pair a careful user would type), and beside the copier before
 # it flushed (a copy_driver built from an older commit), runs interleaved, targets in place.
-#   bench/flush_vs_cp_sync.sh BASELINE_DRIVER [WORKDIR] [ROUNDS] [KINDS]
+#   bench/flush_vs_cp_sync.sh BASELINE_DRIVER [WORKDIR] [ROUNDS] [KINDS]   (BENCH_RAW=1: every
+# round's figures too, on stderr)
 # Two kinds of work: 20,000 files of 4 KiB (one folder), and 4 files of 256 MiB; KINDS picks
 # ("small big" unless given, e.g. "big").
 # Build the baseline as bench/copier_vs_baseline.sh says.
@@ -36,3 +37,4 @@ cmd_base() { "$base" folder "$1-base" -- "$1" 2>/dev/null && sync; }
 cmd_new() { "$driver" folder "$1-new" -- "$1" 2>/dev/null; }
 run_rounds "$rounds" "${kinds[@]}"
 print_table "cp -p + sync" "${kinds[@]}"
+[[ -z ${BENCH_RAW:-} ]] || declare -p times cpu >&2
