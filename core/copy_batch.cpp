@@ -2,6 +2,7 @@
 
 #include "core/copy_routes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@ constexpr qint64 kMaxBytes = qint64(256) << 20;
 // A file this large is flushed at once: holding it back for a batch gains nothing, and large
 // unflushed files slow the kernel's writes down.
 constexpr qint64 kOwnFlush = qint64(32) << 20;
+// Large files put in place whose folder has not been flushed yet: at most this much of them.
+constexpr qint64 kMaxLargeBytes = qint64(1) << 30;
 
 // Network and user-space file systems flush each file on its own (their syncfs may not reach
 // the server); everywhere else one syncfs writes the whole batch, and the kernel keeps any
@@ -50,29 +53,53 @@ CopyBatch::~CopyBatch() {
 }
 
 void CopyBatch::add(QByteArray name, std::unique_ptr<PendingCopy> copy) {
-    bytes_ += copy->size;
-    const bool large = copy->size >= kOwnFlush;
-    items_.push_back({std::move(name), std::move(copy), {}});
-    if (large || items_.size() >= kMaxFiles || bytes_ >= kMaxBytes)
+    if (copy->size >= kOwnFlush) {
+        // Its data is flushed and it takes its target's place at once. The folder's flush that
+        // makes the rename last, and with it the outcome, waits for the batch: one serves
+        // several large files.
+        largeBytes_ += copy->size;
+        Item item{std::move(name), std::move(copy), {}};
+        settle(item, cancelled(control_.cancel) ? ECANCELED : syncData(*item.copy));
+        items_.push_back(std::move(item));
+    } else {
+        bytes_ += copy->size;
+        items_.push_back({std::move(name), std::move(copy), {}});
+    }
+    if (items_.size() >= kMaxFiles || bytes_ >= kMaxBytes || largeBytes_ >= kMaxLargeBytes)
         flush();
+}
+
+void CopyBatch::settle(Item& item, int error) {
+    if (error == ECANCELED)
+        item.outcome = CopyOutcome{false, reason::kCancelled, false, {}};
+    else if (error != 0)
+        item.outcome = CopyOutcome{false, flushFailure(error), false, {}};
+    else
+        item.outcome = commitCopy(*item.copy, control_);
+    item.copy.reset();
 }
 
 std::vector<int> CopyBatch::syncEach() {
     std::vector<int> errors;
     errors.reserve(items_.size());
     for (const Item& item : items_)
-        errors.push_back(syncData(*item.copy));
+        errors.push_back(item.copy ? syncData(*item.copy) : 0);
     return errors;
 }
 
 int CopyBatch::syncTogether() {
+    const auto pending = std::find_if(items_.begin(), items_.end(),
+                                      [](const Item& item) { return item.copy != nullptr; });
+    if (pending == items_.end())
+        return 0;
+    const int fd = pending->copy->out->lockFd();
     if (wholeFileSystem_ < 0)
-        wholeFileSystem_ = syncfsServes(items_.front().copy->out->lockFd()) ? 1 : 0;
-    if (wholeFileSystem_ == 0 || items_.size() == 1)
+        wholeFileSystem_ = syncfsServes(fd) ? 1 : 0;
+    if (wholeFileSystem_ == 0 || std::next(pending) == items_.end())
         return -1;
     if (const int error = flushFailureSet())
         return error;
-    return ::syncfs(items_.front().copy->out->lockFd()) == 0 ? 0 : errno;
+    return ::syncfs(fd) == 0 ? 0 : errno;
 }
 
 void CopyBatch::flush() {
@@ -90,20 +117,15 @@ void CopyBatch::flush() {
     bool renamed = false;
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
-        if (errors[i] == ECANCELED)
-            item.outcome = CopyOutcome{false, reason::kCancelled, false, {}};
-        else if (errors[i] != 0)
-            item.outcome = CopyOutcome{false, flushFailure(errors[i]), false, {}};
-        else
-            item.outcome = commitCopy(*item.copy, control_);
+        if (item.copy) // a large file's was settled when it came
+            settle(item, errors[i]);
         renamed = renamed || item.outcome.copied;
-        item.copy.reset();
     }
     // The renames last only once the folder is flushed too.
     const int folderError = renamed ? syncFolder(folder_, prefix_) : 0;
     std::vector<Item> items = std::move(items_);
     items_.clear();
-    bytes_ = 0;
+    bytes_ = largeBytes_ = 0;
     for (Item& item : items) {
         if (folderError != 0 && item.outcome.copied)
             item.outcome = CopyOutcome{false, flushFailure(folderError), false, {}};

@@ -11,7 +11,9 @@ namespace core {
 // Copies into one folder whose data is written but not yet flushed: they are flushed together,
 // so that many small files cost one trip to the disk rather than one each. Only then do they
 // take their targets' names, the folder is flushed, and each copy's outcome is told, in the
-// order they came. A copy whose data could not be flushed keeps its old target.
+// order they came. A copy whose data could not be flushed keeps its old target. A large copy is
+// flushed and put in its target's place when it comes; its outcome, too, waits for the folder's
+// flush, which then serves several of them.
 class CopyBatch {
 public:
     // Hears the outcome of each copy, by the name it came with.
@@ -19,21 +21,25 @@ public:
 
     // `folder` and `prefix` name the target folder as the targets' FileRefs do.
     CopyBatch(int folder, QByteArray prefix, const CopyControl& control, Done done);
-    ~CopyBatch(); // copies still pending are dropped; their old targets stay
+    // Copies not yet told are told as cancelled; those not yet in place keep their old targets.
+    ~CopyBatch();
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
 
-    // Takes a prepared copy; flushes when the batch is full.
+    // Takes a prepared copy; flushes when the batch is full (in files, in bytes not yet flushed,
+    // or in large files in place).
     void add(QByteArray name, std::unique_ptr<PendingCopy> copy);
     void flush();
 
 private:
     struct Item {
         QByteArray name;
-        std::unique_ptr<PendingCopy> copy;
+        std::unique_ptr<PendingCopy> copy; // none once settled
         CopyOutcome outcome;
     };
-    std::vector<int> syncEach(); // errno per item
+    // Puts the copy in its target's place if its data flush (`error`) went well; its outcome.
+    void settle(Item& item, int error);
+    std::vector<int> syncEach(); // errno per item; 0 for those settled before
     int syncTogether();
 
     int folder_;
@@ -41,7 +47,8 @@ private:
     const CopyControl& control_;
     Done done_;
     std::vector<Item> items_;
-    qint64 bytes_ = 0;
+    qint64 bytes_ = 0;         // of the copies not yet flushed
+    qint64 largeBytes_ = 0;    // of the large copies in place, their folder not yet flushed
     int wholeFileSystem_ = -1; // unknown yet; then whether one syncfs serves the batch
 };
 

@@ -68,6 +68,14 @@ QByteArray randomBytes(qsizetype size) {
 // The size from which a file of a folder is flushed on its own.
 constexpr qsizetype kLarge = qsizetype(32) << 20;
 
+// Sets *stopFlag once the file at stopWhenThere has kLarge bytes: run at every chunk of data.
+QString stopWhenThere;
+std::atomic<bool>* stopFlag = nullptr;
+void stopOnceInPlace() {
+    if (QFileInfo(stopWhenThere).size() == kLarge)
+        stopFlag->store(true);
+}
+
 QStringList ourTemps(const QString& folder) {
     return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
 }
@@ -196,6 +204,31 @@ private Q_SLOTS:
         for (const QString& name : names)
             QCOMPARE(TempDir::read(f.tmp.path("dst/" + name)),
                      TempDir::read(f.tmp.path("src/" + name)));
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
+    }
+
+    // A stop once a large file has taken its target's place: it is told as copied (its folder
+    // is flushed all the same), and the next file keeps its old target.
+    void stopAfterALargeFileIsInPlace() {
+        Fixture f;
+        const QByteArray a = randomBytes(kLarge);
+        f.tmp.write("src/a.bin", a);
+        f.tmp.write("src/b.bin", randomBytes(kLarge + 4));
+        f.tmp.write("dst/a.bin", "old");
+        f.tmp.write("dst/b.bin", "old");
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        f.env.cancel = cancel;
+        stopWhenThere = f.tmp.path("dst/a.bin");
+        stopFlag = cancel.get();
+        core::setChunkHook(stopOnceInPlace);
+        const auto unhook = qScopeGuard([] { core::setChunkHook(nullptr); });
+
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        core::flushDeferredUnlinks();
+        QVERIFY(cancel->load());
+        QCOMPARE(tally.copied, 1);
+        QCOMPARE(TempDir::read(f.tmp.path("dst/a.bin")), a);
+        QCOMPARE(TempDir::read(f.tmp.path("dst/b.bin")), QByteArray("old"));
         QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
     }
 
