@@ -199,6 +199,22 @@ struct TargetState {
     struct stat old {};
 };
 
+// A large regular file about to be replaced (`old` as looked at): the memory that caches its
+// data is given back now, for the new data to take at once, rather than when the rename frees
+// it. Newly taken memory can cost more: on a virtual machine that hands freed memory back to its
+// host, copying into it took twice the CPU time (4 x 256 MiB: 1.0 s against 0.5 s, as `cp`).
+void forgetCachedData(const FileRef& target, const struct stat& old) {
+    const int fd = ::openat(target.folder, target.name.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == old.st_dev &&
+        now.st_ino == old.st_ino)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 TargetState checkTarget(const FileRef& target, const QByteArray& folder, const struct stat& src) {
     TargetState t;
     t.exists = ::fstatat(target.folder, target.name.constData(), &t.old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -315,6 +331,10 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
     if (!state.problem.isEmpty())
         return notMade(state.problem);
 
+    const bool replacesLarge =
+        state.exists && S_ISREG(state.old.st_mode) && state.old.st_size >= kLargeFile;
+    if (replacesLarge)
+        forgetCachedData(target, state.old);
     auto out = std::make_unique<LockedTemp>(target.folder, folder, qint64(src.st_size));
     if (out->fd() < 0)
         return notMade(out->error() == ENOENT ? reason::kDestinationMissing
@@ -339,8 +359,7 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
     pending->target = target;
     pending->folder = folder;
     pending->size = qint64(src.st_size);
-    pending->replacesLarge =
-        state.exists && S_ISREG(state.old.st_mode) && state.old.st_size >= kLargeFile;
+    pending->replacesLarge = replacesLarge;
     pending->note = note;
     return PreparedCopy{CopyOutcome{}, std::move(pending)};
 }
