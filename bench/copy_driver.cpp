@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
 
     platform::SystemClock clock;
     core::CopyEnv env;
-    env.folders = std::make_shared<std::map<QByteArray, qint64>>();
+    env.folders = std::make_shared<core::MetFolders>();
     env.onlyChanged = onlyChanged;
     qint64 reports = 0;
     if (watch) // as the window's walk does: a report every 100 ms at most

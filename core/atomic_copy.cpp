@@ -183,13 +183,6 @@ bool targetMatches(const FileRef& source, const FileRef& target, qint64 slackNs,
 
 } // namespace
 
-qint64 modificationTimeSlack(int folder, const QByteArray& path) {
-    struct statfs fs {};
-    const int rc = folder >= 0 ? ::fstatfs(folder, &fs) : ::statfs(path.constData(), &fs);
-    constexpr long kFat = 0x4d44; // MSDOS_SUPER_MAGIC
-    return rc == 0 && long(fs.f_type) == kFat ? qint64(2) * 1000000000 : 0;
-}
-
 namespace {
 
 // Where a copy stands after its checks of the target: why it cannot be made, or nothing.
@@ -322,6 +315,8 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
         return notMade(reasonFor(errno));
     if (!S_ISREG(src.st_mode))
         return notMade(reason::kSourceNotFile);
+    if (src.st_size > ctl.largestFile)
+        return notMade(ctl.tooLarge);
 
     // A bare name relative to the working folder names no folder we were given to write into.
     const QByteArray folder = folderOf(target.name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_system_traits.h"
 #include "core/temp_names.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace core {
@@ -49,8 +51,11 @@ struct CopyControl {
     // modification time) is left as it is, at the cost of one stat of each and nothing more.
     bool onlyChanged = false;
     // How far apart the two modification times may be and still match: 0 for file systems
-    // that keep them exactly; FAT keeps them to 2 s. See modificationTimeSlack.
+    // that keep them exactly; FAT keeps them to 2 s, exFAT to 10 ms, NTFS to 100 ns.
     qint64 timeSlackNs = 0;
+    // Files larger than this are not copied (FAT32's 4 GiB), said with `tooLarge`.
+    qint64 largestFile = std::numeric_limits<qint64>::max();
+    QString tooLarge;
     // A source that is a symbolic link is not followed: it is a copy not made ("a symbolic link,
     // not followed"). Folder copies set it, so that a link planted in a folder never brings the
     // file it points to into the destinations.
@@ -62,10 +67,6 @@ struct CopyControl {
     // seconds add two.
     qint64 settleNs = 100000000;
 };
-
-// How coarse the modification times of the file system holding this folder are, in
-// nanoseconds: 2 s on FAT, else 0. `folder` is an open descriptor, or -1 with `path` naming it.
-qint64 modificationTimeSlack(int folder, const QByteArray& path = {});
 
 // A file named relative to an open folder (or to the working folder with AT_FDCWD), so that a
 // folder copy resolves each folder once rather than once per file.

@@ -2,7 +2,8 @@
 
 #include "core/copy_batch.h"
 #include "core/destination_disks.h"
-#include "core/full_folders.h"
+#include "core/destination_folder.h"
+#include "core/given_up_folders.h"
 
 #include "core/file_system.h"
 #include "core/history_log.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <unistd.h>
 
@@ -35,11 +37,17 @@ public:
 
     explicit OpenFolder(QByteArray path)
         : path_(std::move(path))
-        , fd_(path_.isEmpty() ? -1 : ::open(path_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+        , fd_(path_.isEmpty() ? -1 : ::open(path_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+        , owned_(true) {}
+    // The run's destination, opened before: borrowed, not opened again by its path.
+    explicit OpenFolder(const DestinationFolder& open)
+        : path_(open.raw())
+        , fd_(open.fd())
+        , owned_(false) {}
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
     ~OpenFolder() {
-        if (fd_ >= 0)
+        if (owned_ && fd_ >= 0)
             ::close(fd_);
     }
 
@@ -53,7 +61,14 @@ public:
 private:
     QByteArray path_;
     int fd_;
+    bool owned_;
 };
+
+// The run's open destination, where `folder` (normalised, ending with a separator) is it.
+DestinationFolder* openDestination(const CopyEnv& env, const QString& folder) {
+    DestinationFolder* open = env.destination.get();
+    return open && open->fd() >= 0 && open->path() == folder ? open : nullptr;
+}
 
 // Step numbers of CopyFolder, as its error reports name them.
 enum CopyFolderLine { kListFiles = 10 };
@@ -61,10 +76,15 @@ enum CopyFolderLine { kListFiles = 10 };
 // Why nothing can be copied into this folder; empty when it is an existing folder on the disk
 // it belongs to.
 QString destinationProblem(const QString& folder, const CopyEnv* env = nullptr) {
+    DestinationFolder* open = env ? openDestination(*env, folder) : nullptr;
     if (env && env->disks) {
-        if (QString problem = env->disks->problem(folder); !problem.isEmpty())
+        if (QString problem = env->disks->problem(folder, open ? open->fd() : -1);
+            !problem.isEmpty())
             return problem;
     }
+    if (open)
+        return open->stillThere(true) ? QString()
+                                      : removedDuringCopy(withoutTrailingSeparators(folder));
     if (IsExistingFolder(folder))
         return {};
     if (folder.isEmpty())
@@ -116,21 +136,55 @@ CopyTally eachFileNotCopied(CopyTally tally, qint64 files) {
     return tally;
 }
 
-// The first time a run copies into a folder, what killed runs left there goes, and the folder's
-// time precision is learnt (it matters only to the only-changed check). `fd` is the folder
-// opened, or -1.
-qint64 meetFolder(const CopyEnv& env, const QByteArray& folder, int fd = -1) {
+// The first time a run copies into a folder, what killed runs left there goes, and what its
+// file system does with names, times and sizes is learnt. `fd` is the folder opened, or -1.
+FileSystemTraits meetFolder(const CopyEnv& env, const QByteArray& folder, int fd = -1) {
     if (folder.isEmpty())
-        return 0;
+        return {};
     if (env.folders) {
         if (const auto known = env.folders->find(folder); known != env.folders->end())
             return known->second;
     }
-    sweepLeftovers(folder);
-    const qint64 slack = env.onlyChanged ? modificationTimeSlack(fd, folder) : 0;
+    FileSystemTraits traits;
+    if (fd >= 0) {
+        sweepLeftovers(fd);
+        traits = learnFileSystem(fd);
+    } else {
+        sweepLeftovers(folder);
+        if (const int opened = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            opened >= 0) {
+            traits = learnFileSystem(opened);
+            ::close(opened);
+        }
+    }
     if (env.folders)
-        env.folders->emplace(folder, slack);
-    return slack;
+        env.folders->emplace(folder, traits);
+    return traits;
+}
+
+// What a copy into a file system with `traits` must keep to.
+void keepTo(CopyControl& control, const FileSystemTraits& traits) {
+    control.timeSlackNs = traits.timePrecisionNs > 1 ? traits.timePrecisionNs : 0;
+    control.largestFile = traits.largestFile;
+    if (traits.largestFile < std::numeric_limits<qint64>::max())
+        control.tooLarge = sizeRefusal(traits, traits.largestFile + 1);
+}
+
+// Empty when a file may go by the name `target` into a folder of this file system, by its
+// name rules and the case-blind claims (`key` as TargetClaims::keyOf gives it); otherwise why
+// not, with the holder of a case twin's name in *holder. The source is `path`, or `name` in
+// the folder `path`, as TargetClaims::claim takes it.
+QString nameProblem(const CopyEnv& env, const FileSystemTraits& traits, const QByteArray& target,
+                    const QByteArray& key, const QString& path, const QByteArray& name,
+                    QString* holder) {
+    if (QString why = nameRefusal(traits, target); !why.isEmpty())
+        return why;
+    if (!traits.caseBlind || !env.caseClaims)
+        return {};
+    *holder = env.caseClaims->claim(caseFolded(key), path, name);
+    if (holder->isEmpty())
+        return {};
+    return caseTwinReason(*holder, name.isEmpty() ? path : QFile::decodeName(name));
 }
 
 // The cancel flag, and the bytes of each chunk for whoever watches the run.
@@ -155,10 +209,13 @@ struct FolderRun {
     QString targetFolder; // ends with a separator
     QString destination;  // the folder as the tally names it
     QByteArray targetFolderRaw;
-    QByteArray claimKey; // what the claims' keys of its files begin with
+    QByteArray claimKey;     // what the claims' keys of its files begin with
+    QByteArray caseKey;      // the same for the case-blind claims
+    DestinationFolder* open; // the run's destination, where this copy goes into it
     OpenFolder from;
     OpenFolder into;
     CopyControl control;
+    FileSystemTraits traits;
     CopyTally tally;
     qint64 tried = 0;
     qint64 withNotes = 0;
@@ -173,25 +230,29 @@ struct FolderRun {
         , destination(withoutTrailingSeparators(target))
         , targetFolderRaw(QFile::encodeName(target))
         , claimKey(e.claims ? e.claims->keyOf(targetFolderRaw, e.claimRoot) : QByteArray())
+        , caseKey(e.caseClaims ? e.caseClaims->keyOf(targetFolderRaw, e.claimRoot) : QByteArray())
+        , open(openDestination(e, target))
         , from(sourceFolderRaw)
-        , into(targetFolderRaw)
+        , into(open ? OpenFolder(*open) : OpenFolder(targetFolderRaw))
         , control(controlFor(e)) {
         control.noFollow = true;
-        control.timeSlackNs = meetFolder(env, targetFolderRaw, into.fd());
+        traits = meetFolder(env, targetFolderRaw, into.fd());
+        keepTo(control, traits);
     }
 
     QString fileSource(const QByteArray& name) const {
         return joinPath(source, readableName(name));
     }
 
-    void fileNotCopied(const QByteArray& name, const QString& why, const QString& holder = {}) {
+    void fileNotCopied(const QByteArray& name, const QString& why, const QString& holder = {},
+                       const QString& kind = kSameNameKind) {
         if (why == reason::kCancelled) {
             failure = why; // said once, by the folder line
             return;
         }
-        noteFailure(env, destination, why);
-        tally += copyNotMade(env, fileSource(name), targetFolder + readableName(name), false, why,
-                             holder);
+        tally +=
+            copyNotMade(env, fileSource(name), targetFolder + readableName(name), false,
+                        holder.isEmpty() ? noteFailure(env, destination, why) : why, holder, kind);
     }
 
     // Empty when this file may have its target; otherwise the source that has it.
@@ -239,8 +300,12 @@ struct FolderRun {
         }
         ++tried;
         showFile(name);
-        if (env.full && env.full->isFull(destination)) {
-            tally += notTriedOnFullDisk(env, destination);
+        if (env.givenUp && env.givenUp->isGivenUp(destination)) {
+            tally += notTriedInGivenUp(env, destination);
+            return true;
+        }
+        if (open && !open->stillThere()) {
+            fileNotCopied(name, removedDuringCopy(destination));
             return true;
         }
         if (link) {
@@ -249,6 +314,12 @@ struct FolderRun {
         }
         if (const QString holder = claimHolder(name); !holder.isEmpty()) {
             fileNotCopied(name, sameNameReason(holder), holder);
+            return true;
+        }
+        QString twin;
+        if (const QString why = nameProblem(env, traits, name, caseKey + name, source, name, &twin);
+            !why.isEmpty()) {
+            fileNotCopied(name, why, twin, kCaseTwinKind);
             return true;
         }
         PreparedCopy prepared = prepareCopy(from.file(name), into.file(name), control);
@@ -313,6 +384,11 @@ QString sameNameReason(const QString& holder) {
     return QStringLiteral("%1 is copied to the same name").arg(holder);
 }
 
+QString caseTwinReason(const QString& holder, const QString& source) {
+    return QStringLiteral("%1 and %2 are one name on this disk")
+        .arg(LastPathPart(holder), LastPathPart(source));
+}
+
 namespace {
 
 // "as Phone/DCIM/IMG_0001.jpg and Holiday/DCIM/IMG_0001.jpg": the two paths from the end, up to
@@ -332,7 +408,8 @@ QString twoSourcesMet(const QString& holder, const QString& source) {
 } // namespace
 
 CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& target,
-                      bool isFolder, const QString& why, const QString& holder) {
+                      bool isFolder, const QString& why, const QString& holder,
+                      const QString& kind) {
     const QString destination =
         withoutTrailingSeparators(isFolder ? target : PathFolderPart(NormalizePath(target)));
     if (env.reportFailure)
@@ -345,24 +422,36 @@ CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& 
     if (holder.isEmpty()) {
         tally.troubles[destination][why].count = 1;
     } else {
-        Trouble& met = tally.troubles[destination][kSameNameKind];
+        Trouble& met = tally.troubles[destination][kind];
         met.count = 1;
         met.example = twoSourcesMet(holder, source);
     }
     return tally;
 }
 
-CopyTally notTriedOnFullDisk(const CopyEnv& env, const QString& destination) {
-    env.full->skip(destination);
+CopyTally notTriedInGivenUp(const CopyEnv& env, const QString& destination, qint64 files) {
+    env.givenUp->skip(destination, files);
     CopyTally tally;
-    tally.failed = 1;
-    tally.troubles[destination][kDiskFull].count = 1;
+    tally.failed = files;
+    tally.troubles[destination][env.givenUp->reasonFor(destination)].count = files;
     return tally;
 }
 
-void noteFailure(const CopyEnv& env, const QString& destination, const QString& why) {
-    if (env.full && why.startsWith(reason::kNoSpace))
-        env.full->markFull(destination);
+QString noteFailure(const CopyEnv& env, const QString& destination, const QString& why) {
+    QString told = why;
+    DestinationFolder* open = env.destination.get();
+    if (open && open->fd() >= 0 && withoutTrailingSeparators(open->path()) == destination &&
+        why != reason::kCancelled && !open->stillThere(true))
+        told = removedDuringCopy(destination); // whatever the write said, this is why
+    if (!env.givenUp)
+        return told;
+    if (told.startsWith(reason::kNoSpace))
+        env.givenUp->giveUp(destination, kDiskFull);
+    else if (told == removedDuringCopy(destination))
+        env.givenUp->giveUp(destination, told);
+    else if (told == systemMessage(EROFS))
+        env.givenUp->giveUp(destination, kDiskReadOnly);
+    return told;
 }
 
 void logLine(const CopyEnv& env, const QString& line) {
@@ -407,7 +496,12 @@ CopyOutcome copyRow(const RowPaths& row, const CopyControl& control, bool source
     const QString problem = destinationProblem(row.targetFolder, env);
     if (!problem.isEmpty())
         return CopyOutcome{false, problem, false, {}};
-    return copyFileReplacing(QFile::encodeName(row.source), QFile::encodeName(row.target), control);
+    const FileRef source{AT_FDCWD, QFile::encodeName(row.source)};
+    if (const DestinationFolder* open = env ? openDestination(*env, row.targetFolder) : nullptr)
+        return copyFileReplacing(
+            source, FileRef{open->fd(), QFile::encodeName(row.target.mid(row.targetFolder.size()))},
+            control);
+    return copyFileReplacing(source, FileRef{AT_FDCWD, QFile::encodeName(row.target)}, control);
 }
 
 CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& target,
@@ -422,15 +516,28 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     if (isBlank(source) || isBlank(target))
         return copyNotMade(env, source, target, false, reason::kEmptyPath);
     const QString destination = withoutTrailingSeparators(row.targetFolder);
-    if (env.full && env.full->isFull(destination))
-        return notTriedOnFullDisk(env, destination);
+    if (env.givenUp && env.givenUp->isGivenUp(destination))
+        return notTriedInGivenUp(env, destination);
+    DestinationFolder* open = openDestination(env, row.targetFolder);
+    if (open && !open->stillThere())
+        return copyNotMade(env, source, target, false,
+                           noteFailure(env, destination, removedDuringCopy(destination)));
+    const QByteArray targetRaw = QFile::encodeName(row.target);
+    const FileSystemTraits traits =
+        meetFolder(env, QFile::encodeName(row.targetFolder), open ? open->fd() : -1);
+    QString twin;
+    const QByteArray key =
+        env.caseClaims ? env.caseClaims->keyOf(targetRaw, env.claimRoot) : QByteArray();
+    if (const QString why = nameProblem(env, traits, QFile::encodeName(LastPathPart(row.target)),
+                                        key, source, {}, &twin);
+        !why.isEmpty())
+        return copyNotMade(env, source, target, false, why, twin, kCaseTwinKind);
     CopyControl control = controlFor(env);
-    control.timeSlackNs = meetFolder(env, QFile::encodeName(row.targetFolder));
+    keepTo(control, traits);
     const CopyOutcome outcome = copyRow(row, control, sourceSeen, &env);
-    if (!outcome.copied && !outcome.unchanged) {
-        noteFailure(env, destination, outcome.reason);
-        return copyNotMade(env, source, target, false, outcome.reason);
-    }
+    if (!outcome.copied && !outcome.unchanged)
+        return copyNotMade(env, source, target, false,
+                           noteFailure(env, destination, outcome.reason));
     if (env.disks)
         env.disks->madeCopy(row.targetFolder);
     if (outcome.unchanged)
@@ -475,8 +582,12 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
 
     // With no folder to copy into, one line says so rather than one per file; each file it
     // would have received counts as not copied.
+    const QString destination = withoutTrailingSeparators(targetFolder);
+    if (env.givenUp && env.givenUp->isGivenUp(destination))
+        return notTriedInGivenUp(env, destination, filesToCopy(sourceFolderRaw));
     if (const QString problem = destinationProblem(targetFolder, &env); !problem.isEmpty())
-        return eachFileNotCopied(folderNotCopied(problem), filesToCopy(sourceFolderRaw));
+        return eachFileNotCopied(folderNotCopied(noteFailure(env, destination, problem)),
+                                 filesToCopy(sourceFolderRaw));
 
     Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
 

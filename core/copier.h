@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/atomic_copy.h"
 #include "core/copy_progress.h"
+#include "core/file_system_traits.h"
 
 #include <QHash>
 #include <QLocale>
@@ -22,8 +23,9 @@ class Clock;
 
 namespace core {
 
+class DestinationFolder;
 class DiskGuard;
-class FullFolders;
+class GivenUpFolders;
 class SharedListings;
 
 // Which source each target of a run belongs to: the first source in plan order that claims a
@@ -63,6 +65,9 @@ private:
     std::array<Part, kParts> parts_;
 };
 
+// The destination folders a writer has met, each with what its file system was found to do.
+using MetFolders = std::map<QByteArray, FileSystemTraits>;
+
 // What a copy needs around it: where to log, the clock for the stamps, where to report
 // failures worth a message, and a flag that stops it early.
 struct CopyEnv {
@@ -79,10 +84,10 @@ struct CopyEnv {
     // Hears of every history line that could not be written (what went wrong).
     std::function<void(const QString& problem)> reportLogProblem;
     QLocale locale = QLocale::system();
-    // The destination folders this run has met, each with how coarse its modification times
-    // are: a folder is swept of what killed runs left there, and its file system asked, once per
-    // run. Without it, every copy does both for its folder.
-    std::shared_ptr<std::map<QByteArray, qint64>> folders;
+    // The destination folders this run has met, each with what its file system does: a folder
+    // is swept of what killed runs left there, and its file system learnt, once per run.
+    // Without it, every copy does both for its folder.
+    std::shared_ptr<MetFolders> folders;
     // Copy only what changed: a target that matches its source (same size and modification
     // time) is left alone and gets no line.
     bool onlyChanged = false;
@@ -91,6 +96,9 @@ struct CopyEnv {
     // The targets this run has given to a source, so that a second source of the same name
     // never replaces the first one's copy. Without it, every copy may take any target.
     std::shared_ptr<TargetClaims> claims;
+    // The same by names as a case-blind file system compares them (readme.txt for README.txt),
+    // asked in case-blind destinations only.
+    std::shared_ptr<TargetClaims> caseClaims;
     // Refuses destinations whose own disk is not there, and learns the disk of new ones. Without
     // it, any folder is written into.
     std::shared_ptr<DiskGuard> disks;
@@ -100,8 +108,12 @@ struct CopyEnv {
     // The source folders' listings, shared by the writers of a run; without it, each folder
     // copy reads its own.
     std::shared_ptr<SharedListings> listings;
-    // The destinations whose disk said it is full: their further files are not tried.
-    std::shared_ptr<FullFolders> full;
+    // The destinations whose disk said it is full, or went away: their further files are not
+    // tried.
+    std::shared_ptr<GivenUpFolders> givenUp;
+    // The destination folder being copied into, opened once: its targets are made relative to
+    // it. Without it, each folder copy opens its target folder by its path.
+    std::shared_ptr<DestinationFolder> destination;
     // Once cancelled, how long a run waits for a destination's writer to give up before it
     // stops waiting: a write into a hung share or a stopped file system daemon may never return.
     std::chrono::milliseconds stopWait = std::chrono::seconds(5);
@@ -122,8 +134,14 @@ struct Trouble {
 // under the one reason kSameNameKind, however many sources met.
 using Troubles = std::map<QString, std::map<QString, Trouble>>;
 inline const QString kSameNameKind = QStringLiteral("another source has the same name");
+// Likewise every refusal of a name that differs from another source's only in letter case, in
+// a destination whose file system takes them for one name.
+inline const QString kCaseTwinKind =
+    QStringLiteral("another source's name differs only in letter case");
 // The reason of the files not tried in a destination whose disk said it is full.
 inline const QString kDiskFull = QStringLiteral("the disk is full");
+// The reason of the files not tried in a destination whose disk said it is read-only.
+inline const QString kDiskReadOnly = QStringLiteral("the disk is read-only");
 // The reason of the files of a destination whose writer a stopped run gave up waiting for.
 inline const QString kNoResponse = QStringLiteral("the destination did not respond");
 
@@ -154,18 +172,25 @@ struct CopyTally {
 
 // The reason of a copy not made because an earlier source holds its target.
 QString sameNameReason(const QString& holder);
+// The reason of a copy not made because an earlier source holds a target whose name differs
+// only in letter case, in a case-blind destination: "a.txt and A.txt are one name on this disk".
+QString caseTwinReason(const QString& holder, const QString& source);
 
-// A file for a destination whose disk is full, not tried: counted, without a line of its own
-// (walkPlan writes one for them all).
-CopyTally notTriedOnFullDisk(const CopyEnv& env, const QString& destination);
-// After a failure with `why` in `destination`: a full disk is tried no more in this run.
-void noteFailure(const CopyEnv& env, const QString& destination, const QString& why);
+// A file for a destination given up on (its disk full or gone), not tried: counted under the
+// reason it was given up for, without a line of its own (walkPlan writes one for them all).
+CopyTally notTriedInGivenUp(const CopyEnv& env, const QString& destination, qint64 files = 1);
+// After a failure with `why` in `destination`: a full disk, or one that went away, is tried no
+// more in this run. Answers the reason to tell for this failure: `why`, or that the disk went
+// away where the failure came from that.
+QString noteFailure(const CopyEnv& env, const QString& destination, const QString& why);
 
 // A copy not made: told to env.reportFailure, logged with where it was going (the target of a
 // file, the destination folder of a folder) and counted by destination folder. `holder` is the
 // source that has the target, for a refusal of the same-name rule.
+// `kind` is what such refusals are counted under.
 CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& target,
-                      bool isFolder, const QString& why, const QString& holder = {});
+                      bool isFolder, const QString& why, const QString& holder = {},
+                      const QString& kind = kSameNameKind);
 
 // Appends one history line. A line that cannot be written costs that line, never the copies:
 // env.reportLogProblem hears of it and the run goes on.

@@ -2,7 +2,7 @@
 
 #include "core/destination_writers.h"
 #include "core/file_system.h"
-#include "core/full_folders.h"
+#include "core/given_up_folders.h"
 #include "core/history_log.h"
 #include "core/paths.h"
 #include "core/shared_listings.h"
@@ -87,13 +87,17 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     // Lines that cannot be written are told once per walk, by the tally.
     CopyEnv env = outer;
     if (!env.folders)
-        env.folders = std::make_shared<std::map<QByteArray, qint64>>();
+        env.folders = std::make_shared<MetFolders>();
     // Only two sources can meet at one target: a plan of one source needs no claims, and keeps
     // no memory for each of its files.
+    const bool nest = destinationsNest(plan);
     if (!env.claims && plan.sourceCount() > 1)
-        env.claims = std::make_shared<TargetClaims>(!destinationsNest(plan));
-    if (!env.full)
-        env.full = std::make_shared<FullFolders>();
+        env.claims = std::make_shared<TargetClaims>(!nest);
+    // Names that differ only in case meet in a case-blind destination even from one folder.
+    if (!env.caseClaims)
+        env.caseClaims = std::make_shared<TargetClaims>(!nest);
+    if (!env.givenUp)
+        env.givenUp = std::make_shared<GivenUpFolders>();
     if (!env.listings && plan.destinationCount() > 1)
         env.listings = std::make_shared<SharedListings>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {
@@ -108,12 +112,12 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     tally += walkByDestination(plan, env, [&plan](qsizetype row, const CopyEnv& writer) {
         return walkRow(plan, row, writer);
     });
-    // One line for the files a full disk got no attempt at.
-    for (const auto& [destination, count] : env.full->skipped()) {
-        if (count > 0)
+    // One line for the files a full or vanished disk got no attempt at.
+    for (const auto& [destination, skipped] : env.givenUp->skipped()) {
+        if (skipped.count > 0)
             logLine(env, QStringLiteral("... and %1 more not copied to %2 at %3: %4")
-                             .arg(QString::number(count), escapeControls(destination), env.stamp(),
-                                  kDiskFull));
+                             .arg(QString::number(skipped.count), escapeControls(destination),
+                                  env.stamp(), skipped.why));
     }
     if (ProgressReport* report = env.progress.get()) {
         report->state.entry = report->state.entries = plan.size();

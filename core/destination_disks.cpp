@@ -1,5 +1,6 @@
 #include "core/destination_disks.h"
 
+#include "core/destination_folder.h"
 #include "core/state_folder.h"
 
 #include <QDir>
@@ -91,6 +92,20 @@ std::optional<DiskPlace> diskPlaceOf(const QString& folder) {
     if (!mount)
         return std::nullopt;
     return DiskPlace{diskOf(*mount), mount->point};
+}
+
+std::optional<DiskPlace> diskPlaceOfOpen(int fd, bool* detached) {
+    *detached = false;
+    const std::optional<int> id = platform::mountIdOf(fd);
+    const QList<platform::Mount> table = platform::mountTable();
+    if (!id || table.isEmpty())
+        return std::nullopt;
+    for (const platform::Mount& m : table) {
+        if (m.id == *id)
+            return DiskPlace{diskOf(m), m.point};
+    }
+    *detached = true;
+    return std::nullopt;
 }
 
 DiskMemory::DiskMemory(QString path)
@@ -200,16 +215,23 @@ DiskGuard::DiskGuard(DiskMemory memory, QStringList tablePoints)
     : memory_(std::move(memory))
     , tablePoints_(std::move(tablePoints)) {}
 
-QString DiskGuard::problem(const QString& folder) {
+QString DiskGuard::problem(const QString& folder, int fd) {
     const QString key = destinationKey(folder);
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto it = answers_.find(key); it != answers_.end())
+            return it->second;
+    }
+    bool detached = false;
+    const std::optional<DiskPlace> place =
+        fd >= 0 ? diskPlaceOfOpen(fd, &detached) : diskPlaceOf(key);
     const std::lock_guard lock(mutex_);
     if (const auto it = answers_.find(key); it != answers_.end())
-        return it->second;
-    return answers_[key] = check(key);
+        return it->second; // another writer of the same folder looked meanwhile
+    return answers_[key] = detached ? removedDuringCopy(key) : check(key, place);
 }
 
-QString DiskGuard::check(const QString& key) {
-    const std::optional<DiskPlace> place = diskPlaceOf(key);
+QString DiskGuard::check(const QString& key, const std::optional<DiskPlace>& place) {
     if (!place)
         return {}; // the system cannot tell: nothing to compare with
     if (const auto known = memory_.find(key)) {

@@ -28,6 +28,12 @@ struct DiskPlace {
 // when the system cannot tell (no mount table).
 std::optional<DiskPlace> diskPlaceOf(const QString& folder);
 
+// The disk and mount point of an open folder, found by the mount it lies on rather than by a
+// path, which may lead elsewhere by now. *detached is set where that mount is no longer in the
+// system's table (unmounted lazily, or its disk pulled); empty then, and where the system cannot
+// tell.
+std::optional<DiskPlace> diskPlaceOfOpen(int fd, bool* detached);
+
 // A destination folder as the disk memory keys it: absolute, cleaned, without a trailing
 // separator.
 QString destinationKey(const QString& folder);
@@ -92,8 +98,10 @@ public:
     explicit DiskGuard(DiskMemory memory = DiskMemory::ofThisUser(),
                        QStringList tablePoints = platform::tableMountPoints());
 
-    // Why nothing may be written into `folder`; empty when it may.
-    QString problem(const QString& folder);
+    // Why nothing may be written into `folder`; empty when it may. With `fd`, the folder opened,
+    // the disk is the one that handle lies on. No lock is held while the disk is looked at: a
+    // destination that does not answer holds up no other.
+    QString problem(const QString& folder, int fd = -1);
     // A copy was made, or found unchanged, in `folder`: a folder met for the first time learns
     // its disk.
     void madeCopy(const QString& folder);
@@ -103,7 +111,7 @@ public:
     QString keep() const;
 
 private:
-    QString check(const QString& key);
+    QString check(const QString& key, const std::optional<DiskPlace>& place);
 
     mutable std::mutex mutex_;
     DiskMemory memory_;

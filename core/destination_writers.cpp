@@ -1,5 +1,6 @@
 #include "core/destination_writers.h"
 
+#include "core/destination_folder.h"
 #include "core/history_log.h"
 #include "core/paths.h"
 
@@ -146,9 +147,13 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
         }
         // Each destination meets its own folders; nothing of it is shared but the claims, whose
         // targets lie in this destination anyway.
-        mine.folders = std::make_shared<std::map<QByteArray, qint64>>();
-        mine.claimRoot =
-            QFile::encodeName(joinPath(NormalizePath(walk->plan.destination(destination)), {}));
+        mine.folders = std::make_shared<MetFolders>();
+        const QString folder = joinPath(NormalizePath(walk->plan.destination(destination)), {});
+        mine.claimRoot = QFile::encodeName(folder);
+        // Opened here, on the writer, once for all its rows: a folder that does not answer holds
+        // up this writer alone, and a disk pulled midway never turns into the folder beneath.
+        mine.destination.reset();
+        mine.destination = std::make_shared<DestinationFolder>(folder);
         for (qsizetype source = 0; source < sources && !cancelled(mine.cancel.get()); ++source) {
             const qsizetype row = walk->plan.rowOf(source, destination);
             const CopyTally done = row < 0 ? CopyTally{} : walkRow(row, mine);

@@ -255,10 +255,9 @@ QByteArray linkOldTarget(int folder, const QByteArray& prefix, const QByteArray&
     return {};
 }
 
-int sweepLeftovers(const QByteArray& folder) {
-    if (folder.isEmpty())
-        return 0;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
+namespace {
+
+int sweep(std::unique_ptr<DIR, DirCloser> dir) {
     if (!dir)
         return 0;
     const int dirFd = ::dirfd(dir.get());
@@ -284,6 +283,24 @@ int sweepLeftovers(const QByteArray& folder) {
         ::close(fd);
     }
     return removed;
+}
+
+} // namespace
+
+int sweepLeftovers(const QByteArray& folder) {
+    if (folder.isEmpty())
+        return 0;
+    return sweep(std::unique_ptr<DIR, DirCloser>(::opendir(folder.constData())));
+}
+
+int sweepLeftovers(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir)
+        ::close(fd);
+    return sweep(std::unique_ptr<DIR, DirCloser>(dir));
 }
 
 } // namespace core

@@ -76,5 +76,7 @@ QByteArray linkOldTarget(int folder, const QByteArray& prefix, const QByteArray&
 // either) can be taken: no live run holds them. Links, pipes and devices are never opened.
 // Answers how many were removed.
 int sweepLeftovers(const QByteArray& folder);
+// The same in a folder opened before (a descriptor of any kind, O_PATH too).
+int sweepLeftovers(int folder);
 
 } // namespace core

@@ -17,7 +17,7 @@ QStringList troublesByDestination(const core::CopyTally& tally) {
                 continue;
             }
             const QString count = locale.toString(trouble.count);
-            if (why == kSameNameKind)
+            if (why == kSameNameKind || why == kCaseTwinKind)
                 lines << QStringLiteral("%1: %2 not copied: %3, %4")
                              .arg(destination,
                                   trouble.count == 1 ? QStringLiteral("1 file")

@@ -6,7 +6,9 @@
 
 #include <blkid/blkid.h>
 #include <cstring>
+#include <fcntl.h>
 #include <mntent.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 namespace platform {
@@ -80,10 +82,13 @@ QList<Mount> mountTable(const QString& table) {
         if (numbers.size() != 2)
             continue;
         Mount m;
+        m.id = fields[0].toInt();
         m.device = makedev(numbers[0].toUInt(), numbers[1].toUInt());
         m.point = unescaped(fields[4]);
         m.type = unescaped(fields[dash + 1]);
         m.source = unescaped(fields[dash + 2]);
+        if (dash + 3 < fields.size())
+            m.options = unescaped(fields[dash + 3]);
         out.append(m);
     }
     return out;
@@ -96,6 +101,14 @@ std::optional<Mount> mountHolding(const QList<Mount>& mounts, const QString& pat
             best = m;
     }
     return best;
+}
+
+std::optional<int> mountIdOf(int fd) {
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &st) != 0 ||
+        !(st.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return int(st.stx_mnt_id);
 }
 
 QStringList tableMountPoints(const QString& fstab) {
@@ -120,10 +133,12 @@ Volume volumeOf(const QString& device) {
         return v;
     if (blkid_probe probe = blkid_new_probe_from_filename(QFile::encodeName(device).constData())) {
         blkid_probe_enable_superblocks(probe, 1);
-        blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL);
+        blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL |
+                                                     BLKID_SUBLKS_TYPE);
         if (blkid_do_safeprobe(probe) == 0) {
             v.uuid = probed(probe, "UUID");
             v.label = probed(probe, "LABEL");
+            v.type = probed(probe, "TYPE");
         }
         blkid_free_probe(probe);
     }

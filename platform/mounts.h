@@ -14,6 +14,8 @@ struct Mount {
     QString source;     // the device or share: "/dev/sdb1", "//nas/photos", "tmpfs"
     QString type;       // "ext4", "vfat", "nfs", ...
     quint64 device = 0; // its device number (as st_dev has it)
+    int id = -1;        // the kernel's number for this mount (as statx's stx_mnt_id has it)
+    QString options;    // the file system's own options ("rw,uid=1000,windows_names")
 };
 
 // The mounts of this process in the order they were made (/proc/self/mountinfo), from `table`
@@ -25,6 +27,11 @@ QList<Mount> mountTable(const QString& table = QStringLiteral("/proc/self/mounti
 // it are the caller's to resolve.
 std::optional<Mount> mountHolding(const QList<Mount>& mounts, const QString& path);
 
+// The kernel's number of the mount an open file or folder lies on; empty where it cannot tell.
+// A mount that was taken away (a lazy unmount, a pulled stick) keeps its number, but is no
+// longer in the table.
+std::optional<int> mountIdOf(int fd);
+
 // The mount points the system's file system table names; swap and the like are left out.
 QStringList tableMountPoints(const QString& fstab = QStringLiteral("/etc/fstab"));
 
@@ -33,6 +40,7 @@ QStringList tableMountPoints(const QString& fstab = QStringLiteral("/etc/fstab")
 struct Volume {
     QString uuid;
     QString label;
+    QString type; // the file system on it: "vfat", "exfat", "ntfs", "ext4", ...
 };
 Volume volumeOf(const QString& device);
 

@@ -6,8 +6,10 @@
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
+
 #include <QStandardPaths>
 #include <QTest>
+#include <fcntl.h>
 
 #include <vector>
 
@@ -92,6 +94,18 @@ int execute(const QString& program, const QStringList& args) {
     return WEXITSTATUS(status);
 }
 
+// The disk at `pullPoint` is pulled (lazily unmounted, as a removed stick leaves its mount)
+// when the copy reaches its `pullAt`th chunk of data; `stick` keeps it reachable afterwards.
+QByteArray pullPoint;
+int pullAt = 0;
+int stick = -1;
+void pullDisk() {
+    if (--pullAt != 0)
+        return;
+    stick = ::open(pullPoint.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QCOMPARE(::umount2(pullPoint.constData(), MNT_DETACH), 0);
+}
+
 } // namespace
 
 class TestDestinationDisks : public QObject {
@@ -125,7 +139,7 @@ private Q_SLOTS:
             QCOMPARE(t.unchanged, 0);
             QCOMPARE(t.failed, 3);
         }
-        QVERIFY(TempDir::entries(f.mnt).isEmpty());
+        QCOMPARE(TempDir::entries(f.mnt), QStringList());
         QVERIFY2(
             f.log().contains(QStringLiteral(" folder was not copied to %1 at ").arg(f.mnt)) &&
                 f.log().contains(QStringLiteral(": the disk of %1 is not connected").arg(f.mnt)),
@@ -135,6 +149,43 @@ private Q_SLOTS:
 
         f.mount("stickA");
         QCOMPARE(f.run(f.mnt).copied, 3);
+    }
+
+    // A disk pulled in the middle of a run: nothing goes to the folder beneath its mount point,
+    // every file called copied is on the pulled disk, and the rest are not copied, said once
+    // with the reason and counted each.
+    void pulledDiskGetsNothingBeneath() {
+        Fixture f;
+        f.mount("stick");
+        TempDir src;
+        core::Pane sources;
+        for (const QString folder : {"one", "two", "three"}) {
+            for (int i = 0; i < 20; ++i)
+                src.write(QStringLiteral("%1/%1-%2.txt").arg(folder).arg(i), "data");
+            sources.append(src.path(folder) + "/", core::kIsFolder);
+        }
+        f.folders = sources;
+        pullPoint = QFile::encodeName(f.mnt);
+        pullAt = 5;
+        core::setChunkHook(&pullDisk);
+        const core::CopyTally t = f.run(f.mnt);
+        core::setChunkHook(nullptr);
+        QVERIFY(stick >= 0);
+
+        QCOMPARE(TempDir::entries(f.mnt), QStringList());
+        QCOMPARE(t.copied + t.failed, 60);
+        QVERIFY2(t.failed >= 40, qPrintable(f.log()));
+        const QString removed =
+            QStringLiteral("the disk of %1 was removed during the copy").arg(f.mnt);
+        QCOMPARE(t.troubles.at(f.mnt).at(removed).count, t.failed);
+        // Said where it was found, and once more for all the files not tried after it.
+        const QString log = f.log();
+        QCOMPARE(log.count(removed), 2);
+        QVERIFY2(log.contains(QStringLiteral(" more not copied to %1 at ").arg(f.mnt)),
+                 qPrintable(log));
+        const QStringList onStick = TempDir::entries(QStringLiteral("/proc/self/fd/%1").arg(stick));
+        ::close(stick);
+        QCOMPARE(onStick.size(), t.copied);
     }
 
     // Another disk at the mount point is refused, naming both, and its files stay as they
