@@ -443,14 +443,14 @@ QString noteFailure(const CopyEnv& env, const QString& destination, const QStrin
     if (open && open->fd() >= 0 && withoutTrailingSeparators(open->path()) == destination &&
         why != reason::kCancelled && !open->stillThere(true))
         told = removedDuringCopy(destination); // whatever the write said, this is why
+    if (told == systemMessage(EROFS))
+        told = kDiskReadOnly;
     if (!env.givenUp)
         return told;
     if (told.startsWith(reason::kNoSpace))
         env.givenUp->giveUp(destination, kDiskFull);
-    else if (told == removedDuringCopy(destination))
+    else if (told == removedDuringCopy(destination) || told == kDiskReadOnly)
         env.givenUp->giveUp(destination, told);
-    else if (told == systemMessage(EROFS))
-        env.givenUp->giveUp(destination, kDiskReadOnly);
     return told;
 }
 

@@ -102,11 +102,10 @@ void probe(int folder, FileSystemTraits& t) {
     }
     if (fd < 0)
         return; // read-only, full, or not ours to write: nothing to learn here
-    struct stat made {};
+    // The name is new and random: its upper-case form is there only where it is the same name.
+    // (The inode numbers need not agree: a FUSE file system may give each lookup its own.)
     struct stat other {};
-    if (::fstat(fd, &made) == 0 &&
-        ::fstatat(folder, name.toUpper().constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-        other.st_ino == made.st_ino)
+    if (::fstatat(folder, name.toUpper().constData(), &other, AT_SYMLINK_NOFOLLOW) == 0)
         t.caseBlind = true;
     // An odd second and a fraction that no usual step divides: what comes back shows the step.
     const struct timespec when { 1700000001, 512345678 };

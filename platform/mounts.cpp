@@ -65,6 +65,22 @@ QString linkTo(const QString& folder, const QString& device) {
     return {};
 }
 
+// A property udev recorded for a block device ("ID_FS_TYPE"), or empty.
+QString udevProperty(const QString& device, const QByteArray& name) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return {};
+    QFile record(
+        QStringLiteral("/run/udev/data/b%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)));
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = "E:" + name + '=';
+    for (const QByteArray& line : record.readAll().split('\n'))
+        if (line.startsWith(key))
+            return QString::fromUtf8(line.mid(key.size()));
+    return {};
+}
+
 } // namespace
 
 QList<Mount> mountTable(const QString& table) {
@@ -142,7 +158,9 @@ Volume volumeOf(const QString& device) {
         }
         blkid_free_probe(probe);
     }
-    // Without the right to read the device, udev's links still tell.
+    // Without the right to read the device, udev's links and records still tell.
+    if (v.type.isEmpty())
+        v.type = udevProperty(device, "ID_FS_TYPE");
     if (v.uuid.isEmpty())
         v.uuid = linkTo(QStringLiteral("/dev/disk/by-uuid"), device);
     if (v.label.isEmpty())

@@ -2,6 +2,7 @@
 #include "core/destination_disks.h"
 #include "core/history_log.h"
 #include "platform/fake_clock.h"
+#include "tests/support/disk_images.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,33 +67,6 @@ struct Fixture {
     }
     QString log() const { return QString::fromUtf8(TempDir::read(tmp.path("Replicanto.txt"))); }
 };
-
-// The program's full path, or empty.
-QString tool(const char* program) {
-    const QString name = QString::fromLatin1(program);
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/sbin", "/usr/sbin"}) : found;
-}
-
-// Runs a program and answers its exit code (-1: it could not be run). By posix_spawn, not a
-// fork: the race detector allows no new thread after a fork of a process with threads, and a
-// copy run starts its writers.
-int execute(const QString& program, const QStringList& args) {
-    QList<QByteArray> bytes{QFile::encodeName(program)};
-    for (const QString& a : args)
-        bytes << QFile::encodeName(a);
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // The disk at `pullPoint` is pulled (lazily unmounted, as a removed stick leaves its mount)
 // when the copy reaches its `pullAt`th chunk of data; `stick` keeps it reachable afterwards.
@@ -265,20 +239,13 @@ private Q_SLOTS:
 
     // Two sticks with one label are two disks: what tells them apart is the file system's UUID.
     void sameLabelIsAnotherDisk() {
-        const QString mkfs = tool("mkfs.ext4");
-        const QString mount = tool("mount");
-        if (::geteuid() != 0 || mkfs.isEmpty() || mount.isEmpty())
-            QSKIP("needs root, mkfs.ext4 and loop devices");
         Fixture f;
         QString ids[2];
         for (int i = 0; i < 2; ++i) {
             const QString image = f.tmp.path(QStringLiteral("stick%1.img").arg(i));
-            QFile img(image);
-            QVERIFY(img.open(QIODevice::WriteOnly) && img.resize(8 << 20));
-            img.close();
-            if (execute(mkfs, {"-q", "-F", "-L", "STICK", image}) != 0 ||
-                execute(mount, {"-o", "loop", image, f.mnt}) != 0)
-                QSKIP("loop devices cannot be mounted here");
+            if (const QString why = testing::mountImage(image, "ext4", "STICK", f.mnt, 8 << 20);
+                !why.isEmpty())
+                QSKIP(qPrintable(why));
             const auto place = core::diskPlaceOf(f.mnt);
             QVERIFY(place);
             QCOMPARE(place->mountPoint, f.mnt);
