@@ -15,9 +15,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace core {
@@ -40,10 +42,14 @@ public:
         , fd_(path_.isEmpty() ? -1 : ::open(path_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
         , owned_(true) {}
     // The run's destination, opened before: borrowed, not opened again by its path.
-    explicit OpenFolder(const DestinationFolder& open)
-        : path_(open.raw())
-        , fd_(open.fd())
-        , owned_(false) {}
+    // A folder in the run's destination, opened before, relative to it (`inside` as insideOf
+    // gives it): never by its path again.
+    OpenFolder(const DestinationFolder& open, const QByteArray& inside)
+        : path_(open.raw() + (inside.isEmpty() ? QByteArray() : inside + '/'))
+        , fd_(inside.isEmpty() ? open.fd()
+                               : ::openat(open.fd(), inside.constData(),
+                                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+        , owned_(!inside.isEmpty()) {}
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
     ~OpenFolder() {
@@ -64,10 +70,21 @@ private:
     bool owned_;
 };
 
-// The run's open destination, where `folder` (normalised, ending with a separator) is it.
+// The run's open destination, where `folder` (normalised, ending with a separator) is it or
+// lies in it (a folder entry without a trailing separator goes into its namesake there).
 DestinationFolder* openDestination(const CopyEnv& env, const QString& folder) {
     DestinationFolder* open = env.destination.get();
-    return open && open->fd() >= 0 && open->path() == folder ? open : nullptr;
+    return open && open->fd() >= 0 && folder.startsWith(open->path()) ? open : nullptr;
+}
+
+// Where `folder` lies in the open destination: empty for the destination itself.
+QByteArray insideOf(const DestinationFolder& open, const QString& folder) {
+    return QFile::encodeName(withoutTrailingSeparators(folder.mid(open.path().size())));
+}
+
+// The reason of the copies not made into an open destination whose disk went away.
+QString removedReason(const DestinationFolder& open) {
+    return removedDuringCopy(withoutTrailingSeparators(open.path()));
 }
 
 // Step numbers of CopyFolder, as its error reports name them.
@@ -77,14 +94,22 @@ enum CopyFolderLine { kListFiles = 10 };
 // it belongs to.
 QString destinationProblem(const QString& folder, const CopyEnv* env = nullptr) {
     DestinationFolder* open = env ? openDestination(*env, folder) : nullptr;
+    if (open && !open->stillThere(true))
+        return removedReason(*open);
     if (env && env->disks) {
         if (QString problem = env->disks->problem(folder, open ? open->fd() : -1);
             !problem.isEmpty())
             return problem;
     }
-    if (open)
-        return open->stillThere(true) ? QString()
-                                      : removedDuringCopy(withoutTrailingSeparators(folder));
+    if (open) {
+        const QByteArray inside = insideOf(*open, folder);
+        struct stat st {};
+        if (inside.isEmpty())
+            return {};
+        if (::fstatat(open->fd(), inside.constData(), &st, 0) != 0)
+            return errno == ENOENT ? reason::kDestinationMissing : systemMessage(errno);
+        return S_ISDIR(st.st_mode) ? QString() : reason::kDestinationNotFolder;
+    }
     if (IsExistingFolder(folder))
         return {};
     if (folder.isEmpty())
@@ -233,7 +258,7 @@ struct FolderRun {
         , caseKey(e.caseClaims ? e.caseClaims->keyOf(targetFolderRaw, e.claimRoot) : QByteArray())
         , open(openDestination(e, target))
         , from(sourceFolderRaw)
-        , into(open ? OpenFolder(*open) : OpenFolder(targetFolderRaw))
+        , into(open ? OpenFolder(*open, insideOf(*open, target)) : OpenFolder(targetFolderRaw))
         , control(controlFor(e)) {
         control.noFollow = true;
         traits = meetFolder(env, targetFolderRaw, into.fd());
@@ -305,7 +330,7 @@ struct FolderRun {
             return true;
         }
         if (open && !open->stillThere()) {
-            fileNotCopied(name, removedDuringCopy(destination));
+            fileNotCopied(name, removedReason(*open));
             return true;
         }
         if (link) {
@@ -439,17 +464,17 @@ CopyTally notTriedInGivenUp(const CopyEnv& env, const QString& destination, qint
 
 QString noteFailure(const CopyEnv& env, const QString& destination, const QString& why) {
     QString told = why;
-    DestinationFolder* open = env.destination.get();
-    if (open && open->fd() >= 0 && withoutTrailingSeparators(open->path()) == destination &&
-        why != reason::kCancelled && !open->stillThere(true))
-        told = removedDuringCopy(destination); // whatever the write said, this is why
+    DestinationFolder* open = openDestination(env, joinPath(destination, {}));
+    const QString removed = open ? removedReason(*open) : QString();
+    if (open && why != reason::kCancelled && why != removed && !open->stillThere(true))
+        told = removed; // whatever the write said, this is why
     if (told == systemMessage(EROFS))
         told = kDiskReadOnly;
     if (!env.givenUp)
         return told;
     if (told.startsWith(reason::kNoSpace))
         env.givenUp->giveUp(destination, kDiskFull);
-    else if (told == removedDuringCopy(destination) || told == kDiskReadOnly)
+    else if ((open && told == removed) || told == kDiskReadOnly)
         env.givenUp->giveUp(destination, told);
     return told;
 }
@@ -499,7 +524,7 @@ CopyOutcome copyRow(const RowPaths& row, const CopyControl& control, bool source
     const FileRef source{AT_FDCWD, QFile::encodeName(row.source)};
     if (const DestinationFolder* open = env ? openDestination(*env, row.targetFolder) : nullptr)
         return copyFileReplacing(
-            source, FileRef{open->fd(), QFile::encodeName(row.target.mid(row.targetFolder.size()))},
+            source, FileRef{open->fd(), QFile::encodeName(row.target.mid(open->path().size()))},
             control);
     return copyFileReplacing(source, FileRef{AT_FDCWD, QFile::encodeName(row.target)}, control);
 }
@@ -521,7 +546,7 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     DestinationFolder* open = openDestination(env, row.targetFolder);
     if (open && !open->stillThere())
         return copyNotMade(env, source, target, false,
-                           noteFailure(env, destination, removedDuringCopy(destination)));
+                           noteFailure(env, destination, removedReason(*open)));
     const QByteArray targetRaw = QFile::encodeName(row.target);
     const FileSystemTraits traits =
         meetFolder(env, QFile::encodeName(row.targetFolder), open ? open->fd() : -1);

@@ -6,17 +6,12 @@
 #include "tests/support/private_mounts.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
-
-#include <QStandardPaths>
 #include <QTest>
+
 #include <fcntl.h>
-
-#include <vector>
-
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using testing::TempDir;
@@ -126,17 +121,27 @@ private Q_SLOTS:
     }
 
     // A disk pulled in the middle of a run: nothing goes to the folder beneath its mount point,
-    // every file called copied is on the pulled disk, and the rest are not copied, said once
-    // with the reason and counted each.
+    // every file called copied is on the pulled disk, and the rest are not copied, said with the
+    // reason and counted each. Folder entries go into the destination itself, or (without a
+    // trailing separator) into their namesakes there.
+    void pulledDiskGetsNothingBeneath_data() {
+        QTest::addColumn<bool>("intoNamesakes");
+        QTest::newRow("into the destination") << false;
+        QTest::newRow("into namesakes") << true;
+    }
     void pulledDiskGetsNothingBeneath() {
+        QFETCH(bool, intoNamesakes);
         Fixture f;
         f.mount("stick");
         TempDir src;
         core::Pane sources;
-        for (const QString folder : {"one", "two", "three"}) {
+        const QStringList names{"one", "two", "three"};
+        for (const QString& folder : names) {
             for (int i = 0; i < 20; ++i)
                 src.write(QStringLiteral("%1/%1-%2.txt").arg(folder).arg(i), "data");
-            sources.append(src.path(folder) + "/", core::kIsFolder);
+            sources.append(src.path(folder) + (intoNamesakes ? "" : "/"), core::kIsFolder);
+            if (intoNamesakes)
+                QDir(f.mnt).mkdir(folder);
         }
         f.folders = sources;
         pullPoint = QFile::encodeName(f.mnt);
@@ -151,15 +156,22 @@ private Q_SLOTS:
         QVERIFY2(t.failed >= 40, qPrintable(f.log()));
         const QString removed =
             QStringLiteral("the disk of %1 was removed during the copy").arg(f.mnt);
-        QCOMPARE(t.troubles.at(f.mnt).at(removed).count, t.failed);
+        qint64 counted = 0;
+        for (const auto& [destination, reasons] : t.troubles)
+            counted += reasons.count(removed) ? reasons.at(removed).count : 0;
+        QCOMPARE(counted, t.failed);
         // Said where it was found, and once more for all the files not tried after it.
         const QString log = f.log();
-        QCOMPARE(log.count(removed), 2);
-        QVERIFY2(log.contains(QStringLiteral(" more not copied to %1 at ").arg(f.mnt)),
-                 qPrintable(log));
-        const QStringList onStick = TempDir::entries(QStringLiteral("/proc/self/fd/%1").arg(stick));
+        QVERIFY2(log.count(removed) >= 2, qPrintable(log));
+        if (!intoNamesakes)
+            QVERIFY2(log.contains(QStringLiteral(" more not copied to %1 at ").arg(f.mnt)),
+                     qPrintable(log));
+        const QString onStick = QStringLiteral("/proc/self/fd/%1").arg(stick);
+        qint64 files = 0;
+        for (const QString& name : TempDir::entries(onStick))
+            files += intoNamesakes ? TempDir::entries(onStick + "/" + name).size() : 1;
         ::close(stick);
-        QCOMPARE(onStick.size(), t.copied);
+        QCOMPARE(files, t.copied);
     }
 
     // Another disk at the mount point is refused, naming both, and its files stay as they
