@@ -41,7 +41,6 @@ public:
         : path_(std::move(path))
         , fd_(path_.isEmpty() ? -1 : ::open(path_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
         , owned_(true) {}
-    // The run's destination, opened before: borrowed, not opened again by its path.
     // A folder in the run's destination, opened before, relative to it (`inside` as insideOf
     // gives it): never by its path again.
     OpenFolder(const DestinationFolder& open, const QByteArray& inside)
@@ -543,10 +542,8 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     const QString destination = withoutTrailingSeparators(row.targetFolder);
     if (env.givenUp && env.givenUp->isGivenUp(destination))
         return notTriedInGivenUp(env, destination);
-    DestinationFolder* open = openDestination(env, row.targetFolder);
-    if (open && !open->stillThere())
-        return copyNotMade(env, source, target, false,
-                           noteFailure(env, destination, removedReason(*open)));
+    // Whether its disk is still there is asked once, with the rest of the folder's checks.
+    const DestinationFolder* open = openDestination(env, row.targetFolder);
     const QByteArray targetRaw = QFile::encodeName(row.target);
     const FileSystemTraits traits =
         meetFolder(env, QFile::encodeName(row.targetFolder), open ? open->fd() : -1);
