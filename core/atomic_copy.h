@@ -42,6 +42,11 @@ inline const QString kBadName =
     QStringLiteral("the name cannot be written in this system's encoding");
 } // namespace reason
 
+// Whether a copy was not made for want of room on its disk.
+inline bool lacksRoom(const CopyOutcome& outcome) {
+    return !outcome.copied && outcome.reason.startsWith(reason::kNoSpace);
+}
+
 // What a copy checks between chunks of data: whether to stop, and whom to tell how far into the
 // file it has come (called after every chunk, on the copying thread).
 struct CopyControl {

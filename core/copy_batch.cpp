@@ -1,6 +1,7 @@
 #include "core/copy_batch.h"
 
 #include "core/copy_routes.h"
+#include "core/deferred_unlink.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,7 +54,7 @@ CopyBatch::~CopyBatch() {
 }
 
 void CopyBatch::add(QByteArray name, std::unique_ptr<PendingCopy> copy) {
-    if (copy->size >= kOwnFlush) {
+    if (oneAtATime_ || copy->size >= kOwnFlush) {
         // Its data is flushed and it takes its target's place at once. The folder's flush that
         // makes the rename last, and with it the outcome, waits for the batch: one serves
         // several large files.
@@ -67,6 +68,12 @@ void CopyBatch::add(QByteArray name, std::unique_ptr<PendingCopy> copy) {
     }
     if (items_.size() >= kMaxFiles || bytes_ >= kMaxBytes || largeBytes_ >= kMaxLargeBytes)
         flush();
+}
+
+void CopyBatch::makeRoom() {
+    flush();
+    oneAtATime_ = true;
+    flushDeferredUnlinks();
 }
 
 void CopyBatch::settle(Item& item, int error) {

@@ -13,7 +13,7 @@ namespace core {
 // take their targets' names, the folder is flushed, and each copy's outcome is told, in the
 // order they came. A copy whose data could not be flushed keeps its old target. A large copy is
 // flushed and put in its target's place when it comes; its outcome, too, waits for the folder's
-// flush, which then serves several of them.
+// flush, which then serves several of them. Where room is short, every copy goes as a large one.
 class CopyBatch {
 public:
     // Hears the outcome of each copy, by the name it came with.
@@ -30,6 +30,11 @@ public:
     // or in large files in place).
     void add(QByteArray name, std::unique_ptr<PendingCopy> copy);
     void flush();
+    // After a copy found no room: what the batch holds back takes its place now, and from then
+    // on each copy replaces its target as soon as its own data is on the disk, so that a
+    // refresh needs no more room than its largest file. Replaced targets freed in the
+    // background are waited for.
+    void makeRoom();
 
 private:
     struct Item {
@@ -50,6 +55,7 @@ private:
     qint64 bytes_ = 0;         // of the copies not yet flushed
     qint64 largeBytes_ = 0;    // of the large copies in place, their folder not yet flushed
     int wholeFileSystem_ = -1; // unknown yet; then whether one syncfs serves the batch
+    bool oneAtATime_ = false;  // short of room: every copy is put in place when it comes
 };
 
 } // namespace core

@@ -122,6 +122,13 @@ bool FolderRun::copyOne(CopyBatch& batch, const QByteArray& name, bool link) {
         return true;
     }
     PreparedCopy prepared = prepareCopy(from.file(name), into.file(name), control);
+    if (lacksRoom(prepared.outcome)) {
+        // The copies held back for a shared flush take room beside their old targets: once
+        // those are replaced, and from then on one at a time, a refresh fits where each file
+        // does.
+        batch.makeRoom();
+        prepared = prepareCopy(from.file(name), into.file(name), control);
+    }
     if (prepared.pending)
         batch.add(name, std::move(prepared.pending));
     else if (prepared.outcome.unchanged)

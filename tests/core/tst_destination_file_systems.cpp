@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
 
 using testing::TempDir;
 
@@ -28,12 +32,12 @@ struct Fixture {
     }
     // Mounts a disk of `kind` at mnt: a loop image, or "tmpfs" for the system's own kind of
     // file system. Empty, or why it cannot be had here.
-    QString mount(const QString& kind) {
+    QString mount(const QString& kind, qint64 size = qint64(32) << 20) {
         if (kind == QLatin1String("tmpfs"))
             return ::mount("disk", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=8m") == 0
                        ? QString()
                        : QStringLiteral("cannot mount a tmpfs");
-        return testing::mountImage(tmp.path("disk.img"), kind, "STICK", mnt);
+        return testing::mountImage(tmp.path("disk.img"), kind, "STICK", mnt, size);
     }
     // A folder source of files with these names and contents.
     void addFolder(const QString& name, const QList<std::pair<QString, QByteArray>>& files) {
@@ -143,6 +147,49 @@ private Q_SLOTS:
         QVERIFY2(log.contains(": this disk does not allow names that end with a dot"),
                  qPrintable(log));
         QCOMPARE(TempDir::entries(f.mnt), QStringList{"fine.txt"});
+    }
+
+    // A stick with less room left than the files being refreshed take: each file replaces its
+    // old copy once its own data is on the disk, so the refresh needs room for one file and is
+    // made in full.
+    void nearlyFullDiskRefreshedInFull_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("exFAT") << "exfat";
+        QTest::newRow("ext4") << "ext4";
+    }
+    void nearlyFullDiskRefreshedInFull() {
+        QFETCH(QString, kind);
+        Fixture f;
+        if (const QString why = f.mount(kind, qint64(55) << 20); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const auto photos = [&f](char shade) {
+            QList<std::pair<QString, QByteArray>> files;
+            for (int i = 0; i < 40; ++i)
+                files.append(
+                    {QStringLiteral("%1.jpg").arg(i), QByteArray(1 << 20, char(shade + i))});
+            f.folders = {};
+            f.addFolder("photos", files);
+        };
+        photos('A');
+        QCOMPARE(f.run().copied, 40);
+        struct statvfs room {};
+        QCOMPARE(::statvfs(QFile::encodeName(f.mnt).constData(), &room), 0);
+        QFile filler(f.mnt + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray chunk(1 << 20, 'f');
+        for (qint64 left = qint64(room.f_bfree) * qint64(room.f_frsize) - (qint64(13) << 20);
+             left > 0; left -= chunk.size())
+            QVERIFY(filler.write(chunk.constData(), std::min<qint64>(left, chunk.size())) > 0);
+        filler.close();
+
+        photos('a');
+        const core::CopyTally t = f.run();
+        QCOMPARE(t.failed, 0);
+        QCOMPARE(t.copied, 40);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(f.onDisk(QStringLiteral("%1.jpg").arg(i)), QByteArray(1 << 20, char('a' + i)));
+        const QStringList left = TempDir::entries(f.mnt).filter(QRegularExpression("^~"));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     }
 
     // A read-only disk is said once, the rest counted on one line, as a full one is.
