@@ -248,12 +248,12 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     if (env.disks)
         env.disks->madeCopy(row.targetFolder);
     if (outcome.unchanged)
-        return CopyTally{0, 0, 1, {}, {}};
+        return CopyTally{0, 0, 1, {}, {}, {}};
     QString line = fileCopiedLine(source, env.stamp());
     if (!outcome.note.isEmpty())
         line += QLatin1String(": ") + outcome.note;
     logLine(env, line);
-    return CopyTally{1, 0, 0, {}, {}};
+    return CopyTally{1, 0, 0, {}, {}, {}};
 }
 
 } // namespace

@@ -145,6 +145,13 @@ inline const QString kDiskReadOnly = QStringLiteral("the disk is read-only");
 // The reason of the files of a destination whose writer a stopped run gave up waiting for.
 inline const QString kNoResponse = QStringLiteral("the destination did not respond");
 
+// How a walk left one destination entry it went through to the end: how many copies into it
+// were not made, and the reason most of them share.
+struct DestinationEnd {
+    qint64 failed = 0;
+    QString reason;
+};
+
 struct CopyTally {
     qint64 copied = 0;
     qint64 failed = 0;
@@ -152,6 +159,9 @@ struct CopyTally {
     // The first history line that could not be written, and why; empty when every line was.
     QString logProblem;
     Troubles troubles; // adds up to `failed`
+    // Each destination entry (as the plan names it) whose rows were all walked; one a stopped
+    // run left midway is not among them.
+    std::map<QString, DestinationEnd> destinations;
 
     CopyTally& operator+=(const CopyTally& other) {
         copied += other.copied;
@@ -166,6 +176,8 @@ struct CopyTally {
                 if (mine.example.isEmpty())
                     mine.example = trouble.example;
             }
+        for (const auto& [destination, end] : other.destinations)
+            destinations[destination] = end;
         return *this;
     }
 };

@@ -126,6 +126,19 @@ CopyEnv writerEnv(const std::shared_ptr<Walk>& walk, size_t me, const CopyEnv& e
     return mine;
 }
 
+// How the rows of one destination ended, from what they did.
+DestinationEnd endOf(const CopyTally& tally) {
+    DestinationEnd end{tally.failed, {}};
+    qint64 most = 0;
+    for (const auto& [folder, reasons] : tally.troubles)
+        for (const auto& [why, trouble] : reasons)
+            if (trouble.count > most) {
+                most = trouble.count;
+                end.reason = why;
+            }
+    return end;
+}
+
 // A writer: takes the next destination nobody has taken and copies its rows in plan order,
 // until none is left or the run stops.
 void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv mine,
@@ -154,14 +167,22 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
         // up this writer alone, and a disk pulled midway never turns into the folder beneath.
         mine.destination.reset();
         mine.destination = std::make_shared<DestinationFolder>(folder);
-        for (qsizetype source = 0; source < sources && !cancelled(mine.cancel.get()); ++source) {
+        CopyTally ofThis;
+        qsizetype source = 0;
+        for (; source < sources && !cancelled(mine.cancel.get()); ++source) {
             const qsizetype row = walk->plan.rowOf(source, destination);
             const CopyTally done = row < 0 ? CopyTally{} : walkRow(row, mine);
+            ofThis += done;
             std::lock_guard lock(walk->mutex);
             self.tally += done;
             self.nextSource = source + 1;
             if (row >= 0)
                 walk->progress.rowDone();
+        }
+        // One a stop cut short, even after its last row, is not told as finished.
+        if (source == sources && !cancelled(mine.cancel.get())) {
+            std::lock_guard lock(walk->mutex);
+            self.tally.destinations[walk->plan.destination(destination)] = endOf(ofThis);
         }
     }
 }
@@ -185,6 +206,7 @@ CopyTally notResponding(const CopyEnv& env, const CopyPlan& plan, const Writer& 
     const QString destination =
         withoutTrailingSeparators(PathFolderPart(NormalizePath(plan.target(first))));
     tally.troubles[destination][kNoResponse].count = tally.failed;
+    tally.destinations[plan.destination(writer.destination)] = {tally.failed, kNoResponse};
     logLine(env, QStringLiteral("... and %1 more not copied to %2 at %3: %4")
                      .arg(QString::number(tally.failed), escapeControls(destination), env.stamp(),
                           kNoResponse));

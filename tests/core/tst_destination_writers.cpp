@@ -114,6 +114,12 @@ private Q_SLOTS:
         QCOMPARE(tally.failed, 50); // each file the missing destination would have had
         QCOMPARE(tally.troubles.size(), size_t(1));
         QCOMPARE(tally.troubles.begin()->first, f.tmp.path("gone"));
+        // Each destination's own end, by its entry.
+        QCOMPARE(tally.destinations.size(), size_t(2));
+        QCOMPARE(tally.destinations[f.tmp.path("gone") + "/"].failed, 50);
+        QCOMPARE(tally.destinations[f.tmp.path("gone") + "/"].reason,
+                 core::reason::kDestinationMissing);
+        QCOMPARE(tally.destinations[good + "/"].failed, 0);
     }
 
     // With two sources of the same names and three destinations, each destination's copies
@@ -177,7 +183,7 @@ private Q_SLOTS:
                 if (plan.destinationOf(row) == 0)
                     gate.wait();
                 ++walked;
-                return core::CopyTally{1, 0, 0, {}, {}};
+                return core::CopyTally{1, 0, 0, {}, {}, {}};
             });
         });
         const bool othersDone =
@@ -227,7 +233,7 @@ private Q_SLOTS:
                         return core::CopyTally{};
                     }
                     ++walked;
-                    return core::CopyTally{1, 0, 0, {}, {}};
+                    return core::CopyTally{1, 0, 0, {}, {}, {}};
                 });
             returned = true;
         });
@@ -247,6 +253,11 @@ private Q_SLOTS:
         QCOMPARE(lines[0], "... and 2 more not copied to " + destinations[1] + " at " +
                                f.env.stamp() + ": the destination did not respond");
         QCOMPARE(told.load(), 0);
+        QCOMPARE(tally.destinations.size(), size_t(3));
+        QCOMPARE(tally.destinations[destinations[0] + "/"].failed, 0);
+        QCOMPARE(tally.destinations[destinations[1] + "/"].failed, 2);
+        QCOMPARE(tally.destinations[destinations[1] + "/"].reason, core::kNoResponse);
+        QCOMPARE(tally.destinations[destinations[2] + "/"].failed, 0);
     }
 
     // One destination inside another: a folder entry's file in the inner one lands where
@@ -316,7 +327,12 @@ private Q_SLOTS:
             QCOMPARE(TempDir::entries(d).filter(QRegularExpression("^~")), QStringList());
             for (const QString& name : TempDir::entries(d))
                 QCOMPARE(QFile(d + "/" + name).size(), qint64(64 << 10));
+            // A destination the stop cut short is never told as one that went well.
+            const auto end = tally.destinations.find(d + "/");
+            if (end != tally.destinations.end() && end->second.failed == 0)
+                QCOMPARE(TempDir::entries(d).size(), 200);
         }
+        QVERIFY(tally.destinations.size() < 3);
     }
 };
 
