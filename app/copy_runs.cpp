@@ -242,7 +242,7 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
     const QDateTime started = platform_.clock.now();
     w_.status.autoRunBegan(QStringLiteral("Copy is running in background..."));
     const bool emptyPlan = plan ? plan->isEmpty() : w_.plan().isEmpty();
-    auto finish = [this, emptyPlan, started,
+    auto finish = [this, emptyPlan, started, plan,
                    after = std::move(after)](const core::CopyTally& tally, bool stopped,
                                              const QList<core::DiskRefusal>& otherDisks) {
         QString complete =
@@ -256,6 +256,7 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
         end.started = started;
         end.ended = platform_.clock.now();
         end.emptyPlan = emptyPlan;
+        end.wholePlan = plan == nullptr;
         end.tally = tally;
         end.otherDisks = otherDisks;
         if (!emptyPlan)

@@ -84,6 +84,7 @@ public:
         bool quiet = false;     // a manual run that showed no message
         bool stopped = false;   // the user stopped its walk
         bool emptyPlan = false; // there was nothing to copy
+        bool wholePlan = true;  // of every destination, not of some (copyInBackground)
         QDateTime started;
         QDateTime ended;
         core::CopyTally tally;

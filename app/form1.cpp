@@ -189,7 +189,8 @@ void Form1::makeStatusLine() {
 
 void Form1::makeCopyOnConnect() {
     schedule::CopyOnConnect::Wiring w{
-        store_, [this](const core::AppError& e) { reportError(e); },
+        store_,
+        [this](const core::AppError& e) { reportError(e); },
         [this] {
             QStringList folders;
             for (const core::PaneEntry& e : lists_->destinations().pane().entries)
@@ -205,8 +206,9 @@ void Form1::makeCopyOnConnect() {
             return copyRuns_->copyInBackground(
                 plan, [done](const CopyRuns::RunEnd& end) { done(end.tally, end.stopped); });
         },
-        [this](const QString& text) {
-            tray_->ShowNotice(text, core::kProductName);
+        [this](const QString& text) { tray_->ShowNotice(text, core::kProductName); },
+        [this](const QString& destination) {
+            return lastRun_->behindLines(destination);
         }};
     copyOnConnect_ = new schedule::CopyOnConnect(this, std::move(w));
 }

@@ -59,6 +59,10 @@ void LastRunLine::refresh() {
                                     : core::kProductName + QLatin1Char('\n') + text);
 }
 
+QStringList LastRunLine::behindLines(const QString& except) const {
+    return file_.read().behindLines(clock_.now(), except);
+}
+
 void LastRunLine::runBegan(store::RunRecord::How how, const QDateTime& started) {
     written(file_.beginRun(how, started, hold_));
 }
@@ -69,9 +73,9 @@ void LastRunLine::runEnded(const store::RunRecord& run) {
 }
 
 void LastRunLine::recordRun(const CopyRuns::RunEnd& end) {
-    runEnded(store::RunRecord::ofRun(end.automatic ? store::RunRecord::How::Automatic
-                                                   : store::RunRecord::How::Window,
-                                     end.started, end.ended, end.tally, end.stopped));
+    runEnded(store::RunRecord::ofRun(
+        end.automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window,
+        end.started, end.ended, end.tally, end.stopped, end.wholePlan));
 }
 
 void LastRunLine::recordStoppedRun(const std::optional<CopyRuns::RunEnd>& end) {

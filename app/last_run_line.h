@@ -37,6 +37,8 @@ public:
 
     // Shows the record as it stands (it may have been written by a command-line run too).
     void refresh();
+    // The recorded destinations but `except` whose last copy failed, none having gone well since.
+    QStringList behindLines(const QString& except) const;
 
     // Who hears that the record could not be written: once, until a write works again.
     void setTell(std::function<void(const QString&)> tell) { tell_ = std::move(tell); }

@@ -122,7 +122,8 @@ void CopyOnConnect::copyWaiting() {
         }
         const bool started =
             w_.copyInto(folder, [this, folder](const core::CopyTally& tally, bool stopped) {
-                w_.notice(noticeText(folder, tally, stopped));
+                w_.notice(noticeText(folder, tally, stopped,
+                                     w_.othersBehind ? w_.othersBehind(folder) : QStringList()));
                 if (!waiting_.isEmpty())
                     settle_->start();
             });
@@ -135,7 +136,11 @@ void CopyOnConnect::copyWaiting() {
 }
 
 QString CopyOnConnect::noticeText(const QString& destination, const core::CopyTally& tally,
-                                  bool stopped) {
+                                  bool stopped, const QStringList& othersBehind) {
+    // One notice replaces the other: this one must not hide another destination's failure.
+    if (!othersBehind.isEmpty())
+        return noticeText(destination, tally, stopped) +
+               QStringLiteral("\nStill not backed up:\n") + othersBehind.join(QLatin1Char('\n'));
     const QLocale locale;
     const QString folder = core::destinationKey(destination);
     if (stopped)

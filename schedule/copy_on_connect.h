@@ -36,6 +36,9 @@ public:
         // another copy runs.
         std::function<bool(const QString& destination, Done done)> copyInto;
         std::function<void(const QString& text)> notice;
+        // The other destinations whose last copy failed, none having gone well since: a line
+        // each, which the notice of a copy into `destination` keeps in sight.
+        std::function<QStringList(const QString& destination)> othersBehind;
     };
 
     CopyOnConnect(QWidget* parent, Wiring wiring);
@@ -55,9 +58,9 @@ public:
     // lies on one of its own disks.
     void setProbe(std::function<bool(const QString& folder)> probe);
 
-    // The notice after a copy into `destination`.
+    // The notice after a copy into `destination`; `othersBehind` as Wiring's gives them.
     static QString noticeText(const QString& destination, const core::CopyTally& tally,
-                              bool stopped);
+                              bool stopped, const QStringList& othersBehind = {});
 
 private:
     struct Inbox;

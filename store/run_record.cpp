@@ -1,5 +1,7 @@
 #include "store/run_record.h"
 
+#include "core/history_log.h"
+
 #include <QHash>
 #include <QLocale>
 
@@ -47,6 +49,41 @@ bool sameSecond(const QDateTime& a, const QDateTime& b) {
     return a.isValid() && b.isValid() && a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
 }
 
+// "today 09:00", "yesterday 17:45", or the date and the time, as of `now`.
+QString dayAndTime(const QDateTime& t, const QDateTime& now) {
+    const QLocale locale;
+    const QDateTime local = t.toLocalTime();
+    const qint64 days = local.date().daysTo(now.date());
+    const QString day = days == 0   ? QStringLiteral("today")
+                        : days == 1 ? QStringLiteral("yesterday")
+                                    : locale.toString(local.date(), QLocale::ShortFormat);
+    return day + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+// "today 07:20", "yesterday 07:20", "3 days ago", as of `now`.
+QString ago(const QDateTime& t, const QDateTime& now) {
+    const qint64 days = t.toLocalTime().date().daysTo(now.date());
+    if (days < 2)
+        return dayAndTime(t, now);
+    return QStringLiteral("%1 days ago").arg(QLocale().toString(days));
+}
+
+// A destination's text in a record line: '%' and line ends escaped, so that any path keeps to
+// its line and reads back as it was.
+QString escapedPath(const QString& path) {
+    QString out = path;
+    return out.replace(QLatin1Char('%'), QLatin1String("%25"))
+        .replace(QLatin1Char('\n'), QLatin1String("%0A"))
+        .replace(QLatin1Char('\r'), QLatin1String("%0D"));
+}
+
+QString unescapedPath(const QString& text) {
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+}
+
+// Destinations behind that the short text names; the rest are counted.
+constexpr qsizetype kBehindNamed = 3;
+
 QString counts(const RunRecord& r, bool troubleFirst) {
     const QLocale locale;
     const QString copied = QStringLiteral("%1 copied").arg(locale.toString(r.copied));
@@ -72,6 +109,7 @@ public:
     QString problem;
 
     bool has(const char* key) const { return values_.contains(key); }
+    bool has(const QByteArray& key) const { return values_.contains(key); }
 
     QString text(const char* key) {
         const auto at = values_.constFind(key);
@@ -146,6 +184,27 @@ std::optional<QHash<QByteArray, QString>> fieldsOf(const QByteArray& text, QStri
     return values;
 }
 
+// The destinations runs went through, where the record has them (records of earlier versions
+// do not): their count, then for each its text and its last good and failed runs.
+void readDestinations(Fields& in, RunRecord& r) {
+    if (!in.has("destinations"))
+        return;
+    const qint64 count = in.count("destinations", std::numeric_limits<int>::max());
+    for (qint64 i = 1; i <= count && in.problem.isEmpty(); ++i) {
+        const QByteArray key = "destination" + QByteArray::number(i);
+        const QString path = unescapedPath(in.text(key.constData()));
+        RunRecord::Destination d;
+        d.lastGood = in.moment((key + "LastGood").constData());
+        d.failed = in.moment((key + "Failed").constData());
+        d.why = in.text((key + "Why").constData());
+        if (path.isEmpty() || r.destinations.count(path) > 0)
+            in.fail(QStringLiteral("its %1 is empty or named twice").arg(QLatin1String(key)));
+        else if (!d.lastGood.isValid() && !d.failed.isValid())
+            in.fail(QStringLiteral("its %1 has no run").arg(QLatin1String(key)));
+        r.destinations[path] = d;
+    }
+}
+
 // The last run that ended, the run under way, and what the schedule keeps, from `in`.
 void readFields(Fields& in, RunRecord& r) {
     r.started = in.moment("started");
@@ -159,6 +218,7 @@ void readFields(Fields& in, RunRecord& r) {
     r.missedDue = in.moment("missedDue");
     r.missedCount = int(in.count("missedCount", std::numeric_limits<int>::max()));
     r.timerSeen = in.moment("timerSeen");
+    readDestinations(in, r);
     if (r.started.isValid() != r.ended.isValid())
         in.fail(r.started.isValid() ? QStringLiteral("its run has no end")
                                     : QStringLiteral("it has an end without a run"));
@@ -177,12 +237,32 @@ void readFields(Fields& in, RunRecord& r) {
 int RunRecord::statusCode() const {
     if (!unreadable.isEmpty() || runDidNotFinish())
         return 1;
-    if (!hasRun() && !missedDue.isValid())
+    const bool behind = std::any_of(destinations.begin(), destinations.end(),
+                                    [](const auto& d) { return d.second.behind(); });
+    if (!hasRun() && !missedDue.isValid() && !behind)
         return 3;
-    return wentWell() && !missedDue.isValid() ? 0 : 1;
+    return wentWell() && !missedDue.isValid() && !behind ? 0 : 1;
 }
 
-QString RunRecord::statusText() const {
+QStringList RunRecord::behindLines(const QDateTime& now, const QString& except) const {
+    QStringList lines;
+    for (const auto& [path, d] : destinations) {
+        if (!d.behind() || path == except)
+            continue;
+        QString line =
+            QStringLiteral("%1: %2; failed %3")
+                .arg(core::escapeControls(path),
+                     d.lastGood.isValid() ? QStringLiteral("last copied ") + ago(d.lastGood, now)
+                                          : QStringLiteral("never copied"),
+                     dayAndTime(d.failed, now));
+        if (!d.why.isEmpty())
+            line += QLatin1String(": ") + core::escapeControls(d.why);
+        lines << line;
+    }
+    return lines;
+}
+
+QString RunRecord::statusText(const QDateTime& now) const {
     if (!unreadable.isEmpty())
         return QStringLiteral("The record of the last run cannot be read: %1%2")
             .arg(unreadable,
@@ -208,6 +288,8 @@ QString RunRecord::statusText() const {
         lines << (runningSince.isValid() ? QStringLiteral("No copy run before it is recorded.")
                                          : QStringLiteral("No copy run is recorded."));
     }
+    for (const QString& behind : behindLines(now))
+        lines << QStringLiteral("Behind: ") + behind;
     if (missedDue.isValid())
         lines << QStringLiteral("Missed: the scheduled copy due %1 did not run%2, and no copy "
                                 "has gone well since.")
@@ -220,14 +302,8 @@ QString RunRecord::statusText() const {
 QString RunRecord::shortText(const QDateTime& now) const {
     if (!unreadable.isEmpty())
         return QStringLiteral("The record of the last run cannot be read");
-    const QLocale locale;
-    auto when = [&](const QDateTime& t) {
-        const QDateTime local = t.toLocalTime();
-        const qint64 days = local.date().daysTo(now.date());
-        const QString day = days == 0   ? QStringLiteral("today")
-                            : days == 1 ? QStringLiteral("yesterday")
-                                        : locale.toString(local.date(), QLocale::ShortFormat);
-        return day + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat);
+    auto when = [&now](const QDateTime& t) {
+        return dayAndTime(t, now);
     };
     QStringList lines;
     if (runDidNotFinish())
@@ -236,6 +312,17 @@ QString RunRecord::shortText(const QDateTime& now) const {
         lines << QStringLiteral("Copying since %1").arg(when(runningSince));
     if (missedDue.isValid())
         lines << QStringLiteral("Missed: the copy due %1").arg(when(missedDue));
+    // Where the last run went well, the destinations an earlier one failed in, which it did
+    // not copy to: a few by name, as a long list would bury the rest.
+    qsizetype behind = 0;
+    for (const auto& [path, d] : destinations) {
+        if (wentWell() && d.behind() && ++behind <= kBehindNamed)
+            lines << QStringLiteral("Behind: %1, failed %2")
+                         .arg(core::escapeControls(path), when(d.failed));
+    }
+    if (behind > kBehindNamed)
+        lines << QStringLiteral("Behind: %1 more destinations")
+                     .arg(QLocale().toString(behind - kBehindNamed));
     if (hasRun()) {
         QString line = QStringLiteral("Last copy: %1, %2").arg(when(started), counts(*this, true));
         if (stopped)
@@ -248,8 +335,18 @@ QString RunRecord::shortText(const QDateTime& now) const {
 }
 
 RunRecord RunRecord::ofRun(How how, const QDateTime& started, const QDateTime& ended,
-                           const core::CopyTally& tally, bool stopped) {
+                           const core::CopyTally& tally, bool stopped, bool wholePlan) {
     RunRecord run;
+    run.wholePlan = wholePlan;
+    for (const auto& [path, end] : tally.destinations) {
+        Destination& d = run.destinations[path];
+        if (end.failed == 0) {
+            d.lastGood = started;
+        } else {
+            d.failed = started;
+            d.why = end.reason;
+        }
+    }
     run.how = how;
     run.started = started;
     run.ended = ended;
@@ -276,6 +373,19 @@ void RunRecord::recordRun(const RunRecord& run) {
     notCopied = run.notCopied;
     stopped = run.stopped;
     logProblem = run.logProblem;
+    // A whole run that went through names every destination still in the lists.
+    if (run.wholePlan && !run.stopped)
+        std::erase_if(destinations,
+                      [&run](const auto& d) { return run.destinations.count(d.first) == 0; });
+    for (const auto& [path, d] : run.destinations) {
+        Destination& mine = destinations[path];
+        if (d.behind()) {
+            mine.failed = d.failed;
+            mine.why = d.why;
+        } else {
+            mine = Destination{d.lastGood, {}, {}};
+        }
+    }
     if (wentWell()) {
         missedDue = {};
         missedCount = 0;
@@ -309,6 +419,17 @@ QByteArray RunRecord::toText() const {
     put("runningHow", runningSince.isValid() ? howText(runningHow) : QString());
     put("missedDue", stamp(missedDue));
     put("missedCount", QString::number(missedCount));
+    if (!destinations.empty()) {
+        put("destinations", QString::number(destinations.size()));
+        int i = 0;
+        for (const auto& [path, d] : destinations) {
+            const QByteArray key = "destination" + QByteArray::number(++i);
+            put(key.constData(), escapedPath(path));
+            put((key + "LastGood").constData(), stamp(d.lastGood));
+            put((key + "Failed").constData(), stamp(d.failed));
+            put((key + "Why").constData(), d.why);
+        }
+    }
     put("timerSeen", stamp(timerSeen));
     return out;
 }

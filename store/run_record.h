@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <map>
 
 namespace store {
 
@@ -17,6 +19,16 @@ namespace store {
 // ran (to notice copies missed while the program was not running).
 struct RunRecord {
     enum class How { Window, Automatic, CommandLine };
+
+    // One destination entry as the runs into it have left it.
+    struct Destination {
+        QDateTime lastGood; // the start of the last run that made every copy into it
+        // The start of the last run that did not, when no run has since (invalid: none), and
+        // the reason most of its copies not made shared.
+        QDateTime failed;
+        QString why;
+        bool behind() const { return failed.isValid(); }
+    };
 
     // The last run that ended.
     QDateTime started; // invalid: no run recorded
@@ -32,6 +44,12 @@ struct RunRecord {
     QDateTime runningSince;
     How runningHow = How::Window;
     bool runningAlive = false;
+    // Every destination entry runs went through to the end, by its text in the list. A run of
+    // some destinations (a copy on connect) leaves the others as they were.
+    std::map<QString, Destination> destinations;
+    // Of a run's own record (not stored): whether it was a run of every destination entry, so
+    // that entries it did not meet are no longer in the lists.
+    bool wholePlan = true;
     QDateTime missedDue; // the latest missed copy since the last run that went well
     int missedCount = 0;
     QDateTime timerSeen;
@@ -47,12 +65,17 @@ struct RunRecord {
     }
     // A run began and its process ended before the run did (killed, crashed, a power cut).
     bool runDidNotFinish() const { return runningSince.isValid() && !runningAlive; }
-    // Exit code of --status: 0 the last run went well and no copy was missed since, 1 it did
-    // not, one was, a later run did not finish or the record cannot be read, 3 nothing
-    // recorded. A run still under way leaves the code to the run before it.
+    // Exit code of --status: 0 the last run went well, no copy was missed since and no
+    // destination is behind, 1 it did not, one was, one is, a later run did not finish or the
+    // record cannot be read, 3 nothing recorded. A run still under way leaves the code to the
+    // run before it.
     int statusCode() const;
-    // A few plain lines for --status.
-    QString statusText() const;
+    // A few plain lines for --status, days counted up to `now`.
+    QString statusText(const QDateTime& now = QDateTime::currentDateTime()) const;
+    // Each destination whose last run did not make every copy, none having since: "/srv/share:
+    // last copied 3 days ago; failed today 09:00: destination folder missing".
+    // `except` names a destination left out.
+    QStringList behindLines(const QDateTime& now, const QString& except = {}) const;
     // For the tray tooltip and the window: "Last copy: today 07:20, 16 copied, 0 not copied";
     // a run that went wrong or a missed copy comes first. Empty with nothing recorded.
     QString shortText(const QDateTime& now) const;
@@ -63,9 +86,10 @@ struct RunRecord {
     // the missed copies. It is no longer under way, unless another run began after it.
     void recordRun(const RunRecord& run);
 
-    // A run's record from what its walk did: its counts, whether it was stopped, lost lines.
+    // A run's record from what its walk did: its counts, whether it was stopped, lost lines,
+    // and how each destination it finished came out; `wholePlan` as the field says.
     static RunRecord ofRun(How how, const QDateTime& started, const QDateTime& ended,
-                           const core::CopyTally& tally, bool stopped);
+                           const core::CopyTally& tally, bool stopped, bool wholePlan = true);
 
     // The stored form: a "key=value" line for each field.
     QByteArray toText() const;

@@ -29,6 +29,7 @@ struct Fixture {
     platform::FakeSettings settings;
     QStringList copies;
     QStringList notices;
+    QStringList behind; // the other destinations' lines, as the run record would give them
     schedule::CopyOnConnect connect{
         &window,
         {settings, [](const core::AppError&) {},
@@ -42,8 +43,9 @@ struct Fixture {
              done(tally, false);
              return true;
          },
-         [this](const QString& text) {
-             notices << text;
+         [this](const QString& text) { notices << text; },
+         [this](const QString&) {
+             return behind;
          }}};
 
     ~Fixture() {
@@ -96,17 +98,28 @@ private Q_SLOTS:
         Fixture::settle();
         QCOMPARE(f.copies.size(), 1);
 
+        // Another destination's failure stays in sight behind the news of this copy.
+        f.behind = QStringList{"/srv/share: never copied; failed today 09:00: destination "
+                               "folder missing"};
+        QVERIFY(f.unmount());
+        Fixture::settle();
+        QVERIFY(f.mount("stick"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.notices.size(), 2, 10000);
+        QVERIFY2(
+            f.notices[1].endsWith("The disk can be removed.\nStill not backed up:\n" + f.behind[0]),
+            qPrintable(f.notices[1]));
+
         QVERIFY(f.unmount());
         QVERIFY(f.mount("stranger"));
         Fixture::settle();
-        QCOMPARE(f.copies.size(), 1);
+        QCOMPARE(f.copies.size(), 2);
 
         QVERIFY(f.unmount());
         f.connect.box()->setChecked(false);
         Fixture::settle();
         QVERIFY(f.mount("stick"));
         Fixture::settle();
-        QCOMPARE(f.copies.size(), 1);
+        QCOMPARE(f.copies.size(), 2);
         QCOMPARE(f.settings.ReadSetting(store::key::kCopyOnConnect), QStringLiteral("Off"));
     }
 

@@ -130,6 +130,24 @@ private Q_SLOTS:
         QTest::newRow("line ends of another system")
             << QByteArray(kWrittenBefore).replace("\n", "\r\n") << -1;
         QTest::newRow("empty") << QByteArray() << -1;
+        const QByteArray share = "destinations=1\ndestination1=/srv/share/\n";
+        QTest::newRow("a destination behind")
+            << kWrittenBefore + share +
+                   "destination1LastGood=\ndestination1Failed=2021-09-01T07:20:00+02:00\n"
+                   "destination1Why=destination folder missing\n"
+            << 1;
+        QTest::newRow("a destination up to date")
+            << kWrittenBefore + share +
+                   "destination1LastGood=2021-09-01T07:20:00+02:00\ndestination1Failed=\n"
+                   "destination1Why=\n"
+            << 0;
+        QTest::newRow("a destination without its runs") << kWrittenBefore + share << -1;
+        QTest::newRow("a destination with no run")
+            << kWrittenBefore + share +
+                   "destination1LastGood=\ndestination1Failed=\n"
+                   "destination1Why=\n"
+            << -1;
+        QTest::newRow("destinations not a count") << kWrittenBefore + "destinations=one\n" << -1;
         QTest::newRow("a run under way without its way")
             << kWrittenBefore + "running=2021-09-01T08:00:00+02:00\n"
             << -1;
@@ -166,12 +184,65 @@ private Q_SLOTS:
         r.missedDue = QDateTime(QDate(2021, 9, 2), QTime(2, 30));
         r.missedCount = 2;
         r.beginRun(RunRecord::How::Automatic, QDateTime(QDate(2021, 9, 3), QTime(10, 2)));
+        r.destinations["/media/100%\nfull/"] = {{}, r.started, "no space\nleft"};
+        r.destinations["/srv/share/"] = {r.started, {}, {}};
         const RunRecord back = RunRecord::fromText(r.toText());
         QVERIFY2(back.unreadable.isEmpty(), qPrintable(back.unreadable));
         QCOMPARE(back.toText(), r.toText());
         QCOMPARE(back.logProblem, "disk full second line");
         QCOMPARE(back.runningSince, r.runningSince);
         QCOMPARE(back.runningHow, RunRecord::How::Automatic);
+        QCOMPARE(back.destinations.size(), size_t(2));
+        QCOMPARE(back.destinations.at("/media/100%\nfull/").failed, r.started);
+        QCOMPARE(back.destinations.at("/srv/share/").lastGood, r.started);
+    }
+
+    // Each destination keeps its own last good copy: a run of one destination (a copy on
+    // connect) never makes the record well while another's last run failed; that one is
+    // named with its last good copy, until a run of it goes well. A whole run forgets the
+    // destinations no longer in the lists.
+    void destinationsBehind() {
+        const RunRecordFile file(recordPath());
+        const QString share = "/srv/share/";
+        const QString stick = "/media/user/STICK/";
+        const QDate day(2021, 9, 1);
+        const auto run = [&](int days, int hour, std::map<QString, core::DestinationEnd> ends,
+                             bool whole) {
+            core::CopyTally tally;
+            tally.destinations = std::move(ends);
+            for (const auto& [path, end] : tally.destinations)
+                tally.failed += end.failed;
+            const QDateTime at(day.addDays(days), QTime(hour, 0));
+            return file.recordRun(RunRecord::ofRun(RunRecord::How::Automatic, at, at.addSecs(60),
+                                                   tally, false, whole));
+        };
+        const QDateTime now(day.addDays(3), QTime(11, 0));
+        QCOMPARE(run(0, 9, {{share, {}}, {stick, {}}, {"/old/", {}}}, true), QString());
+        QCOMPARE(file.read().statusCode(), 0);
+        QCOMPARE(run(3, 9, {{share, {14, "destination folder missing"}}, {stick, {7, "x"}}}, true),
+                 QString());
+        QCOMPARE(run(3, 10, {{stick, {}}}, false), QString());
+        RunRecord r = file.read();
+        QVERIFY(r.wentWell());
+        QCOMPARE(r.statusCode(), 1);
+        const QString line = "/srv/share/: last copied 3 days ago; failed today " +
+                             QLocale().toString(QTime(9, 0), QLocale::ShortFormat) +
+                             ": destination folder missing";
+        QCOMPARE(r.behindLines(now), QStringList{line});
+        QVERIFY2(r.statusText(now).contains("\nBehind: " + line), qPrintable(r.statusText(now)));
+        QVERIFY2(r.shortText(now).startsWith("Behind: /srv/share/, failed today "),
+                 qPrintable(r.shortText(now)));
+        QCOMPARE(r.behindLines(now, share), QStringList());
+        QCOMPARE(r.destinations.count("/old/"), size_t(0));
+
+        // The stick fails on its own: both behind, the stick never copied since its failure.
+        QCOMPARE(run(3, 10, {{stick, {2, "the disk is full"}}}, false), QString());
+        QCOMPARE(file.read().behindLines(now).size(), 2);
+        QCOMPARE(run(3, 11, {{share, {}}, {stick, {}}}, true), QString());
+        r = file.read();
+        QCOMPARE(r.statusCode(), 0);
+        QCOMPARE(r.behindLines(now), QStringList());
+        QCOMPARE(r.destinations.size(), size_t(2));
     }
 
     // Misses the clock was set over and back again are taken back: a good record stays good,
