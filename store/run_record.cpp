@@ -1,6 +1,7 @@
 #include "store/run_record.h"
 
 #include "core/history_log.h"
+#include "platform/process_mark.h"
 
 #include <QHash>
 #include <QLocale>
@@ -230,6 +231,12 @@ void readFields(Fields& in, RunRecord& r) {
         else if (!in.text("runningHow").isEmpty())
             in.fail(QStringLiteral("its runningHow has no running"));
     }
+    if (in.has("runningProcess")) {
+        r.runningProcess = in.text("runningProcess");
+        if (!r.runningProcess.isEmpty() &&
+            (!r.runningSince.isValid() || !platform::isProcessMark(r.runningProcess)))
+            in.fail(QStringLiteral("its runningProcess is no process of a run under way"));
+    }
 }
 
 } // namespace
@@ -358,9 +365,10 @@ RunRecord RunRecord::ofRun(How how, const QDateTime& started, const QDateTime& e
     return run;
 }
 
-void RunRecord::beginRun(How way, const QDateTime& when) {
+void RunRecord::beginRun(How way, const QDateTime& when, const QString& process) {
     runningSince = when;
     runningHow = way;
+    runningProcess = process;
     runningAlive = true;
 }
 
@@ -393,6 +401,7 @@ void RunRecord::recordRun(const RunRecord& run) {
     // A run that began after this one is still under way, or was cut short: it stays.
     if (sameSecond(runningSince, run.started) && runningHow == run.how) {
         runningSince = {};
+        runningProcess.clear();
         runningAlive = false;
     }
 }
@@ -417,6 +426,7 @@ QByteArray RunRecord::toText() const {
     // Before the last line: a record cut off at a line's end still lacks a field it must have.
     put("running", stamp(runningSince));
     put("runningHow", runningSince.isValid() ? howText(runningHow) : QString());
+    put("runningProcess", runningSince.isValid() ? runningProcess : QString());
     put("missedDue", stamp(missedDue));
     put("missedCount", QString::number(missedCount));
     if (!destinations.empty()) {

@@ -43,6 +43,8 @@ struct RunRecord {
     // not stored but found out when the record is read (RunRecordFile::read).
     QDateTime runningSince;
     How runningHow = How::Window;
+    // Its process (platform::thisProcessMark()), for where no lock can show it alive.
+    QString runningProcess;
     bool runningAlive = false;
     // Every destination entry runs went through to the end, by its text in the list. A run of
     // some destinations (a copy on connect) leaves the others as they were.
@@ -80,8 +82,9 @@ struct RunRecord {
     // a run that went wrong or a missed copy comes first. Empty with nothing recorded.
     QString shortText(const QDateTime& now) const;
 
-    // A run has begun: it is the one under way (the last ended run stays).
-    void beginRun(How way, const QDateTime& when);
+    // A run has begun in the process `process` marks: it is the one under way (the last ended
+    // run stays).
+    void beginRun(How way, const QDateTime& when, const QString& process = {});
     // A run has ended: it takes the place of the one before, and one that went well settles
     // the missed copies. It is no longer under way, unless another run began after it.
     void recordRun(const RunRecord& run);
@@ -100,7 +103,9 @@ struct RunRecord {
 
 // What a copy run holds from its start to its end: a shared lock (flock) on a file beside the
 // record, which the system lets go however the process ends (a crash, SIGKILL, the OOM killer,
-// a power cut). While a run holds one, the run the record calls running is alive.
+// a power cut). While a run holds one, the run the record calls running is alive. Where the
+// record's file system has no locks (NFS without its lock service), the run's process, marked
+// in the record, is looked for instead.
 class RunHold {
 public:
     RunHold() = default;

@@ -1,5 +1,6 @@
 #include "core/file_system.h"
 #include "core/state_folder.h"
+#include "platform/process_mark.h"
 #include "store/run_record.h"
 
 #include <QDir>
@@ -23,8 +24,14 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kFileName = QStringLiteral("Replicanto-last-run");
-// A record takes a few hundred bytes; anything much larger is no record of ours.
-constexpr qint64 kLargest = qint64(64) * 1024;
+// A record takes a few hundred bytes, and some two hundred more for each destination; anything
+// much larger is no record of ours.
+constexpr qint64 kLargest = qint64(64) << 20;
+
+// What flock answers where the file system keeps no locks.
+bool noLocksHere(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
 
 QString written(const QString& path, const QString& why) {
     return QStringLiteral("The run record %1 could not be written: %2").arg(path, why);
@@ -162,9 +169,10 @@ QString replaceFile(int folder, const QByteArray& name, const QByteArray& bytes)
 }
 
 // Opens the file `name` in `folder` (made when missing) and takes a shared lock on it: the
-// descriptor, or -1 with the reason in *problem. Something else in its place (another user's
-// file, a link, a pipe) is first replaced by a file of our own, as the record is.
-int takeHold(int folder, const QByteArray& name, QString* problem) {
+// descriptor, or -1 with the reason in *problem (and flock's errno value in *lockError, where
+// that failed). Something else in its place (another user's file, a link, a pipe) is first
+// replaced by a file of our own, as the record is.
+int takeHold(int folder, const QByteArray& name, QString* problem, int* lockError) {
     int fd = openOwnFile(folder, name, O_RDWR | O_CREAT, problem);
     if (fd < 0 && !problem->isEmpty() && replaceFile(folder, name, {}).isEmpty()) {
         problem->clear();
@@ -178,6 +186,7 @@ int takeHold(int folder, const QByteArray& name, QString* problem) {
     if (const int error = lockWithin(fd, LOCK_SH, 2000ms); error != 0) {
         ::close(fd);
         *problem = core::systemMessage(error);
+        *lockError = error;
         return -1;
     }
     return fd;
@@ -232,7 +241,9 @@ void RunRecordFile::lookIntoRunning(int folder, RunRecord& record) const {
     if (fd < 0)
         return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        record.runningAlive = errno == EWOULDBLOCK;
+        const int error = errno;
+        record.runningAlive = error == EWOULDBLOCK ||
+                              (noLocksHere(error) && platform::processAlive(record.runningProcess));
     } else {
         // No run holds it, and none can begin while this does: the record as it is now tells
         // whether the run ended meanwhile or was cut short.
@@ -265,17 +276,21 @@ QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change)
 QString RunRecordFile::beginRun(RunRecord::How how, const QDateTime& started, RunHold& hold) const {
     hold.release();
     QString problem;
+    int lockError = 0;
     if (const int folder = openFolder(QFileInfo(path_).absolutePath(), true, &problem);
         folder >= 0) {
-        hold.fd_ = takeHold(folder, QFile::encodeName(QFileInfo(holdPath()).fileName()), &problem);
+        hold.fd_ = takeHold(folder, QFile::encodeName(QFileInfo(holdPath()).fileName()), &problem,
+                            &lockError);
         ::close(folder);
     }
+    // Without locks here, the process marked in the record shows the run alive.
+    const QString process = platform::thisProcessMark();
     QStringList problems;
-    if (!hold.isHeld())
+    if (!hold.isHeld() && !(noLocksHere(lockError) && !process.isEmpty()))
         problems << QStringLiteral("The lock %1 that shows this run is alive could not be "
                                    "taken: %2")
                         .arg(holdPath(), problem);
-    if (const QString notWritten = update([&](RunRecord& r) { r.beginRun(how, started); });
+    if (const QString notWritten = update([&](RunRecord& r) { r.beginRun(how, started, process); });
         !notWritten.isEmpty())
         problems << notWritten;
     return problems.join(QLatin1Char('\n'));

@@ -8,7 +8,13 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstddef>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using store::RunRecord;
@@ -68,8 +74,42 @@ int beginRun(const QStringList& args) {
     return 0;
 }
 
-const testing::ChildWork kChildWorks[] = {
-    {"read-record", readRecord}, {"write-record", writeRecord}, {"begin-run", beginRun}};
+// Makes every flock of this process fail with ENOLCK from now on, as on a file system that
+// keeps no locks (NFS without its lock service).
+bool withoutLocks() {
+    const auto code = [](int c) {
+        return static_cast<__u16>(c);
+    };
+    sock_filter filter[] = {
+        {code(BPF_LD | BPF_W | BPF_ABS), 0, 0, offsetof(seccomp_data, nr)},
+        {code(BPF_JMP | BPF_JEQ | BPF_K), 0, 1, __NR_flock},
+        {code(BPF_RET | BPF_K), 0, 0, SECCOMP_RET_ERRNO | ENOLCK},
+        {code(BPF_RET | BPF_K), 0, 0, SECCOMP_RET_ALLOW},
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A child work: beginRun without locks.
+int beginRunWithoutLocks(const QStringList& args) {
+    return withoutLocks() ? beginRun(args) : 2;
+}
+
+// A child work: reads the record args[0] without locks; 0 a run under way and alive, 1 one that
+// did not finish, 2 anything else.
+int readRunWithoutLocks(const QStringList& args) {
+    if (!withoutLocks())
+        return 3;
+    const RunRecord r = RunRecordFile(args[0]).read();
+    return r.runningAlive ? 0 : r.runDidNotFinish() ? 1 : 2;
+}
+
+const testing::ChildWork kChildWorks[] = {{"read-record", readRecord},
+                                          {"write-record", writeRecord},
+                                          {"begin-run", beginRun},
+                                          {"begin-run-without-locks", beginRunWithoutLocks},
+                                          {"read-run-without-locks", readRunWithoutLocks}};
 
 // How long a read or a write of the record may take before it counts as stuck.
 constexpr std::chrono::milliseconds kNoWait{20'000};
@@ -151,6 +191,15 @@ private Q_SLOTS:
         QTest::newRow("a run under way without its way")
             << kWrittenBefore + "running=2021-09-01T08:00:00+02:00\n"
             << -1;
+        const QByteArray underWay = "running=2021-09-01T08:00:00+02:00\nrunningHow=window\n";
+        QTest::newRow("a run under way, its process gone")
+            << kWrittenBefore + underWay + "runningProcess=12 6f1c 34\n"
+            << 1;
+        QTest::newRow("a process that is none")
+            << kWrittenBefore + underWay + "runningProcess=12 34\n"
+            << -1;
+        QTest::newRow("a process without a run") << kWrittenBefore + "runningProcess=12 6f1c 34\n"
+                                                 << -1;
         QTest::newRow("a way without a run") << kWrittenBefore + "running=\nrunningHow=window\n"
                                              << -1;
     }
@@ -368,6 +417,29 @@ private Q_SLOTS:
         QVERIFY(!next.isHeld());
         QVERIFY(!file.read().runningSince.isValid());
         QCOMPARE(file.read().statusCode(), 0);
+    }
+
+    // Where the state folder keeps no locks, a run begins all the same, marked by its process:
+    // alive while that runs, not finished once it is killed.
+    void aRunWithoutLocks() {
+        int tell[2], hold[2];
+        QVERIFY(::pipe(tell) == 0 && ::pipe(hold) == 0);
+        const pid_t run =
+            testing::startChild("begin-run-without-locks",
+                                {recordPath(), QString::number(tell[1]), QString::number(hold[0])});
+        ::close(tell[1]);
+        ::close(hold[0]);
+        const bool begun = testing::readByte(tell[0]).has_value();
+        const int whileRunning =
+            testing::waitChild(testing::startChild("read-run-without-locks", {recordPath()}));
+        ::kill(run, SIGKILL);
+        const int runEnd = testing::waitChild(run);
+        ::close(tell[0]);
+        ::close(hold[1]);
+        QVERIFY2(begun, qPrintable(QString("the run ended with %1").arg(runEnd)));
+        QCOMPARE(whileRunning, 0);
+        QCOMPARE(testing::waitChild(testing::startChild("read-run-without-locks", {recordPath()})),
+                 1);
     }
 
     // Two runs at once: the first one's end leaves the second under way, so that the second
