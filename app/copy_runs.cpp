@@ -117,11 +117,11 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
     w_.copyNowButton->setEnabled(true);
     auto onEnd = std::move(onEnd_);
     onEnd_ = nullptr;
-    QList<core::DiskRefusal> otherDisks;
+    DiskNews news;
     if (const auto disks = std::exchange(disks_, nullptr)) {
         if (const QString problem = disks->keep(); !problem.isEmpty())
             qWarning("The disks of new destinations are not remembered: %s", qPrintable(problem));
-        otherDisks = disks->refusals();
+        news = {disks->refusals(), disks->moves()};
     }
     // An automatic run that fell due meanwhile starts now, not after the user has read "Done.".
     if (!waitingAutoRuns_.isEmpty())
@@ -131,7 +131,7 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
         });
     Q_EMIT walkingChanged(false);
     if (onEnd)
-        onEnd(tally, stopped, otherDisks);
+        onEnd(tally, stopped, news);
 }
 
 void CopyRuns::stopCopying() {
@@ -179,7 +179,7 @@ void CopyRuns::startManualRun(bool quiet) {
     manualWalk_ = true;
     const bool onlyChanged = onlyChanged_ && onlyChanged_();
     const OnWalkEnd onEnd = [this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped,
-                                                       const QList<core::DiskRefusal>& otherDisks) {
+                                                       const DiskNews& disks) {
         manualWalk_ = false;
         RunEnd end;
         end.quiet = quiet;
@@ -188,7 +188,8 @@ void CopyRuns::startManualRun(bool quiet) {
         // The run ends here, however long "Done." then stays open.
         end.ended = platform_.clock.now();
         end.tally = tally;
-        end.otherDisks = otherDisks;
+        end.otherDisks = disks.otherDisks;
+        end.movedDisks = disks.movedDisks;
         Q_EMIT runEnded(end);
         // Nothing is being copied any more: behind "Done." the bar is idle again and the status
         // line reads "Copying up files..." (or says that history lines were lost); after the
@@ -242,9 +243,8 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
     const QDateTime started = platform_.clock.now();
     w_.status.autoRunBegan(QStringLiteral("Copy is running in background..."));
     const bool emptyPlan = plan ? plan->isEmpty() : w_.plan().isEmpty();
-    auto finish = [this, emptyPlan, started, plan,
-                   after = std::move(after)](const core::CopyTally& tally, bool stopped,
-                                             const QList<core::DiskRefusal>& otherDisks) {
+    auto finish = [this, emptyPlan, started, plan, after = std::move(after)](
+                      const core::CopyTally& tally, bool stopped, const DiskNews& disks) {
         QString complete =
             QStringLiteral("Auto Copy Complete at ") + core::generalDateTime(platform_.clock.now());
         if (!tally.logProblem.isEmpty())
@@ -258,7 +258,8 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
         end.emptyPlan = emptyPlan;
         end.wholePlan = plan == nullptr;
         end.tally = tally;
-        end.otherDisks = otherDisks;
+        end.otherDisks = disks.otherDisks;
+        end.movedDisks = disks.movedDisks;
         if (!emptyPlan)
             Q_EMIT runEnded(end);
         Q_EMIT runFinished(end);
@@ -284,8 +285,8 @@ void CopyRuns::shutdownThen(std::function<void(const std::optional<RunEnd>&)> th
         then(std::nullopt);
         return;
     }
-    onEnd_ = [this, then = std::move(then), automatic = walkAutomatic_, started = walkStarted_](
-                 const core::CopyTally& tally, bool, const QList<core::DiskRefusal>&) {
+    onEnd_ = [this, then = std::move(then), automatic = walkAutomatic_,
+              started = walkStarted_](const core::CopyTally& tally, bool, const DiskNews&) {
         RunEnd end;
         end.automatic = automatic;
         end.quiet = true;

@@ -89,6 +89,7 @@ public:
         QDateTime ended;
         core::CopyTally tally;
         QList<core::DiskRefusal> otherDisks; // destinations refused for another disk there
+        QList<core::DiskMove> movedDisks;    // destinations whose disk is mounted elsewhere
     };
     // An automatic copy of `plan` (such as one destination's rows), at the automatic runs'
     // priority; false while a walk runs. `after` hears how it ended.
@@ -115,8 +116,13 @@ Q_SIGNALS:
     void runFinished(const app::CopyRuns::RunEnd& end);
 
 private:
-    using OnWalkEnd = std::function<void(const core::CopyTally&, bool stopped,
-                                         const QList<core::DiskRefusal>& otherDisks)>;
+    // What the disk checks of a walk found, for RunEnd.
+    struct DiskNews {
+        QList<core::DiskRefusal> otherDisks;
+        QList<core::DiskMove> movedDisks;
+    };
+    using OnWalkEnd =
+        std::function<void(const core::CopyTally&, bool stopped, const DiskNews& disks)>;
 
     core::CopyEnv environment() const;
     void startManualRun(bool quiet);

@@ -255,8 +255,12 @@ void Form1::wireLastRun() {
     connect(copyRuns_, &CopyRuns::runEnded, this,
             [this](const CopyRuns::RunEnd& end) { lastRun_->recordRun(end); });
     connect(copyRuns_, &CopyRuns::runFinished, this, [this, disks](const CopyRuns::RunEnd& end) {
-        if (!end.automatic && !end.quiet)
+        if (!end.automatic && !end.quiet) {
             disks->askAbout(end.otherDisks);
+            disks->askAboutMoved(end.movedDisks, [this](const core::DiskMove& move) {
+                copyRuns_->copyInBackground(lists_->planOnMovedDisk(move), {});
+            });
+        }
         lastRun_->refresh();
     });
     schedule::AutoCopy::Memory memory;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace core {
@@ -25,8 +26,7 @@ bool isBelow(const QString& outer, const QString& inner) {
            inner.at(outer.size()) == QLatin1Char('/');
 }
 
-Disk diskOf(const platform::Mount& m) {
-    const platform::Volume v = platform::volumeOf(m.source);
+Disk diskOf(const platform::Mount& m, const platform::Volume& v) {
     if (!v.uuid.isEmpty()) {
         const QString uuid = QStringLiteral("UUID ") + v.uuid;
         return {QStringLiteral("UUID=") + v.uuid,
@@ -54,8 +54,30 @@ std::optional<DiskRefusal> otherDisk(const QString& key, const DiskMemory::Known
     return refusal;
 }
 
+Disk diskOf(const platform::Mount& m) {
+    return diskOf(m, platform::volumeOf(m.source));
+}
+
 QString notConnected(const QString& folder) {
     return QStringLiteral("the disk of %1 is not connected").arg(folder);
+}
+
+// One of `known`'s own disks mounted at another place than its own, if any.
+std::optional<DiskMove> mountedElsewhere(const QString& key, const DiskMemory::Known& known) {
+    if (key != known.mountPoint && !isBelow(known.mountPoint, key))
+        return std::nullopt;
+    for (const platform::Mount& m : platform::mountTable()) {
+        if (m.point == known.mountPoint)
+            continue;
+        const platform::Volume v = platform::volumeOf(m.source);
+        const Disk disk = diskOf(m, v);
+        for (const Disk& own : known.disks) {
+            if (own.id == disk.id)
+                return DiskMove{key, v.label.isEmpty() ? disk.name : v.label, known.mountPoint,
+                                m.point};
+        }
+    }
+    return std::nullopt;
 }
 
 QJsonObject toJson(const QString& folder, const DiskMemory::Known& known) {
@@ -215,6 +237,20 @@ DiskGuard::DiskGuard(DiskMemory memory, QStringList tablePoints)
     : memory_(std::move(memory))
     , tablePoints_(std::move(tablePoints)) {}
 
+QString DiskMove::text() const {
+    return QStringLiteral("%1 is connected at %2, not at %3").arg(disk, nowAt, ownPoint);
+}
+
+QString DiskMove::movedPath(const QString& path) const {
+    const QString key = destinationKey(path);
+    QString rest;
+    if (isBelow(ownPoint, key))
+        rest = ownPoint == QLatin1String("/") ? key : key.mid(ownPoint.size());
+    else if (key != ownPoint)
+        return {};
+    return nowAt + rest + (path.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
+}
+
 QString DiskGuard::problem(const QString& folder, int fd) {
     const QString key = destinationKey(folder);
     {
@@ -225,18 +261,36 @@ QString DiskGuard::problem(const QString& folder, int fd) {
     bool detached = false;
     const std::optional<DiskPlace> place =
         fd >= 0 ? diskPlaceOfOpen(fd, &detached) : diskPlaceOf(key);
+    std::optional<DiskMemory::Known> gone;
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto it = answers_.find(key); it != answers_.end())
+            return it->second; // another writer of the same folder looked meanwhile
+        const QString answer = detached ? removedDuringCopy(key) : check(key, place, &gone);
+        if (!gone)
+            return answers_[key] = answer;
+    }
+    // Looked for among the other mounts without the lock: reading their disks takes a while.
+    const std::optional<DiskMove> move = mountedElsewhere(key, *gone);
     const std::lock_guard lock(mutex_);
     if (const auto it = answers_.find(key); it != answers_.end())
-        return it->second; // another writer of the same folder looked meanwhile
-    return answers_[key] = detached ? removedDuringCopy(key) : check(key, place);
+        return it->second;
+    if (move && std::none_of(moves_.begin(), moves_.end(), [&move](const DiskMove& m) {
+            return m.ownPoint == move->ownPoint && m.nowAt == move->nowAt;
+        }))
+        moves_.append(*move);
+    return answers_[key] = move ? move->text() : notConnected(key);
 }
 
-QString DiskGuard::check(const QString& key, const std::optional<DiskPlace>& place) {
+QString DiskGuard::check(const QString& key, const std::optional<DiskPlace>& place,
+                         std::optional<DiskMemory::Known>* gone) {
     if (!place)
         return {}; // the system cannot tell: nothing to compare with
     if (const auto known = memory_.find(key)) {
-        if (!stillMounted(*known, *place))
+        if (!stillMounted(*known, *place)) {
+            *gone = known;
             return notConnected(key);
+        }
         const std::optional<DiskRefusal> other = otherDisk(key, *known, *place);
         if (!other)
             return {};
@@ -269,6 +323,11 @@ void DiskGuard::madeCopy(const QString& folder) {
 QList<DiskRefusal> DiskGuard::refusals() const {
     const std::lock_guard lock(mutex_);
     return refusals_;
+}
+
+QList<DiskMove> DiskGuard::moves() const {
+    const std::lock_guard lock(mutex_);
+    return moves_;
 }
 
 QString DiskGuard::keep() const {

@@ -76,6 +76,21 @@ struct DiskRefusal {
     QStringList own; // the names of its own disks
 };
 
+// A destination's own disk, not connected where the folder knows it but mounted at another
+// place (a stale folder took its usual mount point's name): "STICK is connected at
+// /media/user/STICK1, not at /media/user/STICK".
+struct DiskMove {
+    QString folder;   // the destination folder, as destinationKey gives it
+    QString disk;     // its label, or its name where it has none
+    QString ownPoint; // where it was mounted when the folder learnt it
+    QString nowAt;    // where it is mounted now
+
+    QString text() const;
+    // Where `path`, at or below ownPoint, lies on the disk where it is now; empty where it is
+    // not below ownPoint.
+    QString movedPath(const QString& path) const;
+};
+
 // The disk now at a known destination folder, where it is not one of the folder's own but is
 // mounted where they were, so that the user may accept it; empty otherwise (the folder is new,
 // its disk is there, or no disk is).
@@ -107,11 +122,16 @@ public:
     void madeCopy(const QString& folder);
     // The folders refused because another disk was there.
     QList<DiskRefusal> refusals() const;
+    // The folders refused because their own disk was mounted elsewhere, one for each place.
+    QList<DiskMove> moves() const;
     // Keeps what this run learnt. Answers what went wrong, or empty.
     QString keep() const;
 
 private:
-    QString check(const QString& key, const std::optional<DiskPlace>& place);
+    // *gone is set where the folder's own disk is not at its place: nothing is written there,
+    // and the disk is looked for elsewhere.
+    QString check(const QString& key, const std::optional<DiskPlace>& place,
+                  std::optional<DiskMemory::Known>* gone);
 
     mutable std::mutex mutex_;
     DiskMemory memory_;
@@ -119,6 +139,7 @@ private:
     std::map<QString, QString> answers_;      // the problem of each folder met
     std::map<QString, DiskPlace> newFolders_; // met for the first time, not yet learnt
     QList<DiskRefusal> refusals_;
+    QList<DiskMove> moves_;
     bool learnt_ = false;
 };
 

@@ -36,6 +36,16 @@ void DiskAcceptance::askAbout(const QList<core::DiskRefusal>& refusals) {
     }
 }
 
+void DiskAcceptance::askAboutMoved(const QList<core::DiskMove>& moves,
+                                   const std::function<void(const core::DiskMove&)>& copyThere) {
+    for (const core::DiskMove& m : moves) {
+        const QString question =
+            QStringLiteral("%1.\n\nCopy to %2 at %3 this once?").arg(m.text(), m.disk, m.nowAt);
+        if (prompts_.askYesNo(question, appTitle_()))
+            copyThere(m);
+    }
+}
+
 QString DiskAcceptance::folderAt(int row) const {
     const QAbstractItemModel* model = destinations_.model();
     if (!model || row < 0 || row >= model->rowCount())

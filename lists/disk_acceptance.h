@@ -28,6 +28,11 @@ public:
 
     // After a manual run: one question for each destination refused because of another disk.
     void askAbout(const QList<core::DiskRefusal>& refusals);
+    // After a manual run: for each destination's disk found mounted at another place, whether
+    // to copy there this once; `copyThere` is called for each the user says yes to. Nothing is
+    // copied there otherwise, and the destination stays where it was.
+    void askAboutMoved(const QList<core::DiskMove>& moves,
+                       const std::function<void(const core::DiskMove&)>& copyThere);
     // The menu's item for the destination at `row`: its text, or empty when there is nothing
     // to accept there.
     QString offerFor(int row) const;

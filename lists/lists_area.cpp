@@ -162,6 +162,17 @@ bool ListsArea::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+core::CopyPlan ListsArea::planOnMovedDisk(const core::DiskMove& move) const {
+    core::Pane moved;
+    for (const core::PaneEntry& entry : destinations_.pane().entries) {
+        if (const QString there = move.movedPath(entry.text); !there.isEmpty())
+            moved.append(there);
+    }
+    core::CopyPlan plan;
+    core::CorrelateListviewsWrapper(files_.pane(), folders_.pane(), moved, plan);
+    return plan;
+}
+
 void ListsArea::CorrelateListviewsWrapper() {
     plan_.rebuild(files_.pane(), folders_.pane(), destinations_.pane());
     Q_EMIT planRebuilt();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/destination_disks.h"
+
 #include "lists/list_pane.h"
 #include "lists/pane_model.h"
 #include "lists/plan_model.h"
@@ -54,6 +56,9 @@ public:
 
     // Rebuilds the plan from the three lists.
     void CorrelateListviewsWrapper();
+    // The plan of the destinations on `move`'s disk, each at the place that disk is mounted
+    // now: for a copy there this once, the lists staying as they are.
+    core::CopyPlan planOnMovedDisk(const core::DiskMove& move) const;
     // Empties both source lists and rebuilds the plan.
     void clearSources();
     // The whole Summary text, one line per entry (cut short, with a last line saying so, when

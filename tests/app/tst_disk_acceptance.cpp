@@ -66,6 +66,44 @@ private Q_SLOTS:
         QCOMPARE(TempDir::read(stick + "/notes.txt"), QByteArray("mine"));
         ::umount2(at.constData(), MNT_DETACH);
     }
+
+    // A stick mounted at another place than its own (a stale folder took its name): the run
+    // says where it is and asks whether to copy there this once; No copies nothing there, Yes
+    // copies there, and the list keeps the stick's own place.
+    void stickElsewhereIsOfferedOnce() {
+        TempDir data;
+        const QString src = data.write("src/notes.txt", "mine");
+        const QString stick = data.mkdir("STICK");
+        const QString elsewhere = data.mkdir("STICK1");
+        QFile::remove(core::DiskMemory::defaultPath());
+        QCOMPARE(::mount("stickA", QFile::encodeName(stick).constData(), "tmpfs", 0, "size=1m"), 0);
+        QCOMPARE(core::acceptDisk(stick, *core::diskPlaceOf(stick)), QString());
+        QCOMPARE(::umount2(QFile::encodeName(stick).constData(), 0), 0);
+        QCOMPARE(::mount("stickA", QFile::encodeName(elsewhere).constData(), "tmpfs", 0, "size=1m"),
+                 0);
+
+        FormFixture f({{"Listview1", testing::fileEntries({src})}, {"Listview2", stick + "/;"}});
+        app::Form1& form = f.load();
+        form.copyRuns().setPauseAfterManualRun(50);
+        const QString question =
+            QStringLiteral("stickA (tmpfs) is connected at %1, not at %2.\n\nCopy to stickA "
+                           "(tmpfs) at %1 this once?")
+                .arg(elsewhere, stick);
+        for (const bool yes : {false, true}) {
+            f.prompts.asked.clear();
+            f.prompts.yesNoAnswers = {yes};
+            QTRY_VERIFY(!form.copyRuns().isManualRunOn());
+            f.child<QPushButton>("PushButton12")->click();
+            QTRY_VERIFY(f.prompts.asked.size() >= 2);
+            QCOMPARE(f.prompts.asked[1].text, question);
+            QTRY_VERIFY(!form.copyRuns().isWalking());
+            QCOMPARE(QFile::exists(elsewhere + "/notes.txt"), yes);
+        }
+        QCOMPARE(TempDir::read(elsewhere + "/notes.txt"), QByteArray("mine"));
+        QCOMPARE(TempDir::entries(stick), QStringList());
+        QCOMPARE(f.store->ReadSetting("Listview2"), stick + "/;");
+        ::umount2(QFile::encodeName(elsewhere).constData(), MNT_DETACH);
+    }
 };
 
 QTEST_MAIN(TestDiskAcceptance)

@@ -28,6 +28,7 @@ struct Fixture {
     QStringList tablePoints;
     QString mnt = tmp.mkdir("mnt");
     QList<core::DiskRefusal> refusals;
+    QList<core::DiskMove> moves;
 
     Fixture() {
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
@@ -56,6 +57,7 @@ struct Fixture {
         env.disks = guard;
         core::CopyTally tally = core::walkPlan(plan, env);
         refusals = guard->refusals();
+        moves = guard->moves();
         if (const QString problem = guard->keep(); !problem.isEmpty())
             qWarning("%s", qPrintable(problem));
         return tally;
@@ -205,6 +207,30 @@ private Q_SLOTS:
         // No disk at all is nothing to accept.
         f.unmount();
         QVERIFY(!core::otherDiskAt(f.mnt, core::DiskMemory::ofThisUser()));
+    }
+
+    // A destination's own disk mounted at another place is found and said where, but nothing
+    // is copied there unasked, nor beneath its own place.
+    void ownDiskMountedElsewhereIsFound() {
+        Fixture f;
+        f.mount("stickA");
+        QCOMPARE(f.run(f.mnt).copied, 3);
+        f.unmount();
+        const QByteArray elsewhere = QFile::encodeName(f.tmp.mkdir("mnt1"));
+        QCOMPARE(::mount("stickA", elsewhere.constData(), "tmpfs", 0, "size=4m"), 0);
+        const core::CopyTally t = f.run(f.mnt);
+        ::umount2(elsewhere.constData(), MNT_DETACH);
+        QCOMPARE(t.failed, 3);
+        QCOMPARE(TempDir::entries(f.mnt), QStringList());
+        const QString said = QStringLiteral("stickA (tmpfs) is connected at %1, not at %2")
+                                 .arg(QFile::decodeName(elsewhere), f.mnt);
+        QVERIFY2(f.log().contains(said), qPrintable(f.log()));
+        QCOMPARE(f.moves.size(), 1);
+        QCOMPARE(f.moves[0].text(), said);
+        QCOMPARE(f.moves[0].movedPath(f.mnt + "/Backup/"),
+                 QFile::decodeName(elsewhere) + "/Backup/");
+        QCOMPARE(f.moves[0].movedPath(f.mnt), QFile::decodeName(elsewhere));
+        QCOMPARE(f.moves[0].movedPath(f.tmp.path("mnt2")), QString());
     }
 
     // A folder at or under a mount point of the file system table is refused while that disk is
