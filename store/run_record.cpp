@@ -160,8 +160,8 @@ private:
     QHash<QByteArray, QString> values_;
 };
 
-// The lines of a stored record by key; a line that is no "key=value" makes it unreadable. Of
-// a key given twice the later line counts, as one appended by hand is meant to.
+// The lines of a stored record by key; a line that is no "key=value", or a key given twice
+// (which of the two would be meant?), makes it unreadable.
 std::optional<QHash<QByteArray, QString>> fieldsOf(const QByteArray& text, QString* problem) {
     if (text.isEmpty()) {
         *problem = QStringLiteral("it is empty");
@@ -178,6 +178,11 @@ std::optional<QHash<QByteArray, QString>> fieldsOf(const QByteArray& text, QStri
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0) {
             *problem = QStringLiteral("a line of it is not \"name=value\"");
+            return std::nullopt;
+        }
+        if (values.contains(line.left(eq))) {
+            *problem =
+                QStringLiteral("its %1 is given twice").arg(QString::fromUtf8(line.left(eq)));
             return std::nullopt;
         }
         values.insert(line.left(eq), QString::fromUtf8(line.mid(eq + 1)));

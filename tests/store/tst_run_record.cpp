@@ -163,7 +163,8 @@ private Q_SLOTS:
         QTest::newRow("no moment") << withLine("missedDue", "missedDue=yesterday") << -1;
         QTest::newRow("an unknown way") << withLine("how", "how=by hand") << -1;
         QTest::newRow("a count again, not a count") << kWrittenBefore + "notCopied=three\n" << -1;
-        QTest::newRow("a count again, by hand") << kWrittenBefore + "notCopied=1\n" << 1;
+        QTest::newRow("a count again, by hand") << kWrittenBefore + "notCopied=1\n" << -1;
+        QTest::newRow("stopped, then not") << withLine("stopped", "stopped=yes\nstopped=no") << -1;
         QTest::newRow("no name=value") << kWrittenBefore + "garbage\n" << -1;
         QTest::newRow("cut off") << kWrittenBefore.chopped(1) << -1;
         QTest::newRow("cut off at a line's end") << withLine("timerSeen", "") << -1;
