@@ -184,8 +184,12 @@ void deleteHistoryLog(const QString& logPath) {
 }
 
 QString escapeControls(const QString& text) {
+    // Control characters, and those that change how a line reads without being seen: the
+    // line and paragraph separators and the bidirectional marks, embeddings, overrides and
+    // isolates (a right-to-left override turns "gpj.exe" into what reads as "exe.jpg").
     auto isControl = [](char16_t c) {
-        return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f);
+        return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x061c || c == 0x200e ||
+               c == 0x200f || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
     };
     if (std::none_of(text.begin(), text.end(), [&](QChar c) { return isControl(c.unicode()); }))
         return text;

@@ -179,6 +179,13 @@ private Q_SLOTS:
         QTest::newRow("escape and bell") << QString("/d/\x1b[2J\x07") << "/d/\\x1b[2J\\x07";
         QTest::newRow("delete and next line")
             << QString("/d/\x7f") + QChar(0x85) << "/d/\\x7f\\u0085";
+        QTest::newRow("line and paragraph separators")
+            << QString("/d/a") + QChar(0x2028) + "b" + QChar(0x2029) << "/d/a\\u2028b\\u2029";
+        QTest::newRow("right-to-left override") << QString("/d/") + QChar(0x202e) + "gpj.exe"
+                                                << "/d/\\u202egpj.exe";
+        QTest::newRow("bidirectional isolates and marks")
+            << QString("/d/") + QChar(0x2067) + QChar(0x200f) + "x" + QChar(0x2069)
+            << "/d/\\u2067\\u200fx\\u2069";
         QTest::newRow("non-ASCII stays") << QString::fromUtf8("/d/\xc3\xa4\xe2\x82\xac")
                                          << QString::fromUtf8("/d/\xc3\xa4\xe2\x82\xac");
     }
