@@ -40,7 +40,8 @@ int octValue(char c) {
 struct Line {
     qsizetype start = 0;
     qsizetype end = 0;
-    qsizetype equals = -1; // the first "=" outside quotes
+    qsizetype equals = -1;      // the first "=" outside quotes
+    bool unclosedQuote = false; // the file ended inside quotes
 };
 
 // The next line from `pos`, past blank lines and comments (";" first on a line, to its end). An
@@ -96,7 +97,7 @@ bool nextLine(QByteArrayView data, qsizetype& pos, Line& line) {
         }
     }
     pos = i;
-    line = {start, i, equals};
+    line = {start, i, equals, quoted};
     return i > start;
 }
 
@@ -409,10 +410,24 @@ SettingsText readSettingsText(QByteArrayView data) {
     // as QSettings does, so that a key given twice ends with the value QSettings would give it.
     QMap<QString, QList<std::pair<QString, QVariant>>> sections;
     QString section;
+    // A file cut short (a full disk, a crash while it was written) is damaged, not a shorter
+    // value: every file written here ends with a line end, and never holds a NUL.
+    // Such a line gives no value at all.
+    const qsizetype nul = data.indexOf('\0');
+    const bool cutOff = !data.isEmpty() && !data.endsWith('\n') && !data.endsWith('\r');
     qsizetype pos = 0;
     Line line;
     while (nextLine(data, pos, line)) {
         const QByteArrayView content = data.sliced(line.start, line.end - line.start);
+        if (line.unclosedQuote || (cutOff && line.end == data.size()) ||
+            (nul >= line.start && nul < line.end)) {
+            fail(line.start, line.unclosedQuote
+                                 ? QStringLiteral("opens a quote and never closes it")
+                             : nul >= line.start && nul < line.end
+                                 ? QStringLiteral("holds a NUL byte")
+                                 : QStringLiteral("is cut off: the file ends inside it"));
+            continue;
+        }
         if (content.startsWith('[')) {
             qsizetype close = content.indexOf(']');
             if (close < 0) {
@@ -443,6 +458,8 @@ SettingsText readSettingsText(QByteArrayView data) {
         }
         sections[section].append({std::move(key), std::move(*value)});
     }
+    if (nul >= 0)
+        fail(nul, QStringLiteral("holds a NUL byte"));
     for (const auto& settings : std::as_const(sections))
         for (const auto& [key, value] : settings)
             text.values.insert(key, value);

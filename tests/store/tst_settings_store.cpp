@@ -184,6 +184,13 @@ private Q_SLOTS:
         QTest::newRow("section never closed")
             << QByteArray("[General\nText1=7\n") << qint64(0) << "7";
         QTest::newRow("binary") << good + QByteArray("\x01\x02\xff\xfe\n", 5) << qint64(0) << "7";
+        QTest::newRow("cut inside quotes")
+            << good + "Text2=\"/media/usb/backup/photos;/srv/sh" << qint64(0) << "7";
+        QTest::newRow("cut inside quotes, with a line end") << good + "Text2=\"/media/usb/backup/\n"
+                                                            << qint64(0) << "7";
+        QTest::newRow("cut at the end of a line")
+            << good + "Text2=/media/usb/bac" << qint64(0) << "7";
+        QTest::newRow("a NUL") << good + QByteArray("Text2=a\0b\n", 10) << qint64(0) << "7";
         QTest::newRow("larger than 1 GiB") << good << (qint64(1) << 30) + 1 << "d";
     }
     void unreadableContentIsReported() {
