@@ -149,9 +149,13 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(record).absoluteDir().entryList({"*.lock"}, QDir::Files), QStringList());
 
         // A scheduled copy missed since, as the window records it.
+        QByteArray text = TempDir::read(record);
+        text.replace("missedDue=\nmissedCount=0\n",
+                     "missedDue=2021-09-02T02:30:00+02:00\nmissedCount=1\n");
+        QVERIFY(text.contains("missedCount=1"));
         QFile file(record);
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("missedDue=2021-09-02T02:30:00+02:00\nmissedCount=1\n");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
         file.close();
         {
             QLockFile held(record + ".lock");
@@ -204,7 +208,8 @@ private Q_SLOTS:
                      r.out.contains("\nLast copy: 2021-09-01 "),
                  qPrintable(r.out));
 
-        home_.write("state/Quillmere/Replicanto-last-run", before + "notCopied=three\n" + after);
+        home_.write("state/Quillmere/Replicanto-last-run",
+                    QByteArray(before).replace("notCopied=0", "notCopied=three") + after);
         r = run({"--status"});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, "The record of the last run cannot be read: its notCopied is not a "

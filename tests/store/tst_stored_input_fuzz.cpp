@@ -94,6 +94,18 @@ void verifyAllText(const QSettings::SettingsMap& values) {
 }
 
 // A value QSettings read as text: a string, or a list of them.
+// Files QSettings reads but a careful reader turns away: cut off in the middle of a line (no
+// line end at the end), cut inside quotes, or holding a NUL byte; `problem` says which.
+bool damagedOnPurpose(const QByteArray& file, const QString& problem) {
+    if (problem.endsWith(QLatin1String("holds a NUL byte")))
+        return file.contains('\0');
+    if (problem.endsWith(QLatin1String("is cut off: the file ends inside it")))
+        return !file.endsWith('\n') && !file.endsWith('\r');
+    if (problem.endsWith(QLatin1String("opens a quote and never closes it")))
+        return file.contains('"');
+    return false;
+}
+
 bool isText(const QVariant& v) {
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QStringList)
         return true;
@@ -302,9 +314,9 @@ private Q_SLOTS:
             if (ours.problem.isEmpty()) {
                 ++accepted;
                 sameAsQSettings(m, ours);
-            } else {
-                // No file is turned away that QSettings reads cleanly as text. (These files are
-                // small: whatever QSettings decodes from them cannot nest deep.)
+            } else if (!damagedOnPurpose(m, ours.problem)) {
+                // No other file is turned away that QSettings reads cleanly as text. (These
+                // files are small: whatever QSettings decodes from them cannot nest deep.)
                 const QSettings qt(scratchFile(m), QSettings::IniFormat);
                 const QStringList keys = qt.allKeys();
                 QVERIFY2(qt.status() == QSettings::FormatError ||
