@@ -40,6 +40,8 @@ inline const QString kEmptyPath = QStringLiteral("no source or target given");
 inline const QString kSymbolicLink = QStringLiteral("a symbolic link, not followed");
 inline const QString kBadName =
     QStringLiteral("the name cannot be written in this system's encoding");
+inline const QString kNulInPath =
+    QStringLiteral("the path holds a NUL character, which no name can");
 } // namespace reason
 
 // Whether a copy was not made for want of room on its disk.

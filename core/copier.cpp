@@ -31,6 +31,10 @@ bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
+bool holdsNul(const QString& path) {
+    return path.contains(QChar(0));
+}
+
 // Step numbers of CopyFolder, as its error reports name them.
 enum CopyFolderLine { kListFiles = 10 };
 
@@ -224,6 +228,9 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     }
     if (isBlank(source) || isBlank(target))
         return copyNotMade(env, source, target, false, reason::kEmptyPath);
+    // The system would read such a path only up to the NUL: another file than the one named.
+    if (holdsNul(source) || holdsNul(target))
+        return copyNotMade(env, source, target, false, reason::kNulInPath);
     const QString destination = withoutTrailingSeparators(row.targetFolder);
     if (env.givenUp && env.givenUp->isGivenUp(destination))
         return notTriedInGivenUp(env, destination);
@@ -261,6 +268,8 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
 CopyOutcome CopyOneFile(const QString& source, const QString& target, const CopyControl& control) {
     if (isBlank(source) || isBlank(target))
         return CopyOutcome{false, reason::kEmptyPath, false, {}};
+    if (holdsNul(source) || holdsNul(target))
+        return CopyOutcome{false, reason::kNulInPath, false, {}};
     return copyRow(RowPaths(source, target), control, false);
 }
 
@@ -273,6 +282,9 @@ CopyTally copyFileSeen(const CopyEnv& env, const QString& source, const QString&
 }
 
 CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& target) {
+    if (holdsNul(source) || holdsNul(target))
+        return copyNotMade(env, withoutTrailingSeparators(source), joinPath(target, {}), true,
+                           reason::kNulInPath);
     if (const PathKind kind = pathKind(source); kind != PathKind::kFolder)
         return copyFileRow(env, source, target, kind == PathKind::kFile);
 

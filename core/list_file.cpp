@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +15,11 @@
 
 namespace core {
 
-QStringList listFileLines(const QByteArray& content) {
-    // A byte-order mark is part of the first line's text, as the file has it.
-    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::Stateless |
-                                                        QStringConverter::Flag::ConvertInitialBom);
-    QStringList lines;
+namespace {
+
+// The raw lines of a list file, as listFileLines describes them.
+QList<QByteArray> rawLines(const QByteArray& content) {
+    QList<QByteArray> lines;
     qsizetype start = 0;
     const qsizetype size = content.size();
     // Lines end at CR (with an LF after it taken along); inside such a line every LF ends an
@@ -32,13 +33,49 @@ QStringList listFileLines(const QByteArray& content) {
         QList<QByteArray> parts = line.split('\n');
         if (cr == size && line.endsWith('\n'))
             parts.removeLast();
-        for (const QByteArray& part : std::as_const(parts))
-            lines.append(decode(part));
+        lines += parts;
         start = cr + 1;
         if (cr < size && start < size && content[start] == '\n')
             ++start;
     }
     return lines;
+}
+
+// Why a line is no path of a text file, or nothing.
+QString lineProblem(const QByteArray& line) {
+    if (line.contains('\0'))
+        return QStringLiteral("holds a NUL byte");
+    if (std::any_of(line.begin(), line.end(),
+                    [](char c) { return (uchar(c) < 0x20 && c != '\t') || c == 0x7f; }))
+        return QStringLiteral("holds control characters");
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::Stateless);
+    const QString text = decode(line); // decoding happens here, on the conversion
+    if (decode.hasError())
+        return QStringLiteral("is not text in this system's encoding");
+    return {};
+}
+
+} // namespace
+
+QStringList listFileLines(const QByteArray& content) {
+    // A byte-order mark is part of the first line's text, as the file has it.
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::Stateless |
+                                                        QStringConverter::Flag::ConvertInitialBom);
+    QStringList lines;
+    for (const QByteArray& line : rawLines(content))
+        lines.append(decode(line));
+    return lines;
+}
+
+QStringList listFileEntries(const QByteArray& content, const QString& path) {
+    const QList<QByteArray> lines = rawLines(content);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const QString why = lineProblem(lines[i]); !why.isEmpty())
+            throw AppException(QStringLiteral("%1 was not loaded: its line %2 %3. A list file is a "
+                                              "plain text file with one full path on each line.")
+                                   .arg(path, QString::number(i + 1), why));
+    }
+    return listFileLines(content);
 }
 
 namespace {

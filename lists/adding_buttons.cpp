@@ -120,7 +120,7 @@ void AddingButtons::LoadListFile(PaneModel& pane, const QString& path, const QSt
         return;
     }
     QList<core::PaneEntry> added;
-    for (const QString& line : core::listFileLines(core::readListFile(path)))
+    for (const QString& line : core::listFileEntries(core::readListFile(path), path))
         added.append({line, kind});
     pane.append(added);
 }

@@ -1,6 +1,7 @@
 #include "core/copier.h"
 #include "core/deferred_unlink.h"
 #include "core/file_system.h"
+#include "core/history_log.h"
 #include "platform/fake_clock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -145,6 +146,13 @@ private Q_SLOTS:
         QTest::newRow("onto itself") << "src/a.txt"
                                      << "src/a.txt"
                                      << "source and target are the same file";
+        // The system would stop reading the path at the NUL, at another file than the one named.
+        const QString nul = QString(QChar(0)) + "hidden";
+        QTest::newRow("a NUL in the source") << "src/a.txt" + nul << "dst/a.txt"
+                                             << "the path holds a NUL character, which no name can";
+        QTest::newRow("a NUL in the target")
+            << "src/a.txt"
+            << "dst/b.txt" + nul << "the path holds a NUL character, which no name can";
         QTest::newRow("blank target") << "src/a.txt"
                                       << "   "
                                       << "no source or target given";
@@ -169,7 +177,8 @@ private Q_SLOTS:
         const QString dst = target.trimmed().isEmpty() ? target : f.tmp.path(target);
         QCOMPARE(core::CopyFileAndLog(f.env, src, dst).failed, 1);
 
-        QCOMPARE(f.logLines(), QStringList{notCopied(src, dst, reason)});
+        QCOMPARE(f.logLines(), QStringList{notCopied(core::escapeControls(src),
+                                                     core::escapeControls(dst), reason)});
         QCOMPARE(TempDir::read(f.tmp.path("src/a.txt")), QByteArray("source data"));
         QCOMPARE(TempDir::read(f.tmp.path("dst/readonly.txt")), QByteArray("keep me"));
         QCOMPARE(TempDir::entries(f.tmp.path("dst")), before);
@@ -306,6 +315,14 @@ private Q_SLOTS:
                                   ": 1 of 1 files not copied",
                               f.tmp.path("empty") + " folder was copied at " + kAt}));
         QVERIFY(!QFileInfo::exists(f.tmp.path("missing")));
+
+        // A folder entry with a NUL in it names no folder.
+        t = core::CopyFolder(f.env, f.tmp.path("src") + QChar(0) + "x", f.tmp.path("empty/"));
+        QCOMPARE(t.failed, 1);
+        QCOMPARE(TempDir::entries(f.tmp.path("empty")), QStringList());
+        QVERIFY2(
+            f.logLines().last().endsWith(": the path holds a NUL character, which no name can"),
+            qPrintable(f.logLines().last()));
     }
 
     void folderSourceThatIsAFileIsCopiedAsAFile() {

@@ -152,6 +152,35 @@ private Q_SLOTS:
         QCOMPARE(a.area.plan().size(), entries.size());
     }
 
+    // A list file with a line that is no path of a text file is refused whole, naming the line:
+    // nothing of it is added.
+    void listFilesThatAreNotText_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a NUL") << QByteArray("/X/a.txt\n/X/real.txt\0hidden\n", 27)
+                               << "its line 2 holds a NUL byte";
+        QTest::newRow("binary") << QByteArray("\x7f"
+                                              "ELF\x02\x01\x01\n\x03\x00\x3e",
+                                              11)
+                                << "its line 1 holds control characters";
+        QTest::newRow("not UTF-8") << QByteArray("/X/a.txt\r\n/X/caf\xe9.txt\r\n")
+                                   << "its line 2 is not text in this system's encoding";
+    }
+    void listFilesThatAreNotText() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        Adding a;
+        const QString list = a.data.write("list.txt", content);
+        a.prompts.fileAnswers = {{list}};
+        a.click("PushButton8");
+        QCOMPARE(a.area.files().rowCount(), 0);
+        QCOMPARE(a.errors.size(), 1);
+        QVERIFY2(a.errors[0].contains(list + " was not loaded: " + said +
+                                      ". A list file is a "
+                                      "plain text file"),
+                 qPrintable(a.errors[0]));
+    }
+
     // The example list file that ships beside the program.
     void ourExampleListFileHasNoBlankEntry() {
         Adding a;
