@@ -98,7 +98,9 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
         env.caseClaims = std::make_shared<TargetClaims>(!nest);
     if (!env.givenUp)
         env.givenUp = std::make_shared<GivenUpFolders>();
-    if (!env.listings && plan.destinationCount() > 1)
+    // Shared even with one destination: a writer that does not come back is counted by the
+    // listing it holds.
+    if (!env.listings)
         env.listings = std::make_shared<SharedListings>();
     env.reportLogProblem = [&tally, &outer](const QString& problem) {
         if (tally.logProblem.isEmpty()) {

@@ -1,8 +1,10 @@
 #include "core/destination_writers.h"
 
 #include "core/destination_folder.h"
+#include "core/folder_run.h"
 #include "core/history_log.h"
 #include "core/paths.h"
+#include "core/shared_listings.h"
 
 #include <QFile>
 
@@ -187,29 +189,50 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
     }
 }
 
+// How many copies a row not made stands for: a folder entry's files where its listing is known
+// (a writer holds it), else one, as the source itself may be what does not answer. Nothing here
+// looks at the disk.
+qsizetype filesOfRow(const CopyEnv& env, const CopyPlan& plan, qsizetype row) {
+    if (plan.kindTag(row) == kIsFile || !env.listings)
+        return 1;
+    const auto listing =
+        env.listings->known(QFile::encodeName(joinPath(NormalizePath(plan.source(row)), {})));
+    return listing && listing->entries ? std::max<qsizetype>(1, filesTried(*listing->entries)) : 1;
+}
+
 // The rows of a destination whose writer did not come back, from the one it was on: not
-// copied, each counted once (a folder's files are not counted: its source may be what hangs),
-// with one line for them all.
+// copied, counted as filesOfRow says. The row it was on gets a line naming it; one line counts
+// the rest.
 CopyTally notResponding(const CopyEnv& env, const CopyPlan& plan, const Writer& writer) {
     CopyTally tally;
     qsizetype first = -1;
+    qsizetype firstFiles = 0;
     for (qsizetype source = writer.nextSource; source < plan.sourceCount(); ++source) {
         if (const qsizetype row = plan.rowOf(source, writer.destination); row >= 0) {
-            ++tally.failed;
-            if (first < 0)
+            const qsizetype files = filesOfRow(env, plan, row);
+            tally.failed += files;
+            if (first < 0) {
                 first = row;
+                firstFiles = files;
+            }
         }
     }
     if (first < 0)
         return tally;
     // A file's target lies in the destination folder, and so does a folder's.
-    const QString destination =
-        withoutTrailingSeparators(PathFolderPart(NormalizePath(plan.target(first))));
+    const QString target = plan.target(first);
+    const QString destination = withoutTrailingSeparators(PathFolderPart(NormalizePath(target)));
     tally.troubles[destination][kNoResponse].count = tally.failed;
     tally.destinations[plan.destination(writer.destination)] = {tally.failed, kNoResponse};
-    logLine(env, QStringLiteral("... and %1 more not copied to %2 at %3: %4")
-                     .arg(QString::number(tally.failed), escapeControls(destination), env.stamp(),
-                          kNoResponse));
+    const QString stamp = env.stamp();
+    const QString source = withoutTrailingSeparators(plan.source(first));
+    logLine(env, plan.kindTag(first) == kIsFile
+                     ? fileNotCopiedLine(source, target, stamp, kNoResponse)
+                     : folderNotCopiedLine(source, destination, stamp, kNoResponse));
+    if (const qint64 rest = tally.failed - firstFiles; rest > 0)
+        logLine(env,
+                QStringLiteral("... and %1 more not copied to %2 at %3: %4")
+                    .arg(QString::number(rest), escapeControls(destination), stamp, kNoResponse));
     return tally;
 }
 

@@ -30,4 +30,10 @@ std::shared_ptr<const Listing> SharedListings::list(const QByteArray& folder) {
     return read;
 }
 
+std::shared_ptr<const Listing> SharedListings::known(const QByteArray& folder) {
+    const std::lock_guard lock(mutex_);
+    const auto held = held_.find(folder);
+    return held == held_.end() ? nullptr : held->second.lock();
+}
+
 } // namespace core

@@ -26,6 +26,8 @@ struct Listing {
 class SharedListings {
 public:
     std::shared_ptr<const Listing> list(const QByteArray& folder);
+    // The listing a writer holds now, without reading the folder; none when no writer does.
+    std::shared_ptr<const Listing> known(const QByteArray& folder);
 
 private:
     using Pending = std::shared_future<std::shared_ptr<const Listing>>;

@@ -249,15 +249,59 @@ private Q_SLOTS:
         QCOMPARE(tally.failed, 2); // the stuck row and the one after it
         QCOMPARE(tally.troubles[destinations[1]][core::kNoResponse].count, 2);
         const QStringList lines = f.logLines();
-        QCOMPARE(lines.size(), 1);
-        QCOMPARE(lines[0], "... and 2 more not copied to " + destinations[1] + " at " +
-                               f.env.stamp() + ": the destination did not respond");
+        QCOMPARE(lines,
+                 (QStringList{f.tmp.path("src/f1") + " file was not copied to " + destinations[1] +
+                                  "/f1 at " + f.env.stamp() + ": the destination did not respond",
+                              "... and 1 more not copied to " + destinations[1] + " at " +
+                                  f.env.stamp() + ": the destination did not respond"}));
         QCOMPARE(told.load(), 0);
         QCOMPARE(tally.destinations.size(), size_t(3));
         QCOMPARE(tally.destinations[destinations[0] + "/"].failed, 0);
         QCOMPARE(tally.destinations[destinations[1] + "/"].failed, 2);
         QCOMPARE(tally.destinations[destinations[1] + "/"].reason, core::kNoResponse);
         QCOMPARE(tally.destinations[destinations[2] + "/"].failed, 0);
+    }
+
+    // A folder entry whose writer a stop gave up on counts each of its files where its listing
+    // is known, and one where the folder itself may be what hangs; its line names it.
+    void stuckFolderCountsItsFiles_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("listing known") << true;
+        QTest::newRow("stuck before listing") << false;
+    }
+    void stuckFolderCountsItsFiles() {
+        QFETCH(bool, listed);
+        Fixture f;
+        const QString src = f.folder("src", 6, "x");
+        const QString dst = f.destination("d");
+        const core::CopyPlan plan = f.plan();
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        f.env.cancel = cancel;
+        f.env.stopWait = std::chrono::milliseconds(200);
+        f.env.listings = std::make_shared<core::SharedListings>();
+        Gate gate;
+        std::atomic<bool> stuck{false};
+        core::CopyTally tally;
+        std::thread run([&] {
+            tally = core::walkByDestination(plan, f.env, [&](qsizetype, const core::CopyEnv& env) {
+                std::shared_ptr<const core::Listing> held;
+                if (listed)
+                    held = env.listings->list(QFile::encodeName(src + "/"));
+                stuck = true;
+                gate.wait();
+                return core::CopyTally{};
+            });
+        });
+        QVERIFY(QTest::qWaitFor([&] { return stuck.load(); }, 10000));
+        cancel->store(true);
+        const bool returned = QTest::qWaitFor([&] { return tally.failed > 0; }, 10000);
+        gate.release();
+        run.join();
+        QVERIFY(returned);
+        QCOMPARE(tally.failed, listed ? 6 : 1);
+        QCOMPARE(tally.troubles[dst][core::kNoResponse].count, listed ? 6 : 1);
+        QCOMPARE(f.logLines(), QStringList{src + " folder was not copied to " + dst + " at " +
+                                           f.env.stamp() + ": the destination did not respond"});
     }
 
     // One destination inside another: a folder entry's file in the inner one lands where
