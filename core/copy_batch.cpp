@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -12,7 +13,8 @@ namespace core {
 
 namespace {
 
-// A batch holds one descriptor per file; the process raises its limit well above this.
+// A batch holds one descriptor per file, and a folder being copied holds up to two batches
+// (one written, one flushed); the process raises its limit well above this.
 constexpr size_t kMaxFiles = 512;
 constexpr qint64 kMaxBytes = qint64(256) << 20;
 // A file this large is flushed at once: holding it back for a batch gains nothing, and large
@@ -40,6 +42,21 @@ bool syncfsServes(int fd) {
     }
 }
 
+// The room left for us in a folder's file system, in bytes (root may use the blocks kept back
+// for it); 0 when it cannot be told.
+qint64 roomLeft(int folder, const QByteArray& prefix) {
+    const int fd = ::openat(folder, prefix.isEmpty() ? "." : prefix.constData(),
+                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct statfs fs {};
+    const bool known = ::fstatfs(fd, &fs) == 0;
+    ::close(fd);
+    if (!known)
+        return 0;
+    return qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_bsize);
+}
+
 } // namespace
 
 CopyBatch::CopyBatch(int folder, QByteArray prefix, const CopyControl& control, Done done)
@@ -49,12 +66,15 @@ CopyBatch::CopyBatch(int folder, QByteArray prefix, const CopyControl& control, 
     , done_(std::move(done)) {}
 
 CopyBatch::~CopyBatch() {
-    for (Item& item : items_)
-        done_(item.name, CopyOutcome{false, reason::kCancelled, false, {}});
+    stopFlushing();
+    tellReady();
+    for (Items* items : {&placed_, &items_})
+        for (Item& item : *items)
+            done_(item.name, CopyOutcome{false, reason::kCancelled, false, {}});
 }
 
 void CopyBatch::add(QByteArray name, std::unique_ptr<PendingCopy> copy) {
-    if (oneAtATime_ || copy->size >= kOwnFlush) {
+    if (copy->size >= kOwnFlush || (roomShort_ && copy->size >= roomBudget_)) {
         // Its data is flushed and it takes its target's place at once. The folder's flush that
         // makes the rename last, and with it the outcome, waits for the batch: one serves
         // several large files.
@@ -66,14 +86,22 @@ void CopyBatch::add(QByteArray name, std::unique_ptr<PendingCopy> copy) {
         bytes_ += copy->size;
         items_.push_back({std::move(name), std::move(copy), {}});
     }
-    if (items_.size() >= kMaxFiles || bytes_ >= kMaxBytes || largeBytes_ >= kMaxLargeBytes)
-        flush();
+    if (!roomForMore())
+        handOff();
+}
+
+bool CopyBatch::roomForMore() const {
+    // Short of room, a batch of large copies only (each in place already) still shares one
+    // flush of their folder.
+    const bool underBytes = bytes_ == 0 || bytes_ < (roomShort_ ? roomBudget_ : kMaxBytes);
+    return items_.size() < kMaxFiles && underBytes && largeBytes_ < kMaxLargeBytes;
 }
 
 void CopyBatch::makeRoom() {
     flush();
-    oneAtATime_ = true;
+    roomShort_ = true;
     flushDeferredUnlinks();
+    roomBudget_ = roomLeft(folder_, prefix_) / 2;
 }
 
 void CopyBatch::settle(Item& item, int error) {
@@ -86,58 +114,142 @@ void CopyBatch::settle(Item& item, int error) {
     item.copy.reset();
 }
 
-std::vector<int> CopyBatch::syncEach() {
+std::vector<int> CopyBatch::syncEach(const Items& items) {
     std::vector<int> errors;
-    errors.reserve(items_.size());
-    for (const Item& item : items_)
+    errors.reserve(items.size());
+    for (const Item& item : items)
         errors.push_back(item.copy ? syncData(*item.copy) : 0);
     return errors;
 }
 
-int CopyBatch::syncTogether() {
-    const auto pending = std::find_if(items_.begin(), items_.end(),
+// 0 once one syncfs has put everything written so far on the disk; -1 where each file is
+// flushed on its own (one file, a file system whose syncfs does not serve, nothing to flush);
+// otherwise the errno of the failed syncfs.
+int CopyBatch::syncTogether(const Items& items) {
+    const auto pending = std::find_if(items.begin(), items.end(),
                                       [](const Item& item) { return item.copy != nullptr; });
-    if (pending == items_.end())
-        return 0;
+    if (pending == items.end())
+        return -1;
     const int fd = pending->copy->out->lockFd();
     if (wholeFileSystem_ < 0)
         wholeFileSystem_ = syncfsServes(fd) ? 1 : 0;
-    if (wholeFileSystem_ == 0 || std::next(pending) == items_.end())
+    if (wholeFileSystem_ == 0 || std::next(pending) == items.end())
         return -1;
     if (const int error = flushFailureSet())
         return error;
     return ::syncfs(fd) == 0 ? 0 : errno;
 }
 
-void CopyBatch::flush() {
-    if (items_.empty())
-        return;
+void CopyBatch::flushBatch(Items items) {
     // One flush for all when the file system allows it; when that fails, each file's own flush
     // tells which of them it was.
     std::vector<int> errors;
-    if (cancelled(control_.cancel))
-        errors.assign(items_.size(), ECANCELED);
-    else if (syncTogether() == 0)
-        errors.assign(items_.size(), 0);
-    else
-        errors = syncEach();
-    bool renamed = false;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        Item& item = items_[i];
-        if (item.copy) // a large file's was settled when it came
-            settle(item, errors[i]);
-        renamed = renamed || item.outcome.copied;
+    bool together = false;
+    if (cancelled(control_.cancel)) {
+        errors.assign(items.size(), ECANCELED);
+    } else if (syncTogether(items) == 0) {
+        errors.assign(items.size(), 0);
+        together = true;
+    } else {
+        errors = syncEach(items);
     }
-    // The renames last only once the folder is flushed too.
-    const int folderError = renamed ? syncFolder(folder_, prefix_) : 0;
-    std::vector<Item> items = std::move(items_);
-    items_.clear();
-    bytes_ = largeBytes_ = 0;
-    for (Item& item : items) {
+    // The syncfs that wrote this batch's data wrote the renames of the batch before too;
+    // without one, their folder is flushed now.
+    const bool renamed = std::any_of(placed_.begin(), placed_.end(),
+                                     [](const Item& item) { return item.outcome.copied; });
+    placedLast(together || !renamed ? 0 : syncFolder(folder_, prefix_));
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].copy) // a large file's was settled when it came
+            settle(items[i], errors[i]);
+    }
+    placed_ = std::move(items);
+}
+
+void CopyBatch::placedLast(int folderError) {
+    for (Item& item : placed_) {
         if (folderError != 0 && item.outcome.copied)
             item.outcome = CopyOutcome{false, flushFailure(folderError), false, {}};
-        done_(item.name, item.outcome);
     }
+    const std::lock_guard lock(mutex_);
+    std::move(placed_.begin(), placed_.end(), std::back_inserter(ready_));
+    placed_.clear();
+}
+
+void CopyBatch::flush() {
+    {
+        std::unique_lock lock(mutex_);
+        waitIdle(lock);
+    }
+    // The flushing thread waits for the next batch: what it held is this thread's now.
+    if (!items_.empty())
+        flushBatch(std::move(items_));
+    items_.clear();
+    bytes_ = largeBytes_ = 0;
+    // The renames last only once the folder is flushed too.
+    const bool renamed = std::any_of(placed_.begin(), placed_.end(),
+                                     [](const Item& item) { return item.outcome.copied; });
+    placedLast(renamed ? syncFolder(folder_, prefix_) : 0);
+    tellReady();
+}
+
+void CopyBatch::handOff() {
+    {
+        std::unique_lock lock(mutex_);
+        waitIdle(lock);
+        // Where room is short, the batch before was put in place before this one is flushed,
+        // and the next holds back no more than half the room now left.
+        if (roomShort_)
+            roomBudget_ = roomLeft(folder_, prefix_) / 2;
+        handed_ = std::move(items_);
+        changed_.notify_all();
+    }
+    items_.clear();
+    bytes_ = largeBytes_ = 0;
+    if (!flusher_.joinable())
+        flusher_ = std::thread([this] { flushing(); });
+    tellReady();
+}
+
+void CopyBatch::flushing() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stop_ || !handed_.empty(); });
+        if (handed_.empty())
+            return;
+        Items batch = std::move(handed_);
+        handed_.clear();
+        busy_ = true;
+        lock.unlock();
+        flushBatch(std::move(batch));
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+void CopyBatch::waitIdle(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return handed_.empty() && !busy_; });
+}
+
+void CopyBatch::tellReady() {
+    Items ready;
+    {
+        const std::lock_guard lock(mutex_);
+        ready.swap(ready_);
+    }
+    for (const Item& item : ready)
+        done_(item.name, item.outcome);
+}
+
+void CopyBatch::stopFlushing() {
+    if (!flusher_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+        changed_.notify_all();
+    }
+    flusher_.join();
 }
 
 } // namespace core

@@ -80,6 +80,39 @@ QStringList ourTemps(const QString& folder) {
     return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
 }
 
+// More files than one flush batch holds (512), so that batches are flushed while others are
+// written.
+constexpr int kManyFiles = 1300;
+
+// Sets *stopFlag at the stopAt-th chunk of data: run at every chunk.
+std::atomic<int> chunksSeen{0};
+int stopAt = 0;
+void stopAfterSomeFiles() {
+    if (chunksSeen.fetch_add(1) + 1 == stopAt)
+        stopFlag->store(true);
+}
+
+// src/ and dst/ of kManyFiles small files each, the old ones in dst/.
+void writeManyFiles(TempDir& tmp) {
+    for (int i = 0; i < kManyFiles; ++i) {
+        tmp.write(QStringLiteral("src/f%1.txt").arg(i), "new " + QByteArray::number(i));
+        tmp.write(QStringLiteral("dst/f%1.txt").arg(i), "old");
+    }
+}
+
+// How many targets in dst/ hold their new data; fails the test on one that holds neither.
+int newTargets(TempDir& tmp) {
+    int fresh = 0;
+    for (int i = 0; i < kManyFiles; ++i) {
+        const QByteArray now = TempDir::read(tmp.path(QStringLiteral("dst/f%1.txt").arg(i)));
+        if (now == "new " + QByteArray::number(i))
+            ++fresh;
+        else if (now != "old")
+            return -1;
+    }
+    return fresh;
+}
+
 } // namespace
 
 class TestDurability : public QObject {
@@ -391,6 +424,51 @@ private Q_SLOTS:
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith(f.tmp.path("src/caf\\xE9.txt file was not copied")),
                  qPrintable(lines[1]));
+    }
+
+    // A folder of many small files: batch after batch, each file in its place and told once.
+    void manyBatchesEachInPlace() {
+        Fixture f;
+        writeManyFiles(f.tmp);
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.failed, 0);
+        QCOMPARE(tally.copied, kManyFiles);
+        QCOMPARE(newTargets(f.tmp), kManyFiles);
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
+    }
+
+    // A flush that fails in a folder of many batches: no copy is told copied, and every old
+    // target stays.
+    void failedFlushOfManyBatches() {
+        Fixture f;
+        writeManyFiles(f.tmp);
+        const RoutesGuard guard({});
+        core::setFlushFailure(EIO);
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.copied, 0);
+        QCOMPARE(tally.failed, kManyFiles);
+        QCOMPARE(newTargets(f.tmp), 0);
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
+    }
+
+    // A stop while batches are flushed behind the writing: exactly the copies told copied hold
+    // their new data, the others their old, and nothing is left over.
+    void stopAmidManyBatches() {
+        Fixture f;
+        writeManyFiles(f.tmp);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        f.env.cancel = cancel;
+        stopFlag = cancel.get();
+        chunksSeen = 0;
+        stopAt = 1100;
+        core::setChunkHook(stopAfterSomeFiles);
+        const auto unhook = qScopeGuard([] { core::setChunkHook(nullptr); });
+
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QVERIFY(cancel->load());
+        QVERIFY(tally.copied < kManyFiles);
+        QCOMPARE(newTargets(f.tmp), tally.copied);
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
     }
 
     // As root, a replaced target keeps its owner and its extended attributes.

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# A refresh on a disk with little room left beside the same refresh with room to spare, on the
+# same file system: 20,000 files of 4 KiB into one destination, targets in place. Short of room,
+# a folder copy puts what it holds back in place and goes on in batches no larger than half the
+# room left (the copier before, a copy_driver built from an older commit, went one file at a
+# time: a flush of each file's data, its rename, and a flush of the folder shared by a batch).
+# The room is taken by a file made with fallocate before each short case and removed after it.
+#   bench/short_room_vs_batch.sh BASELINE_DRIVER WORKDIR [ROUNDS] [ROOM_KIB]
+# WORKDIR should lie on the disk to measure (a loop-mounted journaled ext4, say); ROOM_KIB is the
+# room left in the short cases (1024 unless given). BENCH_RAW=1: every round's figures too.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+base=$1
+work=$2
+rounds=${3:-5}
+room=$((${4:-1024} * 1024))
+"$root/tools/ensure-deps.sh" bc
+driver=$root/build/bench/copy_driver
+[[ -x $driver ]] || "$root/tools/build.sh" build >/dev/null
+
+mkdir -p "$work"
+cd "$work"
+source "$root/bench/rounds.sh"
+make_sources
+for d in roomy short base_roomy base_short; do
+    [[ -d small-$d ]] || { mkdir -p "small-$d" && cp -p small/* "small-$d/"; }
+done
+rm -f filler outcomes.log
+sync
+
+before_each() { cat "$1"/* >/dev/null; }
+# All but `room` bytes of what root may still use go to the filler.
+before_case() {
+    [[ $1 == *short ]] || return 0
+    local free
+    free=$(stat -f -c '%f * %S' . | bc)
+    fallocate -l $((free - room)) filler
+}
+after_case() { rm -f filler; }
+cases=(roomy short base_roomy base_short)
+cmd_roomy() { "$driver" folder "$1-roomy" -- "$1" 2>>outcomes.log; }
+cmd_short() { "$driver" folder "$1-short" -- "$1" 2>>outcomes.log; }
+cmd_base_roomy() { "$base" folder "$1-base_roomy" -- "$1" 2>>outcomes.log; }
+cmd_base_short() { "$base" folder "$1-base_short" -- "$1" 2>>outcomes.log; }
+run_rounds "$rounds" small
+print_table "roomy" small
+[[ -z ${BENCH_RAW:-} ]] || declare -p times cpu >&2
+# Every copy must have been made, short of room or not.
+if grep -v '^copied 20000, unchanged 0, failed 0$' outcomes.log; then
+    echo "some runs did not copy everything" >&2
+    exit 1
+fi
