@@ -471,6 +471,25 @@ private Q_SLOTS:
         QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
     }
 
+    // A folder copy asks for a target's attributes relative to its folder: a replaced target
+    // keeps them there too.
+    void folderCopyKeepsAttributes() {
+        Fixture f;
+        f.tmp.write("src/a.txt", "new a");
+        f.tmp.write("src/b.txt", "new b");
+        const QByteArray a = QFile::encodeName(f.tmp.write("dst/a.txt", "old"));
+        const QByteArray b = QFile::encodeName(f.tmp.write("dst/b.txt", "old"));
+        if (::setxattr(a.constData(), "user.kept", "yes", 3, 0) != 0)
+            QSKIP("no user attributes on this file system");
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.copied, 2);
+        QCOMPARE(TempDir::read(QFile::decodeName(a)), QByteArray("new a"));
+        char value[8] = {};
+        QCOMPARE(::getxattr(a.constData(), "user.kept", value, sizeof value), ssize_t(3));
+        QCOMPARE(QByteArray(value), QByteArray("yes"));
+        QCOMPARE(TempDir::read(QFile::decodeName(b)), QByteArray("new b"));
+    }
+
     // As root, a replaced target keeps its owner and its extended attributes.
     void replacedTargetKeepsOwnerAndAttributes() {
         if (::geteuid() != 0)
