@@ -4,18 +4,28 @@
 #include "core/deferred_unlink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace core {
 
 namespace {
 
-// A batch holds one descriptor per file, and a folder being copied holds up to two batches
-// (one written, one flushed); the process raises its limit well above this.
-constexpr size_t kMaxFiles = 512;
+// A batch holds one descriptor per file not yet flushed, and a folder being copied holds up to
+// two batches (one written, one flushed), on each of up to 16 writers. The more files a batch
+// holds, the fewer journal commits a folder of small files waits for: a batch is full at
+// kMostFiles, or once the batches of all folder copies hold half the descriptors the process may
+// open (and it holds kFewestFiles), which leaves room for the others' smallest batches and a
+// thousand more descriptors.
+constexpr size_t kFewestFiles = 64;
+constexpr size_t kMostFiles = 4096;
+constexpr rlim_t kOtherDescriptors = 1024;
+std::atomic<qint64> heldFiles{0}; // by every batch of the process
 constexpr qint64 kMaxBytes = qint64(256) << 20;
 // A file this large is flushed at once: holding it back for a batch gains nothing, and large
 // unflushed files slow the kernel's writes down.
@@ -57,13 +67,44 @@ qint64 roomLeft(int folder, const QByteArray& prefix) {
     return qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_bsize);
 }
 
+// How many descriptors the batches of the process may hold together.
+qint64 descriptorsForBatches() {
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return files.rlim_cur > kOtherDescriptors ? qint64(files.rlim_cur - kOtherDescriptors) / 2 : 0;
+}
+
 } // namespace
 
 CopyBatch::CopyBatch(int folder, QByteArray prefix, const CopyControl& control, Done done)
     : folder_(folder)
     , prefix_(std::move(prefix))
     , control_(control)
-    , done_(std::move(done)) {}
+    , done_(std::move(done))
+    , maxHeld_(descriptorsForBatches()) {}
+
+CopyBatch::Held::Held(Held&& other) noexcept
+    : on_(std::exchange(other.on_, false)) {}
+
+CopyBatch::Held& CopyBatch::Held::operator=(Held&& other) noexcept {
+    if (this != &other) {
+        release();
+        on_ = std::exchange(other.on_, false);
+    }
+    return *this;
+}
+
+void CopyBatch::Held::take() {
+    heldFiles.fetch_add(1, std::memory_order_relaxed);
+    on_ = true;
+}
+
+void CopyBatch::Held::release() {
+    if (on_)
+        heldFiles.fetch_sub(1, std::memory_order_relaxed);
+    on_ = false;
+}
 
 CopyBatch::~CopyBatch() {
     stopFlushing();
@@ -79,12 +120,13 @@ void CopyBatch::add(QByteArray name, std::unique_ptr<PendingCopy> copy) {
         // makes the rename last, and with it the outcome, waits for the batch: one serves
         // several large files.
         largeBytes_ += copy->size;
-        Item item{std::move(name), std::move(copy), {}};
+        Item item{std::move(name), std::move(copy), {}, {}};
         settle(item, cancelled(control_.cancel) ? ECANCELED : syncData(*item.copy));
         items_.push_back(std::move(item));
     } else {
         bytes_ += copy->size;
-        items_.push_back({std::move(name), std::move(copy), {}});
+        items_.push_back({std::move(name), std::move(copy), {}, {}});
+        items_.back().held.take();
     }
     if (!roomForMore())
         handOff();
@@ -94,7 +136,10 @@ bool CopyBatch::roomForMore() const {
     // Short of room, a batch of large copies only (each in place already) still shares one
     // flush of their folder.
     const bool underBytes = bytes_ == 0 || bytes_ < (roomShort_ ? roomBudget_ : kMaxBytes);
-    return items_.size() < kMaxFiles && underBytes && largeBytes_ < kMaxLargeBytes;
+    const bool underFiles =
+        items_.size() < kFewestFiles ||
+        (items_.size() < kMostFiles && heldFiles.load(std::memory_order_relaxed) < maxHeld_);
+    return underFiles && underBytes && largeBytes_ < kMaxLargeBytes;
 }
 
 void CopyBatch::makeRoom() {
@@ -112,6 +157,7 @@ void CopyBatch::settle(Item& item, int error) {
     else
         item.outcome = commitCopy(*item.copy, control_);
     item.copy.reset();
+    item.held.release();
 }
 
 std::vector<int> CopyBatch::syncEach(const Items& items) {

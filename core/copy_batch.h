@@ -49,10 +49,26 @@ public:
     void makeRoom();
 
 private:
+    // A descriptor held by a copy not yet flushed, counted for the whole process.
+    class Held {
+    public:
+        Held() = default;
+        Held(Held&& other) noexcept;
+        Held& operator=(Held&& other) noexcept;
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held() { release(); }
+        void take();
+        void release();
+
+    private:
+        bool on_ = false;
+    };
     struct Item {
         QByteArray name;
         std::unique_ptr<PendingCopy> copy; // none once settled
         CopyOutcome outcome;
+        Held held;
     };
     using Items = std::vector<Item>;
 
@@ -77,6 +93,7 @@ private:
     QByteArray prefix_;
     const CopyControl& control_;
     Done done_;
+    qint64 maxHeld_;           // descriptors all batches may hold before this one is full
     Items items_;              // taken and not yet handed on (the adding thread's)
     qint64 bytes_ = 0;         // of the copies in items_ not yet flushed
     qint64 largeBytes_ = 0;    // of the large copies in place, their folder not yet flushed

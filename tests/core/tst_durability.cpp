@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -80,9 +81,21 @@ QStringList ourTemps(const QString& folder) {
     return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
 }
 
-// More files than one flush batch holds (512), so that batches are flushed while others are
-// written.
+// More files than one flush batch holds under FewDescriptors, so that batches are flushed while
+// others are written.
 constexpr int kManyFiles = 1300;
+
+// A descriptor limit under which the batches of a folder copy hold about 300 files each.
+struct FewDescriptors {
+    struct rlimit before {};
+    FewDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &before);
+        struct rlimit few = before;
+        few.rlim_cur = std::min<rlim_t>(before.rlim_max, 1024 + 2 * 300);
+        ::setrlimit(RLIMIT_NOFILE, &few);
+    }
+    ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before); }
+};
 
 // Sets *stopFlag at the stopAt-th chunk of data: run at every chunk.
 std::atomic<int> chunksSeen{0};
@@ -429,6 +442,7 @@ private Q_SLOTS:
     // A folder of many small files: batch after batch, each file in its place and told once.
     void manyBatchesEachInPlace() {
         Fixture f;
+        const FewDescriptors few;
         writeManyFiles(f.tmp);
         const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
         QCOMPARE(tally.failed, 0);
@@ -441,6 +455,7 @@ private Q_SLOTS:
     // target stays.
     void failedFlushOfManyBatches() {
         Fixture f;
+        const FewDescriptors few;
         writeManyFiles(f.tmp);
         const RoutesGuard guard({});
         core::setFlushFailure(EIO);
@@ -455,6 +470,7 @@ private Q_SLOTS:
     // their new data, the others their old, and nothing is left over.
     void stopAmidManyBatches() {
         Fixture f;
+        const FewDescriptors few;
         writeManyFiles(f.tmp);
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         f.env.cancel = cancel;
