@@ -6,7 +6,8 @@
 # time: a flush of each file's data, its rename, and a flush of the folder shared by a batch).
 # The room is taken by a file made with fallocate before each short case and removed after it.
 #   bench/short_room_vs_batch.sh BASELINE_DRIVER WORKDIR [ROUNDS] [ROOM_KIB]
-# WORKDIR should lie on the disk to measure (a loop-mounted journaled ext4, say); ROOM_KIB is the
+# WORKDIR should lie on the disk to measure (a loop-mounted journaled ext4 made with `-m 0`, so
+# that root has no more room than anyone; 1 GiB is enough); ROOM_KIB is the
 # room left in the short cases (1024 unless given). BENCH_RAW=1: every round's figures too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,18 +26,24 @@ make_sources
 for d in roomy short base_roomy base_short; do
     [[ -d small-$d ]] || { mkdir -p "small-$d" && cp -p small/* "small-$d/"; }
 done
-rm -f filler outcomes.log
+rm -f filler* outcomes.log
 sync
 
 before_each() { cat "$1"/* >/dev/null; }
-# All but `room` bytes of what root may still use go to the filler.
+# All but `room` bytes of what users may still use go to fillers (the file system needs some
+# blocks of its own for a large one, so they are made smaller until they fit).
+free_now() { stat -f -c '%a * %S' . | bc; }
 before_case() {
     [[ $1 == *short ]] || return 0
-    local free
-    free=$(stat -f -c '%f * %S' . | bc)
-    fallocate -l $((free - room)) filler
+    local n=0 want
+    while want=$(($(free_now) - room)) && ((want > 65536 && n < 50)); do
+        fallocate -l "$want" "filler$n" 2>/dev/null || fallocate -l $((want / 2)) "filler$n" || break
+        n=$((n + 1))
+    done
+    sync
+    echo "room left: $(($(free_now) / 1024)) KiB" >&2
 }
-after_case() { rm -f filler; }
+after_case() { rm -f filler*; }
 cases=(roomy short base_roomy base_short)
 cmd_roomy() { "$driver" folder "$1-roomy" -- "$1" 2>>outcomes.log; }
 cmd_short() { "$driver" folder "$1-short" -- "$1" 2>>outcomes.log; }

@@ -52,8 +52,8 @@ bool syncfsServes(int fd) {
     }
 }
 
-// The room left for us in a folder's file system, in bytes (root may use the blocks kept back
-// for it); 0 when it cannot be told.
+// The room left in a folder's file system, in bytes, as any user has it (root may have a little
+// more); 0 when it cannot be told.
 qint64 roomLeft(int folder, const QByteArray& prefix) {
     const int fd = ::openat(folder, prefix.isEmpty() ? "." : prefix.constData(),
                             O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -62,9 +62,7 @@ qint64 roomLeft(int folder, const QByteArray& prefix) {
     struct statfs fs {};
     const bool known = ::fstatfs(fd, &fs) == 0;
     ::close(fd);
-    if (!known)
-        return 0;
-    return qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_bsize);
+    return known ? qint64(fs.f_bavail) * qint64(fs.f_bsize) : 0;
 }
 
 // How many descriptors the batches of the process may hold together.
