@@ -39,8 +39,9 @@ make_files() {
 
 declare -A times cpu
 # run_rounds ROUNDS KIND...: every case on every kind of work, ROUNDS times, with sync and a
-# second's pause before each timing (and the caller's before_each KIND, if it has one, before
-# those); who goes first rotates, so drift in the machine hits all alike.
+# second's pause before each timing (and the caller's before_each KIND and before_case CASE KIND,
+# if it has them, before those; after_case CASE KIND after it); who goes first rotates, so drift
+# in the machine hits all alike.
 run_rounds() {
     local rounds=$1 kind r i c start end busy0
     shift
@@ -49,6 +50,7 @@ run_rounds() {
             for ((i = 0; i < ${#cases[@]}; i++)); do
                 c=${cases[$(((i + r) % ${#cases[@]}))]}
                 ! declare -F before_each >/dev/null || before_each "$kind"
+                ! declare -F before_case >/dev/null || before_case "$c" "$kind"
                 sync
                 sleep 1
                 busy0=$(busy)
@@ -57,6 +59,7 @@ run_rounds() {
                 end=$(now)
                 times[$kind-$c]+="$(echo "$end - $start" | bc) "
                 cpu[$kind-$c]+="$(echo "$(busy) - $busy0" | bc) "
+                ! declare -F after_case >/dev/null || after_case "$c" "$kind"
             done
         done
     done

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -27,6 +29,13 @@ namespace {
 
 constexpr off_t kLargeFile = 8 << 20; // worth freeing in the background when replaced
 constexpr int kSourceChanged = -2;    // an outcome of our own beside the errno values
+// listxattrat(2), by its number: the C library may not name it yet. Every architecture numbers
+// the calls added since Linux 5.1 alike.
+#ifdef SYS_listxattrat
+constexpr long kListXattrAt = SYS_listxattrat;
+#else
+constexpr long kListXattrAt = 465;
+#endif
 
 class Fd {
 public:
@@ -239,9 +248,26 @@ QByteArray reachable(const FileRef& file) {
     return "/proc/self/fd/" + QByteArray::number(file.folder) + '/' + file.name;
 }
 
+// The size of the list of a file's extended attribute names, asked relative to its folder
+// (listxattrat, Linux 6.13) where the kernel can, which spares a walk through /proc for the
+// many targets that have none; -1 with errno set otherwise.
+ssize_t attributeListSize(const FileRef& file) {
+    static std::atomic<bool> noListAt{false};
+    if (file.folder != AT_FDCWD && !noListAt.load(std::memory_order_relaxed)) {
+        const long size = ::syscall(kListXattrAt, file.folder, file.name.constData(),
+                                    AT_SYMLINK_NOFOLLOW, nullptr, size_t(0));
+        if (size >= 0 || errno != ENOSYS)
+            return ssize_t(size);
+        noListAt.store(true, std::memory_order_relaxed);
+    }
+    return ::llistxattr(reachable(file).constData(), nullptr, 0);
+}
+
 // The extended attributes of the target being replaced (its ACLs among them) go to the new
 // file, where the file system keeps them. Best effort: a name the new file refuses is left out.
 void keepAttributes(const FileRef& target, int out) {
+    if (attributeListSize(target) <= 0)
+        return;
     const QByteArray path = reachable(target);
     const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
     if (size <= 0)

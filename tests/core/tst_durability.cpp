@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -78,6 +79,51 @@ void stopOnceInPlace() {
 
 QStringList ourTemps(const QString& folder) {
     return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
+}
+
+// More files than one flush batch holds under FewDescriptors, so that batches are flushed while
+// others are written.
+constexpr int kManyFiles = 1300;
+
+// A descriptor limit under which the batches of a folder copy hold about 300 files each.
+struct FewDescriptors {
+    struct rlimit before {};
+    FewDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &before);
+        struct rlimit few = before;
+        few.rlim_cur = std::min<rlim_t>(before.rlim_max, 1024 + 2 * 300);
+        ::setrlimit(RLIMIT_NOFILE, &few);
+    }
+    ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before); }
+};
+
+// Sets *stopFlag at the stopAt-th chunk of data: run at every chunk.
+std::atomic<int> chunksSeen{0};
+int stopAt = 0;
+void stopAfterSomeFiles() {
+    if (chunksSeen.fetch_add(1) + 1 == stopAt)
+        stopFlag->store(true);
+}
+
+// src/ and dst/ of kManyFiles small files each, the old ones in dst/.
+void writeManyFiles(TempDir& tmp) {
+    for (int i = 0; i < kManyFiles; ++i) {
+        tmp.write(QStringLiteral("src/f%1.txt").arg(i), "new " + QByteArray::number(i));
+        tmp.write(QStringLiteral("dst/f%1.txt").arg(i), "old");
+    }
+}
+
+// How many targets in dst/ hold their new data; fails the test on one that holds neither.
+int newTargets(TempDir& tmp) {
+    int fresh = 0;
+    for (int i = 0; i < kManyFiles; ++i) {
+        const QByteArray now = TempDir::read(tmp.path(QStringLiteral("dst/f%1.txt").arg(i)));
+        if (now == "new " + QByteArray::number(i))
+            ++fresh;
+        else if (now != "old")
+            return -1;
+    }
+    return fresh;
 }
 
 } // namespace
@@ -391,6 +437,73 @@ private Q_SLOTS:
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith(f.tmp.path("src/caf\\xE9.txt file was not copied")),
                  qPrintable(lines[1]));
+    }
+
+    // A folder of many small files: batch after batch, each file in its place and told once.
+    void manyBatchesEachInPlace() {
+        Fixture f;
+        const FewDescriptors few;
+        writeManyFiles(f.tmp);
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.failed, 0);
+        QCOMPARE(tally.copied, kManyFiles);
+        QCOMPARE(newTargets(f.tmp), kManyFiles);
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
+    }
+
+    // A flush that fails in a folder of many batches: no copy is told copied, and every old
+    // target stays.
+    void failedFlushOfManyBatches() {
+        Fixture f;
+        const FewDescriptors few;
+        writeManyFiles(f.tmp);
+        const RoutesGuard guard({});
+        core::setFlushFailure(EIO);
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.copied, 0);
+        QCOMPARE(tally.failed, kManyFiles);
+        QCOMPARE(newTargets(f.tmp), 0);
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
+    }
+
+    // A stop while batches are flushed behind the writing: exactly the copies told copied hold
+    // their new data, the others their old, and nothing is left over.
+    void stopAmidManyBatches() {
+        Fixture f;
+        const FewDescriptors few;
+        writeManyFiles(f.tmp);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        f.env.cancel = cancel;
+        stopFlag = cancel.get();
+        chunksSeen = 0;
+        stopAt = 1100;
+        core::setChunkHook(stopAfterSomeFiles);
+        const auto unhook = qScopeGuard([] { core::setChunkHook(nullptr); });
+
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QVERIFY(cancel->load());
+        QVERIFY(tally.copied < kManyFiles);
+        QCOMPARE(newTargets(f.tmp), tally.copied);
+        QCOMPARE(ourTemps(f.tmp.path("dst")), QStringList());
+    }
+
+    // A folder copy asks for a target's attributes relative to its folder: a replaced target
+    // keeps them there too.
+    void folderCopyKeepsAttributes() {
+        Fixture f;
+        f.tmp.write("src/a.txt", "new a");
+        f.tmp.write("src/b.txt", "new b");
+        const QByteArray a = QFile::encodeName(f.tmp.write("dst/a.txt", "old"));
+        const QByteArray b = QFile::encodeName(f.tmp.write("dst/b.txt", "old"));
+        if (::setxattr(a.constData(), "user.kept", "yes", 3, 0) != 0)
+            QSKIP("no user attributes on this file system");
+        const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
+        QCOMPARE(tally.copied, 2);
+        QCOMPARE(TempDir::read(QFile::decodeName(a)), QByteArray("new a"));
+        char value[8] = {};
+        QCOMPARE(::getxattr(a.constData(), "user.kept", value, sizeof value), ssize_t(3));
+        QCOMPARE(QByteArray(value), QByteArray("yes"));
+        QCOMPARE(TempDir::read(QFile::decodeName(b)), QByteArray("new b"));
     }
 
     // As root, a replaced target keeps its owner and its extended attributes.
