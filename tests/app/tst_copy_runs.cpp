@@ -363,9 +363,10 @@ private Q_SLOTS:
         QVERIFY2(endedMs < 10000, qPrintable(QString("the run ended after %1 ms").arg(endedMs)));
         const QStringList lines = logLines(form.HistoryLogPath());
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("... and 1 more not copied to " + destination + " at ") &&
-                     lines[0].endsWith(": the destination did not respond"),
-                 qPrintable(lines[0]));
+        QVERIFY2(
+            lines[0].endsWith(" file was not copied to " + destination +
+                              "/a.txt at 1 Sep 2021 10:15:00: the destination did not respond"),
+            qPrintable(lines[0]));
         if (!closing) {
             QTRY_COMPARE(f.prompts.messages().size(), 1);
             const QString done = f.prompts.messages().first();

@@ -216,11 +216,11 @@ private Q_SLOTS:
         const QString stuck = copied(destinations[0]) ? destinations[1] : destinations[0];
         QVERIFY(!QFile::exists(stuck + "/photo.jpg"));
         const QByteArray log = TempDir::read(home.path("temp/Replicanto.txt"));
-        QVERIFY2(
-            log.contains(QFile::encodeName(file) + " file was copied at ") &&
-                log.contains("... and 1 more not copied to " + QFile::encodeName(stuck) + " at ") &&
-                log.contains(": the destination did not respond\r\n"),
-            log.constData());
+        QVERIFY2(log.contains(QFile::encodeName(file) + " file was copied at ") &&
+                     log.contains(QFile::encodeName(file) + " file was not copied to " +
+                                  QFile::encodeName(stuck) + "/photo.jpg at ") &&
+                     log.contains(": the destination did not respond\r\n"),
+                 log.constData());
         QVERIFY(TempDir::read(home.path("state/Quillmere/Replicanto-last-run"))
                     .contains("stopped=yes"));
         const QByteArray said = TempDir::read(home.path("stderr.txt"));
