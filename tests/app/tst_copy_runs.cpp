@@ -6,6 +6,8 @@
 #include "schedule/schedule_panel.h"
 #include "tests/app/copy_gate.h"
 #include "tests/app/form_fixture.h"
+#include "tests/support/hung_mount.h"
+#include "tests/support/private_mounts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -77,8 +80,13 @@ void tickUntilDue(FormFixture& f) {
 class TestCopyRuns : public QObject {
     Q_OBJECT
 
+    bool ownMounts_ = false;
+
 private Q_SLOTS:
-    void initTestCase() { testing::isolatedEnvironment(); }
+    void initTestCase() {
+        testing::isolatedEnvironment();
+        ownMounts_ = testing::privateMounts();
+    }
 
     // Two folders of photos meet in one destination: "Done." says which files were not copied
     // and why, naming both sources, however many met.
@@ -334,22 +342,42 @@ private Q_SLOTS:
     // A write that never comes back (a hung share) freezes nothing: the click on "Stop Copying"
     // or the close returns at once, the run ends a few seconds later, and the file of the stuck
     // destination counts as not copied.
+    // So does a share that answers nothing at all, listed before a good folder, which gets its
+    // file.
     void stuckWriteHoldsNoStopUp_data() {
         QTest::addColumn<bool>("closing");
-        QTest::newRow("Stop Copying") << false;
-        QTest::newRow("closing the window") << true;
+        QTest::addColumn<bool>("hungShare");
+        QTest::newRow("Stop Copying") << false << false;
+        QTest::newRow("closing the window") << true << false;
+        QTest::newRow("Stop Copying, a share that answers nothing") << false << true;
+        QTest::newRow("closing the window, a share that answers nothing") << true << true;
     }
     void stuckWriteHoldsNoStopUp() {
         QFETCH(bool, closing);
+        QFETCH(bool, hungShare);
+        if (hungShare && !ownMounts_)
+            QSKIP("no mount namespace of our own here");
         TempDir data;
         const QString src = data.write("src/a.txt", "data");
         const QString destination = data.mkdir("dst");
-        FormFixture f(
-            {{"Listview1", testing::fileEntries({src})}, {"Listview2", destination + "/;"}});
+        const QString good = data.mkdir("good");
+        std::optional<testing::HungMount> hung;
+        if (hungShare) {
+            hung.emplace(destination);
+            if (!hung->problem().isEmpty())
+                QSKIP(qPrintable(hung->problem()));
+        }
+        FormFixture f({{"Listview1", testing::fileEntries({src})},
+                       {"Listview2", destination + "/;" + (hungShare ? good + "/;" : QString())}});
         app::Form1& form = f.load();
-        CopyGate gate; // shut while the run is on: its one write hangs
+        std::optional<CopyGate> gate; // shut while the run is on: its one write hangs
+        if (!hungShare)
+            gate.emplace();
         f.child<QPushButton>("PushButton12")->click();
-        QTRY_VERIFY(gate.reached() >= 1);
+        if (hungShare)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(good + "/a.txt"), 20000);
+        else
+            QTRY_VERIFY(gate->reached() >= 1);
         QElapsedTimer sinceStop;
         sinceStop.start();
         if (closing)
@@ -361,7 +389,14 @@ private Q_SLOTS:
         const qint64 endedMs = sinceStop.elapsed();
         QVERIFY2(heldMs < 1000, qPrintable(QString("the window was held %1 ms").arg(heldMs)));
         QVERIFY2(endedMs < 10000, qPrintable(QString("the run ended after %1 ms").arg(endedMs)));
-        const QStringList lines = logLines(form.HistoryLogPath());
+        if (hung)
+            hung->release();
+        QStringList lines = logLines(form.HistoryLogPath());
+        if (hungShare) {
+            QVERIFY2(lines.removeAll(src + " file was copied at 1 Sep 2021 10:15:00") == 1,
+                     qPrintable(lines.join('\n')));
+            QCOMPARE(TempDir::read(good + "/a.txt"), QByteArray("data"));
+        }
         QCOMPARE(lines.size(), 1);
         QVERIFY2(
             lines[0].endsWith(" file was not copied to " + destination +

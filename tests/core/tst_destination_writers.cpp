@@ -1,10 +1,14 @@
 #include "core/copy_run.h"
+#include "core/destination_disks.h"
 #include "core/destination_writers.h"
 #include "core/history_log.h"
 #include "core/shared_listings.h"
 #include "platform/fake_clock.h"
+#include "tests/support/hung_mount.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/temp_dir.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -80,7 +84,71 @@ struct Gate {
 class TestDestinationWriters : public QObject {
     Q_OBJECT
 
+    bool ownMounts_ = false;
+    TempDir state_;
+
 private Q_SLOTS:
+    void initTestCase() {
+        ownMounts_ = testing::privateMounts();
+        qputenv("XDG_STATE_HOME", state_.path().toLocal8Bit());
+    }
+
+    // A destination whose file system answers nothing at all (a share whose server went away),
+    // listed first or second, holds up neither the other destination, which gets every file
+    // counted as copied, nor the stop, which ends the run within its bound.
+    void hungDestinationHoldsNothingUp_data() {
+        QTest::addColumn<bool>("hungFirst");
+        QTest::newRow("listed first") << true;
+        QTest::newRow("listed second") << false;
+    }
+    void hungDestinationHoldsNothingUp() {
+        QFETCH(bool, hungFirst);
+        if (!ownMounts_)
+            QSKIP("no mount namespace of our own here");
+        Fixture f;
+        const QString src = f.folder("src", 6, "x");
+        const QString at = f.tmp.mkdir("share");
+        testing::HungMount hung(at);
+        if (!hung.problem().isEmpty())
+            QSKIP(qPrintable(hung.problem()));
+        if (hungFirst)
+            f.destinations.append(at + "/");
+        const QString good = f.destination("good");
+        if (!hungFirst)
+            f.destinations.append(at + "/");
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        f.env.cancel = cancel;
+        f.env.stopWait = std::chrono::milliseconds(2000);
+        f.env.disks = std::make_shared<core::DiskGuard>();
+        const core::CopyPlan plan = f.plan();
+        core::CopyTally tally;
+        std::atomic<bool> ended{false};
+        std::thread run([&] {
+            tally = core::walkPlan(plan, f.env);
+            ended = true;
+        });
+        const bool goodDone = QTest::qWaitFor(
+            [&] {
+                return TempDir::read(f.env.historyLogPath)
+                    .contains(QFile::encodeName(src + " folder was copied at "));
+            },
+            20000);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        cancel->store(true);
+        const bool stopped = QTest::qWaitFor([&] { return ended.load(); }, 20000);
+        const qint64 stopMs = sinceStop.elapsed();
+        hung.release();
+        run.join();
+        QVERIFY2(goodDone, "the good destination waited for the hung one");
+        QVERIFY2(stopped && stopMs < 5000, qPrintable(QString("stopped after %1 ms").arg(stopMs)));
+        QCOMPARE(TempDir::entries(good).size(), 6);
+        QCOMPARE(tally.copied, 6);
+        QVERIFY(tally.failed >= 1);
+        QCOMPARE(tally.troubles[at][core::kNoResponse].count, tally.failed);
+        QCOMPARE(tally.destinations[good + "/"].failed, 0);
+    }
+
     // A destination that is stuck (here: its first copy not made is told to a listener that
     // does not answer) holds nothing else up: the good destination is copied whole meanwhile,
     // and its line is in the log.
