@@ -11,14 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 base=$1
 work=${2:-/var/tmp/replicanto-bench-flush}
 rounds=${3:-5}
-"$root/tools/ensure-deps.sh" bc
-driver=$root/build/bench/copy_driver
-[[ -x $driver ]] || "$root/tools/build.sh" build >/dev/null
-
-mkdir -p "$work"
-cd "$work"
 source "$root/bench/rounds.sh"
-make_sources
+start_work "$root" "$work"
 for kind in small big; do
     for c in cp3 cppar base new; do
         for d in 1 2 3; do

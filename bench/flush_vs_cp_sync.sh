@@ -13,14 +13,8 @@ base=$1
 work=${2:-/var/tmp/replicanto-bench-flush}
 rounds=${3:-5}
 read -ra kinds <<<"${4:-small big}"
-"$root/tools/ensure-deps.sh" bc
-driver=$root/build/bench/copy_driver
-[[ -x $driver ]] || "$root/tools/build.sh" build >/dev/null
-
-mkdir -p "$work"
-cd "$work"
 source "$root/bench/rounds.sh"
-make_sources
+start_work "$root" "$work"
 for kind in "${kinds[@]}"; do
     for d in cp base new; do
         [[ -d $kind-$d ]] || { mkdir -p "$kind-$d" && cp -p "$kind"/* "$kind-$d/"; }

@@ -7,6 +7,17 @@
 # run. The caller sets `cases` (names of its cmd_NAME functions, the baseline first) and calls
 # make_sources, run_rounds and print_table from its work folder.
 
+# start_work ROOT WORKDIR: the copy driver built (in `driver`), WORKDIR made and entered, the
+# sources made there.
+start_work() {
+    "$1/tools/ensure-deps.sh" bc
+    driver=$1/build/bench/copy_driver
+    [[ -x $driver ]] || "$1/tools/build.sh" build >/dev/null
+    mkdir -p "$2"
+    cd "$2" || exit
+    make_sources
+}
+
 now() { date +%s.%N; }
 # CPU seconds the whole machine has spent busy so far (user, nice, system, irq, softirq, steal):
 # the kernel's flusher threads work for `sync` outside the process that asked, so a process's

@@ -15,14 +15,8 @@ base=$1
 work=$2
 rounds=${3:-5}
 room=$((${4:-1024} * 1024))
-"$root/tools/ensure-deps.sh" bc
-driver=$root/build/bench/copy_driver
-[[ -x $driver ]] || "$root/tools/build.sh" build >/dev/null
-
-mkdir -p "$work"
-cd "$work"
 source "$root/bench/rounds.sh"
-make_sources
+start_work "$root" "$work"
 for d in roomy short base_roomy base_short; do
     [[ -d small-$d ]] || { mkdir -p "small-$d" && cp -p small/* "small-$d/"; }
 done
