@@ -1,3 +1,4 @@
+#include "core/copier.h"
 #include "core/copy_run.h"
 #include "core/file_system_traits.h"
 #include "platform/fake_clock.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUuid>
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -190,6 +192,41 @@ private Q_SLOTS:
             QCOMPARE(f.onDisk(QStringLiteral("%1.jpg").arg(i)), QByteArray(1 << 20, char('a' + i)));
         const QStringList left = TempDir::entries(f.mnt).filter(QRegularExpression("^~"));
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // "Copied" means on the disk: once a run says so, every copy's data and its name are in the
+    // disk image itself, not only in the system's memory, which on a journaled ext4 that commits
+    // every minute would keep them there for a while yet. A copy that skipped a flush of its
+    // data, or of its folder after the rename, leaves something out.
+    void copiedMeansOnTheDisk() {
+        Fixture f;
+        if (const QString why = f.mount("ext4"); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QCOMPARE(testing::execute(testing::tool("mount"), {"-o", "remount,commit=60", f.mnt}), 0);
+        QList<std::pair<QString, QByteArray>> files;
+        for (int i = 0; i < 40; ++i)
+            files.append({QStringLiteral("batch-%1-%2.dat")
+                              .arg(i)
+                              .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                          QUuid::createUuid().toByteArray().repeated(100)});
+        const auto onTheDisk = [&f](const QList<std::pair<QString, QByteArray>>& copies) {
+            const QByteArray image = TempDir::read(f.tmp.path("disk.img"));
+            for (const auto& [name, data] : copies) {
+                if (!image.contains(data))
+                    return "the data of " + name + " is not on the disk";
+                if (!image.contains(name.toUtf8()))
+                    return "the name " + name + " is not on the disk";
+            }
+            return QString();
+        };
+        f.addFolder("src", files);
+        QCOMPARE(f.run().copied, 40);
+        QCOMPARE(onTheDisk(files), QString());
+        // One file on its own, as a file entry is copied.
+        const QString single = "single-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QByteArray data = QUuid::createUuid().toByteArray().repeated(100);
+        QVERIFY(core::CopyOneFile(f.tmp.write("one/" + single, data), f.mnt + "/" + single).copied);
+        QCOMPARE(onTheDisk({{single, data}}), QString());
     }
 
     // A read-only disk is said once, the rest counted on one line, as a full one is.
