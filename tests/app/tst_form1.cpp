@@ -260,6 +260,8 @@ private Q_SLOTS:
             f.random.value = draw;
             f.load();
             QCOMPARE(f.launcher.opened.size(), draw == 7 ? 1 : 0);
+            // One number of a hundred, drawn once.
+            QCOMPARE(f.random.ranges, (QList<std::pair<int, int>>{{1, 100}}));
         }
     }
 

@@ -385,23 +385,24 @@ private Q_SLOTS:
     }
 
     // The first source to claim a target keeps it; the same source (as a file of its folder or
-    // as a file entry of its own) may claim it again, any other is told who holds it.
-    void targetClaims_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<QString>("holder");
-        QTest::newRow("first") << "/x" << QByteArray("a") << "";
-        QTest::newRow("same file of the same folder") << "/x" << QByteArray("a") << "";
-        QTest::newRow("same file as a file entry") << "/x/a" << QByteArray() << "";
-        QTest::newRow("another folder's file") << "/y" << QByteArray("a") << "/x/a";
-        QTest::newRow("another file entry") << "/z/a" << QByteArray() << "/x/a";
-    }
+    // as a file entry of its own) may claim it again, any other is told who holds it. The claims
+    // come in turn, as the plan's entries do.
     void targetClaims() {
-        static core::TargetClaims claims; // the rows claim in turn, as the plan's entries do
-        QFETCH(QString, path);
-        QFETCH(QByteArray, name);
-        QFETCH(QString, holder);
-        QCOMPARE(claims.claim("/d/a", path, name), holder);
+        struct Claim {
+            QString path;
+            QByteArray name;
+            QString holder;
+        };
+        const Claim claims[] = {
+            {"/x", "a", ""},      // the first
+            {"/x", "a", ""},      // the same file of the same folder
+            {"/x/a", {}, ""},     // the same file as a file entry
+            {"/y", "a", "/x/a"},  // another folder's file
+            {"/z/a", {}, "/x/a"}, // another file entry
+        };
+        core::TargetClaims held;
+        for (const Claim& c : claims)
+            QCOMPARE(held.claim("/d/a", c.path, c.name), c.holder);
     }
 };
 
