@@ -77,6 +77,7 @@ QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool only
 
 core::CopyEnv CopyRuns::environment() const {
     core::CopyEnv env;
+    env.stopWait = stopWait_;
     env.historyLogPath = w_.historyLogPath();
     env.clock = &platform_.clock;
     env.onlyChanged = onlyChanged_ && onlyChanged_();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -77,6 +78,8 @@ public:
     // How long the manual run keeps its line ("Copying up files...", or lost history lines)
     // after "Done." or "No files added." (5 s).
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
+    // How long a stopped walk waits for a destination that does not come back (5 s).
+    void setStopWait(std::chrono::milliseconds wait) { stopWait_ = wait; }
 
     // How a run ended, for whoever tells the user of it when the window is away.
     struct RunEnd {
@@ -145,6 +148,7 @@ private:
     int pauseMs_ = 5000;
     QTimer pause_;
     OnWalkEnd onEnd_;
+    std::chrono::milliseconds stopWait_ = core::CopyEnv{}.stopWait;
     bool stopping_ = false;
     QString idleCaption_; // of "Copy Files Now (Test)" while no walk runs
     QList<std::function<void()>> waitingAutoRuns_;

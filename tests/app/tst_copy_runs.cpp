@@ -370,6 +370,7 @@ private Q_SLOTS:
         FormFixture f({{"Listview1", testing::fileEntries({src})},
                        {"Listview2", destination + "/;" + (hungShare ? good + "/;" : QString())}});
         app::Form1& form = f.load();
+        form.copyRuns().setStopWait(std::chrono::milliseconds(500));
         std::optional<CopyGate> gate; // shut while the run is on: its one write hangs
         if (!hungShare)
             gate.emplace();
@@ -388,7 +389,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!form.copyRuns().isWalking(), 15000);
         const qint64 endedMs = sinceStop.elapsed();
         QVERIFY2(heldMs < 1000, qPrintable(QString("the window was held %1 ms").arg(heldMs)));
-        QVERIFY2(endedMs < 10000, qPrintable(QString("the run ended after %1 ms").arg(endedMs)));
+        QVERIFY2(endedMs < 5000, qPrintable(QString("the run ended after %1 ms").arg(endedMs)));
         if (hung)
             hung->release();
         QStringList lines = logLines(form.HistoryLogPath());
