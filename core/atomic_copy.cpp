@@ -142,7 +142,7 @@ bool waitFor(qint64 ns, const CopyControl& ctl) {
 // write that no time stamp shows yet, so it is waited for first. A source that changed while
 // read, or was still being written, is copied once more; one that changes again is left for
 // the next run rather than copied torn. *src is updated to what was copied.
-int copyStableData(int in, int out, struct stat* src, const CopyControl& ctl) {
+int copyStableData(int in, int out, struct stat* src, const CopyControl& ctl, CopyRoute* used) {
     for (int attempt = 0;; ++attempt) {
         if (const qint64 wait = untilSettled(*src, ctl); wait > 0) {
             if (!waitFor(std::min(wait, settleTime(*src, ctl)), ctl))
@@ -152,7 +152,7 @@ int copyStableData(int in, int out, struct stat* src, const CopyControl& ctl) {
             if (untilSettled(*src, ctl) > 0)
                 return kSourceChanged; // still being written
         }
-        if (const int error = copyData(in, out, *src, ctl))
+        if (const int error = copyData(in, out, *src, ctl, used))
             return error;
         struct stat now {};
         if (::fstat(in, &now) != 0)
@@ -360,7 +360,8 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
     if (out->fd() < 0)
         return notMade(out->error() == ENOENT ? reason::kDestinationMissing
                                               : reasonFor(out->error()));
-    int error = copyStableData(in.get(), out->fd(), &src, ctl);
+    CopyRoute route = CopyRoute::None;
+    int error = copyStableData(in.get(), out->fd(), &src, ctl, &route);
     QString note;
     if (error == 0)
         note = carryOver(out->fd(), src, state, target);
@@ -382,6 +383,7 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
     pending->size = qint64(src.st_size);
     pending->replacesLarge = replacesLarge;
     pending->note = note;
+    pending->route = route;
     return PreparedCopy{CopyOutcome{}, std::move(pending)};
 }
 
@@ -418,7 +420,9 @@ CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& ctl) {
     copy.out.reset();
     if (error != 0)
         return failed(reasonFor(error));
-    return CopyOutcome{true, {}, false, copy.note};
+    CopyOutcome made{true, {}, false, copy.note};
+    made.route = copy.route;
+    return made;
 }
 
 int syncFolder(int folder, const QByteArray& prefix) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/copy_routes.h"
 #include "core/file_system_traits.h"
 #include "core/temp_names.h"
 
@@ -21,6 +22,7 @@ struct CopyOutcome {
     // ("modification time not kept: Operation not permitted"): the data is there, but an
     // only-changed run will copy it again.
     QString note;
+    CopyRoute route = CopyRoute::None; // of a copy made: how its data went
 };
 
 // Short reasons shared by every copy that did not happen.
@@ -106,6 +108,7 @@ struct PendingCopy {
     qint64 size = 0;   // bytes written
     bool replacesLarge = false;
     QString note; // see CopyOutcome::note
+    CopyRoute route = CopyRoute::None;
 };
 
 // Either a final outcome (a copy not made, or left alone as unchanged) or a pending copy.

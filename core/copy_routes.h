@@ -14,6 +14,9 @@ struct CopyRoutes {
     bool locks = true;         // flock on temporary names (false: as if the file system had none)
 };
 
+// The way a copy's data went: the last of them where a copy fell back from one to the next.
+enum class CopyRoute { None, Reflink, CopyFileRange, Sendfile, ReadWrite };
+
 void setCopyRoutes(const CopyRoutes& routes);
 CopyRoutes copyRoutes();
 

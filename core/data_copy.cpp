@@ -118,10 +118,23 @@ ssize_t moveOnce(Route route, int in, int out, off_t& inAt, off_t& outAt, size_t
     return n;
 }
 
+CopyRoute routeOf(Route route) {
+    switch (route) {
+    case Route::Kernel:
+        return CopyRoute::CopyFileRange;
+    case Route::Sendfile:
+        return CopyRoute::Sendfile;
+    case Route::Buffer:
+        break;
+    }
+    return CopyRoute::ReadWrite;
+}
+
 // Copies `length` bytes at `from` in the source to the same place in the target, or with a
-// negative `length` everything from `from` to the source's end. Returns 0 or an errno value.
+// negative `length` everything from `from` to the source's end. Returns 0 or an errno value;
+// *used is the way the last bytes went.
 int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyControl& ctl,
-              const CopyRoutes& routes) {
+              const CopyRoutes& routes, CopyRoute* used) {
     Route route = firstRoute(routes.copyFileRange, routes.sendfile);
     off_t inAt = from;
     off_t outAt = from;
@@ -147,6 +160,7 @@ int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyC
             route = *next;
             continue;
         }
+        *used = routeOf(route);
         if (length > 0)
             length -= n;
         moved(ctl, inAt, size);
@@ -157,7 +171,8 @@ int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyC
 // A file whose blocks cover much less than its size has holes: copy only its data and leave
 // the holes as holes, as cp does. Returns 0, an errno value, or -1 where the file system cannot
 // say where the data lies.
-int copySparse(int in, int out, off_t size, const CopyControl& ctl, CopyRoutes routes) {
+int copySparse(int in, int out, off_t size, const CopyControl& ctl, CopyRoutes routes,
+               CopyRoute* used) {
     routes.sendfile = false; // it would fill the holes between the pieces
     for (off_t at = 0; at < size;) {
         const off_t data = ::lseek(in, at, SEEK_DATA);
@@ -170,7 +185,7 @@ int copySparse(int in, int out, off_t size, const CopyControl& ctl, CopyRoutes r
             hole = size;
         if (data >= size)
             break;
-        if (const int error = copyRange(in, out, data, hole - data, size, ctl, routes))
+        if (const int error = copyRange(in, out, data, hole - data, size, ctl, routes, used))
             return error;
         at = hole;
     }
@@ -181,6 +196,32 @@ bool isSparse(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_size > 0 && off_t(st.st_blocks) * 512 < st.st_size;
 }
 
+int copyDataBy(int in, int out, const struct stat& src, const CopyControl& ctl, CopyRoute* used) {
+    if (!goOn(ctl))
+        return ECANCELED;
+    const CopyRoutes routes = copyRoutes();
+    if (routes.reflink && !reflinkRefusals().contains(src.st_dev)) {
+        if (::ioctl(out, FICLONE, in) == 0) {
+            *used = CopyRoute::Reflink;
+            moved(ctl, src.st_size, src.st_size);
+            return 0;
+        }
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL)
+            reflinkRefusals().add(src.st_dev);
+    }
+    if (isSparse(src)) {
+        const int error = copySparse(in, out, src.st_size, ctl, routes, used);
+        if (error >= 0)
+            return error;
+        // No data map here: copy it whole.
+        if (::ftruncate(out, 0) != 0)
+            return errno;
+    }
+    // Files that report no size (some kernel files) are read to their end.
+    return copyRange(in, out, 0, src.st_size > 0 ? src.st_size : -1, src.st_size, ctl, routes,
+                     used);
+}
+
 } // namespace
 
 bool goOn(const CopyControl& ctl) {
@@ -189,28 +230,12 @@ bool goOn(const CopyControl& ctl) {
     return !cancelled(ctl.cancel);
 }
 
-int copyData(int in, int out, const struct stat& src, const CopyControl& ctl) {
-    if (!goOn(ctl))
-        return ECANCELED;
-    const CopyRoutes routes = copyRoutes();
-    if (routes.reflink && !reflinkRefusals().contains(src.st_dev)) {
-        if (::ioctl(out, FICLONE, in) == 0) {
-            moved(ctl, src.st_size, src.st_size);
-            return 0;
-        }
-        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL)
-            reflinkRefusals().add(src.st_dev);
-    }
-    if (isSparse(src)) {
-        const int error = copySparse(in, out, src.st_size, ctl, routes);
-        if (error >= 0)
-            return error;
-        // No data map here: copy it whole.
-        if (::ftruncate(out, 0) != 0)
-            return errno;
-    }
-    // Files that report no size (some kernel files) are read to their end.
-    return copyRange(in, out, 0, src.st_size > 0 ? src.st_size : -1, src.st_size, ctl, routes);
+int copyData(int in, int out, const struct stat& src, const CopyControl& ctl, CopyRoute* used) {
+    CopyRoute route = CopyRoute::None;
+    const int error = copyDataBy(in, out, src, ctl, &route);
+    if (used)
+        *used = route;
+    return error;
 }
 
 void setChunkHook(void (*hook)()) {

@@ -134,6 +134,27 @@ class TestDurability : public QObject {
 private Q_SLOTS:
     // Every way the engine moves data and holds its temporary files, each forced by turning
     // off the ways before it, into the same file system and into another one (tmpfs).
+    // The ways a copy allowed `routes` may have gone: the first allowed; after a reflink the
+    // file system refuses, the next; across file systems, where the kernel may refuse
+    // copy_file_range too, the one after that. Plain reads and writes only when nothing else is
+    // allowed.
+    static QList<core::CopyRoute> routesTaken(const core::CopyRoutes& routes, bool acrossDisks) {
+        QList<core::CopyRoute> allowed;
+        if (routes.reflink)
+            allowed << core::CopyRoute::Reflink;
+        if (routes.copyFileRange)
+            allowed << core::CopyRoute::CopyFileRange;
+        if (routes.sendfile)
+            allowed << core::CopyRoute::Sendfile;
+        allowed << core::CopyRoute::ReadWrite;
+        QList<core::CopyRoute> taken{allowed.takeFirst()};
+        if (taken.last() == core::CopyRoute::Reflink && !allowed.isEmpty())
+            taken << allowed.takeFirst();
+        if (acrossDisks && taken.last() == core::CopyRoute::CopyFileRange && !allowed.isEmpty())
+            taken << allowed.takeFirst();
+        return taken;
+    }
+
     void everyCopyPath_data() {
         QTest::addColumn<core::CopyRoutes>("routes");
         QTest::addColumn<bool>("otherFileSystem");
@@ -190,6 +211,9 @@ private Q_SLOTS:
             core::copyFileReplacing(QFile::encodeName(src), QFile::encodeName(into + "/one.bin"));
         QVERIFY2(single.copied, qPrintable(single.reason));
         QCOMPARE(TempDir::read(into + "/one.bin"), big);
+        const QList<core::CopyRoute> expected = routesTaken(routes, otherFileSystem);
+        QVERIFY2(expected.contains(single.route),
+                 qPrintable(QString("went by route %1").arg(int(single.route))));
     }
 
     // A flush that fails is a copy not made, with its reason, and the old target stays.
