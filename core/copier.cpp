@@ -297,23 +297,23 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
 
     // Names travel as raw bytes from the listing to the copy, so a name that is not valid in
     // the local encoding is still copied.
-    const QByteArray sourceFolderRaw = QFile::encodeName(joinPath(NormalizePath(source), {}));
+    const QByteArray sourceRaw = sourceFolderRaw(source);
 
     // With no folder to copy into, one line says so rather than one per file; each file it
     // would have received counts as not copied.
     const QString destination = withoutTrailingSeparators(targetFolder);
     if (env.givenUp && env.givenUp->isGivenUp(destination))
-        return notTriedInGivenUp(env, destination, filesToCopy(sourceFolderRaw));
+        return notTriedInGivenUp(env, destination, filesToCopy(sourceRaw));
     if (const QString problem = destinationProblem(targetFolder, &env); !problem.isEmpty())
         return eachFileNotCopied(folderNotCopied(noteFailure(env, destination, problem)),
-                                 filesToCopy(sourceFolderRaw));
+                                 filesToCopy(sourceRaw));
 
     Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
 
     QString folderFailure;
     std::shared_ptr<const Listing> listing;
     trap.run(kListFiles, [&] {
-        listing = listFolder(env, sourceFolderRaw);
+        listing = listFolder(env, sourceRaw);
         if (!listing->entries) {
             folderFailure = systemMessage(listing->error);
             throw AppException(
@@ -321,7 +321,7 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
         }
     });
     static const FolderListing kNothing;
-    FolderRun run{env, source, sourceFolderRaw, targetFolder};
+    FolderRun run{env, source, sourceRaw, targetFolder};
     run.copyAll(listing && listing->entries ? *listing->entries : kNothing);
     if (folderFailure.isEmpty())
         folderFailure = run.failure;

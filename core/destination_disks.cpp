@@ -62,10 +62,9 @@ QString notConnected(const QString& folder) {
     return QStringLiteral("the disk of %1 is not connected").arg(folder);
 }
 
-// One of `known`'s own disks mounted at another place than its own, if any.
-std::optional<DiskMove> mountedElsewhere(const QString& key, const DiskMemory::Known& known) {
-    if (key != known.mountPoint && !isBelow(known.mountPoint, key))
-        return std::nullopt;
+// One of `known`'s own disks mounted at another place than its own, if any (its folder left
+// empty).
+std::optional<DiskMove> mountedElsewhere(const DiskMemory::Known& known) {
     for (const platform::Mount& m : platform::mountTable()) {
         if (m.point == known.mountPoint)
             continue;
@@ -73,8 +72,8 @@ std::optional<DiskMove> mountedElsewhere(const QString& key, const DiskMemory::K
         const Disk disk = diskOf(m, v);
         for (const Disk& own : known.disks) {
             if (own.id == disk.id)
-                return DiskMove{key, v.label.isEmpty() ? disk.name : v.label, known.mountPoint,
-                                m.point};
+                return DiskMove{
+                    {}, v.label.isEmpty() ? disk.name : v.label, known.mountPoint, m.point};
         }
     }
     return std::nullopt;
@@ -122,10 +121,8 @@ std::optional<DiskPlace> diskPlaceOfOpen(int fd, bool* detached) {
     const QList<platform::Mount> table = platform::mountTable();
     if (!id || table.isEmpty())
         return std::nullopt;
-    for (const platform::Mount& m : table) {
-        if (m.id == *id)
-            return DiskPlace{diskOf(m), m.point};
-    }
+    if (const std::optional<platform::Mount> m = platform::mountWithId(table, *id))
+        return DiskPlace{diskOf(*m), m->point};
     *detached = true;
     return std::nullopt;
 }
@@ -270,11 +267,27 @@ QString DiskGuard::problem(const QString& folder, int fd) {
         if (!gone)
             return answers_[key] = answer;
     }
-    // Looked for among the other mounts without the lock: reading their disks takes a while.
-    const std::optional<DiskMove> move = mountedElsewhere(key, *gone);
+    // Looked for among the other mounts once per place a disk was missed at, and without the
+    // lock: reading their disks takes a while.
+    bool looked = false;
+    std::optional<DiskMove> move;
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto it = elsewhere_.find(gone->mountPoint); it != elsewhere_.end()) {
+            looked = true;
+            move = it->second;
+        }
+    }
+    if (!looked)
+        move = mountedElsewhere(*gone);
     const std::lock_guard lock(mutex_);
+    elsewhere_.try_emplace(gone->mountPoint, move);
     if (const auto it = answers_.find(key); it != answers_.end())
         return it->second;
+    if (move && key != move->ownPoint && !isBelow(move->ownPoint, key))
+        move.reset();
+    if (move)
+        move->folder = key;
     if (move && std::none_of(moves_.begin(), moves_.end(), [&move](const DiskMove& m) {
             return m.ownPoint == move->ownPoint && m.nowAt == move->nowAt;
         }))

@@ -140,6 +140,8 @@ private:
     std::map<QString, DiskPlace> newFolders_; // met for the first time, not yet learnt
     QList<DiskRefusal> refusals_;
     QList<DiskMove> moves_;
+    // By the mount point a folder's own disk was missed at: where that disk is now, if anywhere.
+    std::map<QString, std::optional<DiskMove>> elsewhere_;
     bool learnt_ = false;
 };
 

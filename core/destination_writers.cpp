@@ -195,8 +195,7 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
 qsizetype filesOfRow(const CopyEnv& env, const CopyPlan& plan, qsizetype row) {
     if (plan.kindTag(row) == kIsFile || !env.listings)
         return 1;
-    const auto listing =
-        env.listings->known(QFile::encodeName(joinPath(NormalizePath(plan.source(row)), {})));
+    const auto listing = env.listings->known(sourceFolderRaw(plan.source(row)));
     return listing && listing->entries ? std::max<qsizetype>(1, filesTried(*listing->entries)) : 1;
 }
 

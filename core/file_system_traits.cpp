@@ -42,17 +42,17 @@ QString kindOf(int folder) {
         return {};
     }
     const std::optional<int> id = platform::mountIdOf(folder);
-    for (const platform::Mount& m : platform::mountTable()) {
-        if (!id || m.id != *id)
-            continue;
-        const QString type = platform::volumeOf(m.source).type;
-        if (type == QLatin1String("ntfs"))
-            return QStringLiteral("NTFS");
-        if (type == QLatin1String("exfat"))
-            return QStringLiteral("exFAT");
-        if (type == QLatin1String("vfat"))
-            return QStringLiteral("FAT32");
-    }
+    const std::optional<platform::Mount> mount =
+        id ? platform::mountWithId(platform::mountTable(), *id) : std::nullopt;
+    if (!mount)
+        return {};
+    const QString type = platform::volumeOf(mount->source).type;
+    if (type == QLatin1String("ntfs"))
+        return QStringLiteral("NTFS");
+    if (type == QLatin1String("exfat"))
+        return QStringLiteral("exFAT");
+    if (type == QLatin1String("vfat"))
+        return QStringLiteral("FAT32");
     return {};
 }
 

@@ -17,6 +17,10 @@ bool leftAlone(QByteArrayView name) {
 
 } // namespace
 
+QByteArray sourceFolderRaw(const QString& source) {
+    return QFile::encodeName(joinPath(NormalizePath(source), {}));
+}
+
 qint64 filesTried(const FolderListing& entries) {
     qint64 files = 0;
     for (std::size_t i = 0; i < entries.size(); ++i)

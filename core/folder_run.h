@@ -14,6 +14,10 @@ namespace core {
 // files of editors and our own.
 qint64 filesTried(const FolderListing& entries);
 
+// A source folder as a folder copy reads it, and its listing is shared by: its raw bytes,
+// ending with a separator.
+QByteArray sourceFolderRaw(const QString& source);
+
 // The files of one folder copy: each is prepared on its own, and their flushes are shared by
 // batches before any of them takes its target's place.
 struct FolderRun {

@@ -103,8 +103,6 @@ QList<Mount> mountTable(const QString& table) {
         m.point = unescaped(fields[4]);
         m.type = unescaped(fields[dash + 1]);
         m.source = unescaped(fields[dash + 2]);
-        if (dash + 3 < fields.size())
-            m.options = unescaped(fields[dash + 3]);
         out.append(m);
     }
     return out;
@@ -125,6 +123,14 @@ std::optional<int> mountIdOf(int fd) {
         !(st.stx_mask & STATX_MNT_ID))
         return std::nullopt;
     return int(st.stx_mnt_id);
+}
+
+std::optional<Mount> mountWithId(const QList<Mount>& mounts, int id) {
+    for (const Mount& m : mounts) {
+        if (m.id == id)
+            return m;
+    }
+    return std::nullopt;
 }
 
 QStringList tableMountPoints(const QString& fstab) {

@@ -15,7 +15,6 @@ struct Mount {
     QString type;       // "ext4", "vfat", "nfs", ...
     quint64 device = 0; // its device number (as st_dev has it)
     int id = -1;        // the kernel's number for this mount (as statx's stx_mnt_id has it)
-    QString options;    // the file system's own options ("rw,uid=1000,windows_names")
 };
 
 // The mounts of this process in the order they were made (/proc/self/mountinfo), from `table`
@@ -31,6 +30,9 @@ std::optional<Mount> mountHolding(const QList<Mount>& mounts, const QString& pat
 // A mount that was taken away (a lazy unmount, a pulled stick) keeps its number, but is no
 // longer in the table.
 std::optional<int> mountIdOf(int fd);
+
+// The mount of `mounts` with the kernel's number `id`; empty when it is not among them.
+std::optional<Mount> mountWithId(const QList<Mount>& mounts, int id);
 
 // The mount points the system's file system table names; swap and the like are left out.
 QStringList tableMountPoints(const QString& fstab = QStringLiteral("/etc/fstab"));
