@@ -86,10 +86,10 @@ core::CopyEnv CopyRuns::environment() const {
 
 void CopyRuns::startWalk(OnWalkEnd onEnd, const QDateTime& started, bool automatic,
                          const core::CopyPlan* plan) {
+    const bool wholePlan = plan == nullptr;
     if (!plan)
         plan = &w_.plan();
     onEnd_ = std::move(onEnd);
-    walkStarted_ = started;
     walkAutomatic_ = automatic;
     // An idle suspend would cut the copy short; the hold goes the moment the walk ends.
     stopping_ = false;
@@ -98,15 +98,36 @@ void CopyRuns::startWalk(OnWalkEnd onEnd, const QDateTime& started, bool automat
     w_.copyNowButton->setText(kStopCaption);
     w_.copyNowButton->setEnabled(true);
     platform_.power.inhibitSleep(kWhyAwake);
+    run_ = std::make_unique<store::RecordedRun>(
+        recordFile_, automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window,
+        platform_.clock, wholePlan);
+    const QString recordProblem = run_->begin(started);
     core::CopyEnv env = environment();
-    disks_ = std::make_shared<core::DiskGuard>();
-    env.disks = disks_;
+    run_->prepare(env);
     if (automatic && politeStart_)
         politeStart_([&] { walk_.start(*plan, env); });
     else
         walk_.start(*plan, env);
     Q_EMIT walkingChanged(true);
-    Q_EMIT runStarted(automatic, started);
+    Q_EMIT recordWritten(recordProblem);
+}
+
+store::RecordedRun::End CopyRuns::endRun(const core::CopyTally& tally, bool stopped) {
+    const std::unique_ptr<store::RecordedRun> run = std::exchange(run_, nullptr);
+    store::RecordedRun::End end = run->end(tally, stopped);
+    if (!end.disksProblem.isEmpty())
+        qWarning("The disks of new destinations are not remembered: %s",
+                 qPrintable(end.disksProblem));
+    Q_EMIT recordWritten(end.recordProblem);
+    return end;
+}
+
+CopyRuns::RunEnd CopyRuns::runEnd(const store::RecordedRun::End& end, bool automatic, bool quiet) {
+    RunEnd run;
+    static_cast<store::RecordedRun::End&>(run) = end;
+    run.automatic = automatic;
+    run.quiet = quiet;
+    return run;
 }
 
 void CopyRuns::walkEnded(const core::CopyTally& tally) {
@@ -118,12 +139,8 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
     w_.copyNowButton->setEnabled(true);
     auto onEnd = std::move(onEnd_);
     onEnd_ = nullptr;
-    DiskNews news;
-    if (const auto disks = std::exchange(disks_, nullptr)) {
-        if (const QString problem = disks->keep(); !problem.isEmpty())
-            qWarning("The disks of new destinations are not remembered: %s", qPrintable(problem));
-        news = {disks->refusals(), disks->moves()};
-    }
+    // Recorded as soon as its walk is over, however long "Done." then stays open.
+    const store::RecordedRun::End end = endRun(tally, stopped);
     // An automatic run that fell due meanwhile starts now, not after the user has read "Done.".
     if (!waitingAutoRuns_.isEmpty())
         QTimer::singleShot(0, this, [this] {
@@ -132,7 +149,7 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
         });
     Q_EMIT walkingChanged(false);
     if (onEnd)
-        onEnd(tally, stopped, news);
+        onEnd(end);
 }
 
 void CopyRuns::stopCopying() {
@@ -179,18 +196,11 @@ void CopyRuns::startManualRun(bool quiet) {
     w_.status.setManualBar(0, kBarSteps, QStringLiteral("%p%"));
     manualWalk_ = true;
     const bool onlyChanged = onlyChanged_ && onlyChanged_();
-    const OnWalkEnd onEnd = [this, quiet, onlyChanged](const core::CopyTally& tally, bool stopped,
-                                                       const DiskNews& disks) {
+    const OnWalkEnd onEnd = [this, quiet, onlyChanged](const store::RecordedRun::End& walked) {
         manualWalk_ = false;
-        RunEnd end;
-        end.quiet = quiet;
-        end.stopped = stopped;
-        end.started = started_;
-        // The run ends here, however long "Done." then stays open.
-        end.ended = platform_.clock.now();
-        end.tally = tally;
-        end.otherDisks = disks.otherDisks;
-        end.movedDisks = disks.movedDisks;
+        const RunEnd end = runEnd(walked, false, quiet);
+        const core::CopyTally& tally = end.tally;
+        const bool stopped = end.stopped;
         Q_EMIT runEnded(end);
         // Nothing is being copied any more: behind "Done." the bar is idle again and the status
         // line reads "Copying up files..." (or says that history lines were lost); after the
@@ -244,23 +254,15 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
     const QDateTime started = platform_.clock.now();
     w_.status.autoRunBegan(QStringLiteral("Copy is running in background..."));
     const bool emptyPlan = plan ? plan->isEmpty() : w_.plan().isEmpty();
-    auto finish = [this, emptyPlan, started, plan, after = std::move(after)](
-                      const core::CopyTally& tally, bool stopped, const DiskNews& disks) {
+    auto finish = [this, emptyPlan,
+                   after = std::move(after)](const store::RecordedRun::End& walked) {
         QString complete =
             QStringLiteral("Auto Copy Complete at ") + core::generalDateTime(platform_.clock.now());
-        if (!tally.logProblem.isEmpty())
-            complete += QStringLiteral(". ") + tally.logProblem;
+        if (!walked.tally.logProblem.isEmpty())
+            complete += QStringLiteral(". ") + walked.tally.logProblem;
         w_.status.setAutoLine(complete);
-        RunEnd end;
-        end.automatic = true;
-        end.stopped = stopped;
-        end.started = started;
-        end.ended = platform_.clock.now();
+        RunEnd end = runEnd(walked, true, false);
         end.emptyPlan = emptyPlan;
-        end.wholePlan = plan == nullptr;
-        end.tally = tally;
-        end.otherDisks = disks.otherDisks;
-        end.movedDisks = disks.movedDisks;
         if (!emptyPlan)
             Q_EMIT runEnded(end);
         Q_EMIT runFinished(end);
@@ -272,10 +274,15 @@ void CopyRuns::runInBackground(const core::CopyPlan* plan,
                 after(end);
         });
     };
-    if (emptyPlan)
-        finish({}, false, {});
-    else
+    if (emptyPlan) {
+        store::RecordedRun::End nothing;
+        nothing.started = started;
+        nothing.ended = platform_.clock.now();
+        nothing.wholePlan = plan == nullptr;
+        finish(nothing);
+    } else {
         startWalk(std::move(finish), started, true, plan);
+    }
 }
 
 void CopyRuns::shutdownThen(std::function<void(const std::optional<RunEnd>&)> then) {
@@ -286,16 +293,9 @@ void CopyRuns::shutdownThen(std::function<void(const std::optional<RunEnd>&)> th
         then(std::nullopt);
         return;
     }
-    onEnd_ = [this, then = std::move(then), automatic = walkAutomatic_,
-              started = walkStarted_](const core::CopyTally& tally, bool, const DiskNews&) {
-        RunEnd end;
-        end.automatic = automatic;
-        end.quiet = true;
-        end.stopped = true;
-        end.started = started;
-        end.ended = platform_.clock.now();
-        end.tally = tally;
-        then(end);
+    onEnd_ = [then = std::move(then),
+              automatic = walkAutomatic_](const store::RecordedRun::End& walked) {
+        then(runEnd(walked, automatic, true));
     };
     stopping_ = true;
     walk_.cancel();
@@ -309,14 +309,7 @@ std::optional<CopyRuns::RunEnd> CopyRuns::shutdown() {
     platform_.power.releaseSleep();
     if (!tally)
         return std::nullopt;
-    RunEnd end;
-    end.automatic = walkAutomatic_;
-    end.quiet = true;
-    end.stopped = true;
-    end.started = walkStarted_;
-    end.ended = platform_.clock.now();
-    end.tally = *tally;
-    return end;
+    return runEnd(endRun(*tally, true), walkAutomatic_, true);
 }
 
 } // namespace app

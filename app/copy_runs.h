@@ -3,6 +3,7 @@
 #include "core/copy_run.h"
 #include "core/destination_disks.h"
 #include "schedule/status_line.h"
+#include "store/recorded_run.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPushButton;
@@ -25,7 +27,8 @@ class BusyState;
 
 // The two kinds of copy run: the manual one behind "Copy Files Now (Test)" and the automatic
 // DoCopy of the schedule. Both walk a snapshot of the plan on a worker; only one walk runs at a
-// time, and an automatic run asked for meanwhile starts when the running walk ends.
+// time, and an automatic run asked for meanwhile starts when the running walk ends. Each run is
+// a store::RecordedRun, as a run of the command line is: recorded from its start to its end.
 class CopyRuns : public QObject {
     Q_OBJECT
 
@@ -81,18 +84,15 @@ public:
     // How long a stopped walk waits for a destination that does not come back (5 s).
     void setStopWait(std::chrono::milliseconds wait) { stopWait_ = wait; }
 
-    // How a run ended, for whoever tells the user of it when the window is away.
-    struct RunEnd {
+    // Where runs are recorded (the default record unless set).
+    void setRecordFile(store::RunRecordFile file) { recordFile_ = std::move(file); }
+
+    // How a run ended, for whoever tells the user of it when the window is away. `stopped`: the
+    // user stopped its walk; `wholePlan`: of every destination, not of some (copyInBackground).
+    struct RunEnd : store::RecordedRun::End {
         bool automatic = false; // DoCopy
         bool quiet = false;     // a manual run that showed no message
-        bool stopped = false;   // the user stopped its walk
         bool emptyPlan = false; // there was nothing to copy
-        bool wholePlan = true;  // of every destination, not of some (copyInBackground)
-        QDateTime started;
-        QDateTime ended;
-        core::CopyTally tally;
-        QList<core::DiskRefusal> otherDisks; // destinations refused for another disk there
-        QList<core::DiskMove> movedDisks;    // destinations whose disk is mounted elsewhere
     };
     // An automatic copy of `plan` (such as one destination's rows), at the automatic runs'
     // priority; false while a walk runs. `after` hears how it ended.
@@ -107,8 +107,9 @@ public:
     void shutdownThen(std::function<void(const std::optional<RunEnd>&)> then);
 
 Q_SIGNALS:
-    // A run's walk has started: from now until `runEnded` (or shutdown()) it is under way.
-    void runStarted(bool automatic, const QDateTime& started);
+    // The run record was written as a run began or ended: `problem` says why it could not be
+    // (empty: it was).
+    void recordWritten(const QString& problem);
     // The walk of a run that started is over, before anything is said of it ("Done.").
     void runEnded(const app::CopyRuns::RunEnd& end);
     // The manual run is over and has put back the status line it saved.
@@ -119,13 +120,7 @@ Q_SIGNALS:
     void runFinished(const app::CopyRuns::RunEnd& end);
 
 private:
-    // What the disk checks of a walk found, for RunEnd.
-    struct DiskNews {
-        QList<core::DiskRefusal> otherDisks;
-        QList<core::DiskMove> movedDisks;
-    };
-    using OnWalkEnd =
-        std::function<void(const core::CopyTally&, bool stopped, const DiskNews& disks)>;
+    using OnWalkEnd = std::function<void(const store::RecordedRun::End& end)>;
 
     core::CopyEnv environment() const;
     void startManualRun(bool quiet);
@@ -135,6 +130,9 @@ private:
                    const core::CopyPlan* plan = nullptr);
     void runInBackground(const core::CopyPlan* plan, std::function<void(const RunEnd&)> after);
     void walkEnded(const core::CopyTally& tally);
+    // Ends the recorded run of the walk that ended with `tally`.
+    store::RecordedRun::End endRun(const core::CopyTally& tally, bool stopped);
+    static RunEnd runEnd(const store::RecordedRun::End& end, bool automatic, bool quiet);
     void finishManualRun();
     void endManualRun();
 
@@ -143,7 +141,8 @@ private:
     Wiring w_;
     core::CopyWalk walk_;
     std::function<bool()> onlyChanged_;
-    std::shared_ptr<core::DiskGuard> disks_; // of the walk under way
+    store::RunRecordFile recordFile_;
+    std::unique_ptr<store::RecordedRun> run_; // of the walk under way
     bool manualWalk_ = false;
     int pauseMs_ = 5000;
     QTimer pause_;
@@ -153,8 +152,7 @@ private:
     QString idleCaption_; // of "Copy Files Now (Test)" while no walk runs
     QList<std::function<void()>> waitingAutoRuns_;
     Starter politeStart_;
-    QDateTime started_;     // when the manual run began
-    QDateTime walkStarted_; // when the run of the walk under way began
+    QDateTime started_; // when the manual run began
     bool walkAutomatic_ = false;
 };
 

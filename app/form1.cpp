@@ -232,6 +232,7 @@ void Form1::wireLastRun() {
     catchUp_ = new schedule::CatchUpChoice(schedule_->Frame3, store_,
                                            [this](const core::AppError& e) { reportError(e); });
     lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, store::RunRecordFile(), this);
+    copyRuns_->setRecordFile(lastRun_->file());
     // Every run of the window and every missed scheduled copy go to the run record, which the
     // last-run line then shows.
     auto* disks = new lists::DiskAcceptance(
@@ -244,16 +245,8 @@ void Form1::wireLastRun() {
         else
             platform_.prompts.message(text, appTitle_, platform::MessageIcon::Exclamation);
     });
-    connect(copyRuns_, &CopyRuns::runStarted, this,
-            [this](bool automatic, const QDateTime& started) {
-                lastRun_->runBegan(automatic ? store::RunRecord::How::Automatic
-                                             : store::RunRecord::How::Window,
-                                   started);
-            });
-    // Recorded as soon as its walk is over, however long "Done." then stays open. A run with
-    // nothing to copy has no walk: it made no backup and settles nothing.
-    connect(copyRuns_, &CopyRuns::runEnded, this,
-            [this](const CopyRuns::RunEnd& end) { lastRun_->recordRun(end); });
+    // A run with nothing to copy has no walk: it made no backup, and is not recorded.
+    connect(copyRuns_, &CopyRuns::recordWritten, lastRun_, &LastRunLine::runRecorded);
     connect(copyRuns_, &CopyRuns::runFinished, this, [this, disks](const CopyRuns::RunEnd& end) {
         if (!end.automatic && !end.quiet) {
             disks->askAbout(end.otherDisks);
@@ -287,7 +280,8 @@ void Form1::wireLastRun() {
 }
 
 void Form1::stopRuns() {
-    lastRun_->recordStoppedRun(copyRuns_->shutdown());
+    lastRun_->tellByLogOnly();
+    copyRuns_->shutdown();
 }
 
 Form1::~Form1() {
@@ -485,10 +479,9 @@ void Form1::closeEvent(QCloseEvent* event) {
         // The program ends once the walk has: the window is gone meanwhile, and its thread
         // never waits on a write that may not come back.
         const bool stopping = trap.run(4, [&] {
-            copyRuns_->shutdownThen([this](const std::optional<CopyRuns::RunEnd>& end) {
-                lastRun_->recordStoppedRun(end);
-                QCoreApplication::quit();
-            });
+            lastRun_->tellByLogOnly();
+            copyRuns_->shutdownThen(
+                [](const std::optional<CopyRuns::RunEnd>&) { QCoreApplication::quit(); });
         });
         if (!stopping)
             QCoreApplication::quit();

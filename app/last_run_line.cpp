@@ -63,27 +63,15 @@ QStringList LastRunLine::behindLines(const QString& except) const {
     return file_.read().behindLines(clock_.now(), except);
 }
 
-void LastRunLine::runBegan(store::RunRecord::How how, const QDateTime& started) {
-    written(file_.beginRun(how, started, hold_));
-}
-
-void LastRunLine::runEnded(const store::RunRecord& run) {
-    written(file_.recordRun(run, &hold_));
+void LastRunLine::runRecorded(const QString& problem) {
+    written(problem);
     refresh();
 }
 
-void LastRunLine::recordRun(const CopyRuns::RunEnd& end) {
-    runEnded(store::RunRecord::ofRun(
-        end.automatic ? store::RunRecord::How::Automatic : store::RunRecord::How::Window,
-        end.started, end.ended, end.tally, end.stopped, end.wholePlan));
-}
-
-void LastRunLine::recordStoppedRun(const std::optional<CopyRuns::RunEnd>& end) {
+void LastRunLine::tellByLogOnly() {
     tell_ = [](const QString& text) {
         qWarning("%s", qPrintable(text));
     };
-    if (end)
-        recordRun(*end);
 }
 
 void LastRunLine::recordMissed(const QDateTime& due) {

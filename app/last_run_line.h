@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/copy_runs.h"
 #include "store/run_record.h"
 
 #include <QFileSystemWatcher>
@@ -22,8 +21,8 @@ class Clock;
 namespace app {
 
 // Keeps the last run in sight: shows what the run record says under the status line and in the
-// tray icon's tooltip. The window's runs go to the record through it: each is recorded as under
-// way when it starts, holding the lock that shows it alive, and replaced by its end.
+// tray icon's tooltip, and says once when the record could not be written. Runs write the record
+// themselves (store::RecordedRun); the schedule's missed copies go to it through here.
 class LastRunLine : public QObject {
     Q_OBJECT
 
@@ -42,17 +41,12 @@ public:
 
     // Who hears that the record could not be written: once, until a write works again.
     void setTell(std::function<void(const QString&)> tell) { tell_ = std::move(tell); }
-    // A window run began: recorded as under way until runEnded().
-    void runBegan(store::RunRecord::How how, const QDateTime& started);
-    // A window run ended, or was cut short by closing the window: recorded, and shown.
-    void runEnded(const store::RunRecord& run);
     // A write to the record answered `problem` (empty: it was written).
     void written(const QString& problem);
-    // How a window run ended.
-    void recordRun(const CopyRuns::RunEnd& end);
-    // The run a closing window stopped, if any: a record that cannot be written is only logged,
-    // the window being gone.
-    void recordStoppedRun(const std::optional<CopyRuns::RunEnd>& end);
+    // A run wrote the record: said once if it could not, and shown.
+    void runRecorded(const QString& problem);
+    // The window is going: a record that cannot be written from now on is only logged.
+    void tellByLogOnly();
     // A scheduled copy was missed, or misses were taken back: recorded, and shown.
     void recordMissed(const QDateTime& due);
     void takeBackMisses(const QDateTime& due, int count);
@@ -68,7 +62,6 @@ private:
     QTimer refresh_;           // "today" becomes "yesterday"; another program may write the record
     QFileSystemWatcher watch_; // the record's folder: a record is replaced, never changed
     QDateTime toldEnd_;        // of the command-line run told of last
-    store::RunHold hold_;      // of the window's run under way
     std::function<void(const QString&)> tell_;
     bool told_ = false;
 };

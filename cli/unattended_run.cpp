@@ -4,14 +4,13 @@
 #include "cli/schedule_status.h"
 #include "core/app_identity.h"
 #include "core/copy_run.h"
-#include "core/destination_disks.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "core/trouble_text.h"
 #include "platform/clock.h"
 #include "platform/desktop_notices.h"
 #include "platform/thread_priority.h"
-#include "store/run_record.h"
+#include "store/recorded_run.h"
 #include "store/settings_store.h"
 #include "store/window_lock.h"
 
@@ -196,20 +195,16 @@ int copyNow(const CopyNowOptions& options) {
     if (options.nice)
         platform::lowerThisThreadPriority();
     platform::SystemClock clock;
-    const QDateTime started = clock.now();
     // From here to the record of its end the run is recorded as under way, and holds the lock
     // that shows it is alive: a run killed meanwhile is seen as one that did not finish.
-    const store::RunRecordFile recordFile;
-    store::RunHold hold;
-    const bool begun =
-        recorded(recordFile.beginRun(store::RunRecord::How::CommandLine, started, hold));
+    store::RecordedRun run(store::RunRecordFile(), store::RunRecord::How::CommandLine, clock);
+    const bool begun = recorded(run.begin(clock.now()));
     core::CopyEnv env;
     env.historyLogPath = core::historyLogPath(core::historyLogBaseName());
     env.clock = &clock;
     // The flag lives as long as the program: no owner to share.
     env.cancel = std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested);
     env.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
-    env.disks = std::make_shared<core::DiskGuard>();
     env.reportError = [](const core::AppError& e) {
         printErr(QStringLiteral("replicanto: ") + core::errorReportText(e));
     };
@@ -230,15 +225,14 @@ int copyNow(const CopyNowOptions& options) {
         progressLine.clear();
         printErr(QStringLiteral("replicanto: history lines are being lost: %1").arg(problem));
     };
-    const core::CopyTally tally = core::walkPlan(plan, env);
+    const core::CopyTally walked = run.walk(plan, env);
     progressLine.clear();
-    if (const QString problem = env.disks->keep(); !problem.isEmpty())
+    const store::RecordedRun::End end = run.end(walked, stopSignal != 0);
+    const core::CopyTally& tally = end.tally;
+    if (!end.disksProblem.isEmpty())
         printErr(QStringLiteral("replicanto: the disks of new destinations are not remembered: ") +
-                 problem);
-    const bool ended = recorded(
-        recordFile.recordRun(store::RunRecord::ofRun(store::RunRecord::How::CommandLine, started,
-                                                     clock.now(), tally, stopSignal != 0),
-                             &hold));
+                 end.disksProblem);
+    const bool ended = recorded(end.recordProblem);
     // Counted in the user's own form, as --status and the window count them.
     const QLocale locale;
     const QString unchanged =
