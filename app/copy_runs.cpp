@@ -77,10 +77,10 @@ QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool only
 
 core::CopyEnv CopyRuns::environment() const {
     core::CopyEnv env;
-    env.stopWait = stopWait_;
-    env.historyLogPath = w_.historyLogPath();
-    env.clock = &platform_.clock;
-    env.onlyChanged = onlyChanged_ && onlyChanged_();
+    env.options.stopWait = stopWait_;
+    env.options.historyLogPath = w_.historyLogPath();
+    env.options.clock = &platform_.clock;
+    env.options.onlyChanged = onlyChanged_ && onlyChanged_();
     return env;
 }
 

@@ -147,7 +147,7 @@ private:
     int pauseMs_ = 5000;
     QTimer pause_;
     OnWalkEnd onEnd_;
-    std::chrono::milliseconds stopWait_ = core::CopyEnv{}.stopWait;
+    std::chrono::milliseconds stopWait_ = core::CopyOptions{}.stopWait;
     bool stopping_ = false;
     QString idleCaption_; // of "Copy Files Now (Test)" while no walk runs
     QList<std::function<void()>> waitingAutoRuns_;

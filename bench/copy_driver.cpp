@@ -35,15 +35,15 @@ int main(int argc, char* argv[]) {
 
     platform::SystemClock clock;
     core::CopyEnv env;
-    env.folders = std::make_shared<core::MetFolders>();
-    env.onlyChanged = onlyChanged;
+    env.shared.folders = std::make_shared<core::MetFolders>();
+    env.options.onlyChanged = onlyChanged;
     qint64 reports = 0;
     if (watch) // as the window's walk does: a report every 100 ms at most
-        env.progress = std::make_shared<core::ProgressReport>(
+        env.observer.progress = std::make_shared<core::ProgressReport>(
             [&reports](const core::CopyProgress& at) { reports += at.file >= 0; },
             std::chrono::milliseconds(100));
-    env.historyLogPath = QDir::temp().filePath(QStringLiteral("copy_driver.log"));
-    env.clock = &clock;
+    env.options.historyLogPath = QDir::temp().filePath(QStringLiteral("copy_driver.log"));
+    env.options.clock = &clock;
     // The run's own walk over a plan of these lists, as the window and --copy-now make it:
     // every destination has its own writer.
     core::Pane files;

@@ -200,28 +200,29 @@ int copyNow(const CopyNowOptions& options) {
     store::RecordedRun run(store::RunRecordFile(), store::RunRecord::How::CommandLine, clock);
     const bool begun = recorded(run.begin(clock.now()));
     core::CopyEnv env;
-    env.historyLogPath = core::historyLogPath(core::historyLogBaseName());
-    env.clock = &clock;
+    env.options.historyLogPath = core::historyLogPath(core::historyLogBaseName());
+    env.options.clock = &clock;
     // The flag lives as long as the program: no owner to share.
-    env.cancel = std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested);
-    env.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
-    env.reportError = [](const core::AppError& e) {
+    env.shared.cancel =
+        std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested);
+    env.options.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
+    env.observer.reportError = [](const core::AppError& e) {
         printErr(QStringLiteral("replicanto: ") + core::errorReportText(e));
     };
     // The terminal's width is asked again for every update: it can be resized during a run.
     ProgressLine progressLine(stderr, ::isatty(STDERR_FILENO) == 1,
                               [] { return terminalColumns(STDERR_FILENO); });
     if (options.progress)
-        env.progress = progressLine.report();
-    env.reportFailure = [&progressLine](const QString& source, const QString& target,
-                                        const QString& why) {
+        env.observer.progress = progressLine.report();
+    env.observer.reportFailure = [&progressLine](const QString& source, const QString& target,
+                                                 const QString& why) {
         progressLine.clear();
         printErr(QStringLiteral("not copied: %1 to %2: %3")
                      .arg(core::escapeControls(source), core::escapeControls(target),
                           core::escapeControls(why)));
     };
     // Said once, as soon as it happens: the lines that follow may be lost as well.
-    env.reportLogProblem = [&progressLine](const QString& problem) {
+    env.observer.reportLogProblem = [&progressLine](const QString& problem) {
         progressLine.clear();
         printErr(QStringLiteral("replicanto: history lines are being lost: %1").arg(problem));
     };
@@ -236,11 +237,12 @@ int copyNow(const CopyNowOptions& options) {
     // Counted in the user's own form, as --status and the window count them.
     const QLocale locale;
     const QString unchanged =
-        env.onlyChanged ? QStringLiteral("%1 unchanged, ").arg(locale.toString(tally.unchanged))
-                        : QString();
+        env.options.onlyChanged
+            ? QStringLiteral("%1 unchanged, ").arg(locale.toString(tally.unchanged))
+            : QString();
     printErr(QStringLiteral("replicanto: %1 copied, %2%3 not copied; history log: %4")
                  .arg(locale.toString(tally.copied), unchanged, locale.toString(tally.failed),
-                      env.historyLogPath));
+                      env.options.historyLogPath));
     if (const int error = stderrError.exchange(0); error != 0) {
         // Once, in case only part of the way out was lost; the copies and their lines are whole.
         printErr(QStringLiteral("replicanto: some messages of this run could not be written: %1")

@@ -50,8 +50,8 @@ qint64 filesToCopy(const QByteArray& folder) {
 // The files and links of a source folder, read by this copy or shared with the run's other
 // writers.
 std::shared_ptr<const Listing> listFolder(const CopyEnv& env, const QByteArray& folder) {
-    if (env.listings)
-        return env.listings->list(folder);
+    if (env.shared.listings)
+        return env.shared.listings->list(folder);
     auto listing = std::make_shared<Listing>();
     listing->entries = filesAndLinks(folder, &listing->error);
     return listing;
@@ -125,8 +125,8 @@ CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& 
                       const QString& kind) {
     const QString destination =
         withoutTrailingSeparators(isFolder ? target : PathFolderPart(NormalizePath(target)));
-    if (env.reportFailure)
-        env.reportFailure(source, isFolder ? destination : target, why);
+    if (env.observer.reportFailure)
+        env.observer.reportFailure(source, isFolder ? destination : target, why);
     const QString stamp = env.stamp();
     logLine(env, isFolder ? folderNotCopiedLine(source, destination, stamp, why)
                           : fileNotCopiedLine(source, target, stamp, why));
@@ -143,10 +143,10 @@ CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& 
 }
 
 CopyTally notTriedInGivenUp(const CopyEnv& env, const QString& destination, qint64 files) {
-    env.givenUp->skip(destination, files);
+    env.shared.givenUp->skip(destination, files);
     CopyTally tally;
     tally.failed = files;
-    tally.troubles[destination][env.givenUp->reasonFor(destination)].count = files;
+    tally.troubles[destination][env.shared.givenUp->reasonFor(destination)].count = files;
     return tally;
 }
 
@@ -158,12 +158,12 @@ QString noteFailure(const CopyEnv& env, const QString& destination, const QStrin
         told = removed; // whatever the write said, this is why
     if (told == systemMessage(EROFS))
         told = kDiskReadOnly;
-    if (!env.givenUp)
+    if (!env.shared.givenUp)
         return told;
     if (told.startsWith(reason::kNoSpace))
-        env.givenUp->giveUp(destination, kDiskFull);
+        env.shared.givenUp->giveUp(destination, kDiskFull);
     else if ((open && told == removed) || told == kDiskReadOnly)
-        env.givenUp->giveUp(destination, told);
+        env.shared.givenUp->giveUp(destination, told);
     return told;
 }
 
@@ -172,19 +172,20 @@ void logLine(const CopyEnv& env, const QString& line) {
     static std::mutex writing;
     try {
         const std::lock_guard lock(writing);
-        if (env.muted && env.muted->load())
+        if (env.writer.muted && env.writer.muted->load())
             return;
-        AppendHistoryLine(env.historyLogPath, line);
+        AppendHistoryLine(env.options.historyLogPath, line);
     } catch (const AppException& e) {
-        if (env.reportLogProblem)
-            env.reportLogProblem(e.description());
+        if (env.observer.reportLogProblem)
+            env.observer.reportLogProblem(e.description());
     }
 }
 
 QString CopyEnv::stamp() const {
-    if (muted && muted->load())
+    if (writer.muted && writer.muted->load())
         return {}; // nothing it stamps is written, and the clock may be gone with the run
-    return generalDateTime(clock ? clock->now() : QDateTime::currentDateTime(), locale);
+    return generalDateTime(options.clock ? options.clock->now() : QDateTime::currentDateTime(),
+                           options.locale);
 }
 
 namespace {
@@ -220,9 +221,9 @@ CopyOutcome copyRow(const RowPaths& row, const CopyControl& control, bool source
 CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& target,
                       bool sourceSeen) {
     const RowPaths row(source, target);
-    if (env.claims && !isBlank(target)) {
-        const QString holder = env.claims->claim(
-            env.claims->keyOf(QFile::encodeName(row.target), env.claimRoot), source);
+    if (env.shared.claims && !isBlank(target)) {
+        const QString holder = env.shared.claims->claim(
+            env.shared.claims->keyOf(QFile::encodeName(row.target), env.writer.claimRoot), source);
         if (!holder.isEmpty())
             return copyNotMade(env, source, target, false, sameNameReason(holder), holder);
     }
@@ -232,7 +233,7 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     if (holdsNul(source) || holdsNul(target))
         return copyNotMade(env, source, target, false, reason::kNulInPath);
     const QString destination = withoutTrailingSeparators(row.targetFolder);
-    if (env.givenUp && env.givenUp->isGivenUp(destination))
+    if (env.shared.givenUp && env.shared.givenUp->isGivenUp(destination))
         return notTriedInGivenUp(env, destination);
     // Whether its disk is still there is asked once, with the rest of the folder's checks.
     const DestinationFolder* open = openDestination(env, row.targetFolder);
@@ -240,8 +241,9 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     const FileSystemTraits traits =
         meetFolder(env, QFile::encodeName(row.targetFolder), open ? open->fd() : -1);
     QString twin;
-    const QByteArray key =
-        env.caseClaims ? env.caseClaims->keyOf(targetRaw, env.claimRoot) : QByteArray();
+    const QByteArray key = env.shared.caseClaims
+                               ? env.shared.caseClaims->keyOf(targetRaw, env.writer.claimRoot)
+                               : QByteArray();
     if (const QString why = nameProblem(env, traits, QFile::encodeName(LastPathPart(row.target)),
                                         key, source, {}, &twin);
         !why.isEmpty())
@@ -252,8 +254,8 @@ CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& 
     if (!outcome.copied && !outcome.unchanged)
         return copyNotMade(env, source, target, false,
                            noteFailure(env, destination, outcome.reason));
-    if (env.disks)
-        env.disks->madeCopy(row.targetFolder);
+    if (env.shared.disks)
+        env.shared.disks->madeCopy(row.targetFolder);
     if (outcome.unchanged)
         return CopyTally{0, 0, 1, {}, {}, {}};
     QString line = fileCopiedLine(source, env.stamp());
@@ -302,13 +304,13 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     // With no folder to copy into, one line says so rather than one per file; each file it
     // would have received counts as not copied.
     const QString destination = withoutTrailingSeparators(targetFolder);
-    if (env.givenUp && env.givenUp->isGivenUp(destination))
+    if (env.shared.givenUp && env.shared.givenUp->isGivenUp(destination))
         return notTriedInGivenUp(env, destination, filesToCopy(sourceRaw));
     if (const QString problem = destinationProblem(targetFolder, &env); !problem.isEmpty())
         return eachFileNotCopied(folderNotCopied(noteFailure(env, destination, problem)),
                                  filesToCopy(sourceRaw));
 
-    Trap trap(env.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
+    Trap trap(env.observer.reportError, QStringLiteral("Copy"), QStringLiteral("CopyFolder"));
 
     QString folderFailure;
     std::shared_ptr<const Listing> listing;
@@ -326,8 +328,8 @@ CopyTally CopyFolder(const CopyEnv& env, const QString& source, const QString& t
     if (folderFailure.isEmpty())
         folderFailure = run.failure;
     CopyTally tally = run.tally;
-    if (env.disks && tally.copied + tally.unchanged > 0)
-        env.disks->madeCopy(targetFolder);
+    if (env.shared.disks && tally.copied + tally.unchanged > 0)
+        env.shared.disks->madeCopy(targetFolder);
     if (!folderFailure.isEmpty())
         tally += folderNotCopied(folderFailure);
     else if (const QString line = run.folderLine(folderName); !line.isEmpty())

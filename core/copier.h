@@ -68,31 +68,42 @@ private:
 // The destination folders a writer has met, each with what its file system was found to do.
 using MetFolders = std::map<QByteArray, FileSystemTraits>;
 
-// What a copy needs around it: where to log, the clock for the stamps, where to report
-// failures worth a message, and a flag that stops it early.
-struct CopyEnv {
+// What a run is asked to do: set before it starts, never changed while it runs.
+struct CopyOptions {
     QString historyLogPath;
-    const platform::Clock* clock = nullptr;
+    const platform::Clock* clock = nullptr; // for the history lines' stamps
+    QLocale locale = QLocale::system();
+    // Copy only what changed: a target that matches its source (same size and modification
+    // time) is left alone and gets no line.
+    bool onlyChanged = false;
+    // Once cancelled, how long a run waits for a destination's writer to give up before it
+    // stops waiting: a write into a hung share or a stopped file system daemon may never return.
+    std::chrono::milliseconds stopWait = std::chrono::seconds(5);
+};
+
+// Who hears what a run does. The run's writers tell it one at a time, from their own threads.
+struct CopyObserver {
+    // Failures worth a message.
     ErrorSink reportError;
+    // Every copy that did not happen: the source as logged, where it was going (the target of a
+    // file, the destination folder of a folder), and why.
+    std::function<void(const QString& source, const QString& target, const QString& reason)>
+        reportFailure;
+    // Every history line that could not be written (what went wrong).
+    std::function<void(const QString& problem)> reportLogProblem;
+    // Where the run stands, told on a few times a second; none when nobody watches.
+    std::shared_ptr<ProgressReport> progress;
+};
+
+// What the writers of one run share, made by the run (walkPlan makes what is not given).
+struct CopyShared {
     // Set, the copy stops early. Shared: a writer the run left behind (see walkByDestination)
     // keeps looking at it after the run has returned.
     std::shared_ptr<const std::atomic<bool>> cancel;
-    // Hears of every copy that did not happen: the source as logged, where it was going (the
-    // target of a file, the destination folder of a folder), and why.
-    std::function<void(const QString& source, const QString& target, const QString& reason)>
-        reportFailure;
-    // Hears of every history line that could not be written (what went wrong).
-    std::function<void(const QString& problem)> reportLogProblem;
-    QLocale locale = QLocale::system();
     // The destination folders this run has met, each with what its file system does: a folder
     // is swept of what killed runs left there, and its file system learnt, once per run.
     // Without it, every copy does both for its folder.
     std::shared_ptr<MetFolders> folders;
-    // Copy only what changed: a target that matches its source (same size and modification
-    // time) is left alone and gets no line.
-    bool onlyChanged = false;
-    // Where the run stands, told on a few times a second; none when nobody watches.
-    std::shared_ptr<ProgressReport> progress;
     // The targets this run has given to a source, so that a second source of the same name
     // never replaces the first one's copy. Without it, every copy may take any target.
     std::shared_ptr<TargetClaims> claims;
@@ -102,24 +113,34 @@ struct CopyEnv {
     // Refuses destinations whose own disk is not there, and learns the disk of new ones. Without
     // it, any folder is written into.
     std::shared_ptr<DiskGuard> disks;
-    // The destination folder being copied into, normalised, ending with a separator: claims
-    // by name are keyed by what follows it.
-    QByteArray claimRoot;
     // The source folders' listings, shared by the writers of a run; without it, each folder
     // copy reads its own.
     std::shared_ptr<SharedListings> listings;
     // The destinations whose disk said it is full, or went away: their further files are not
     // tried.
     std::shared_ptr<GivenUpFolders> givenUp;
+};
+
+// What one writer of a run holds of its own.
+struct CopyWriter {
+    // The destination folder being copied into, normalised, ending with a separator: claims
+    // by name are keyed by what follows it.
+    QByteArray claimRoot;
     // The destination folder being copied into, opened once: its targets are made relative to
     // it. Without it, each folder copy opens its target folder by its path.
     std::shared_ptr<DestinationFolder> destination;
-    // Once cancelled, how long a run waits for a destination's writer to give up before it
-    // stops waiting: a write into a hung share or a stopped file system daemon may never return.
-    std::chrono::milliseconds stopWait = std::chrono::seconds(5);
-    // Set once the run has stopped waiting for this walker: whatever it does after it is not
+    // Set once the run has stopped waiting for this writer: whatever it does after it is not
     // told (no history line, no stamp, no report), as the run's own line already counted it.
     std::shared_ptr<const std::atomic<bool>> muted;
+};
+
+// What a copy needs around it: the run's options, who hears of it, what the run's writers share
+// and what this writer holds.
+struct CopyEnv {
+    CopyOptions options;
+    CopyObserver observer;
+    CopyShared shared;
+    CopyWriter writer;
 
     QString stamp() const;
 };
@@ -196,8 +217,8 @@ CopyTally notTriedInGivenUp(const CopyEnv& env, const QString& destination, qint
 // away where the failure came from that.
 QString noteFailure(const CopyEnv& env, const QString& destination, const QString& why);
 
-// A copy not made: told to env.reportFailure, logged with where it was going (the target of a
-// file, the destination folder of a folder) and counted by destination folder. `holder` is the
+// A copy not made: told to env.observer.reportFailure, logged with where it was going (the target
+// of a file, the destination folder of a folder) and counted by destination folder. `holder` is the
 // source that has the target, for a refusal of the same-name rule.
 // `kind` is what such refusals are counted under.
 CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& target,
@@ -205,7 +226,7 @@ CopyTally copyNotMade(const CopyEnv& env, const QString& source, const QString& 
                       const QString& kind = kSameNameKind);
 
 // Appends one history line. A line that cannot be written costs that line, never the copies:
-// env.reportLogProblem hears of it and the run goes on.
+// env.observer.reportLogProblem hears of it and the run goes on.
 void logLine(const CopyEnv& env, const QString& line);
 
 // Copies a file to a target path, replacing what stands there, when the source is an existing
@@ -215,7 +236,7 @@ CopyOutcome CopyOneFile(const QString& source, const QString& target,
 
 // CopyOneFile, then one history line: "copied" when it was, "not copied" with the reason when
 // it was not; no line for a target left alone as unchanged. A line that cannot be written goes
-// to env.reportLogProblem.
+// to env.observer.reportLogProblem.
 CopyTally CopyFileAndLog(const CopyEnv& env, const QString& source, const QString& target);
 
 // CopyFileAndLog for a source the caller has just seen to be a file, so it is not looked at

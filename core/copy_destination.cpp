@@ -16,7 +16,7 @@
 namespace core {
 
 DestinationFolder* openDestination(const CopyEnv& env, const QString& folder) {
-    DestinationFolder* open = env.destination.get();
+    DestinationFolder* open = env.writer.destination.get();
     return open && open->fd() >= 0 && folder.startsWith(open->path()) ? open : nullptr;
 }
 
@@ -32,8 +32,8 @@ QString destinationProblem(const QString& folder, const CopyEnv* env) {
     DestinationFolder* open = env ? openDestination(*env, folder) : nullptr;
     if (open && !open->stillThere(true))
         return removedReason(*open);
-    if (env && env->disks) {
-        if (QString problem = env->disks->problem(folder, open ? open->fd() : -1);
+    if (env && env->shared.disks) {
+        if (QString problem = env->shared.disks->problem(folder, open ? open->fd() : -1);
             !problem.isEmpty())
             return problem;
     }
@@ -57,8 +57,8 @@ QString destinationProblem(const QString& folder, const CopyEnv* env) {
 FileSystemTraits meetFolder(const CopyEnv& env, const QByteArray& folder, int fd) {
     if (folder.isEmpty())
         return {};
-    if (env.folders) {
-        if (const auto known = env.folders->find(folder); known != env.folders->end())
+    if (env.shared.folders) {
+        if (const auto known = env.shared.folders->find(folder); known != env.shared.folders->end())
             return known->second;
     }
     FileSystemTraits traits;
@@ -73,8 +73,8 @@ FileSystemTraits meetFolder(const CopyEnv& env, const QByteArray& folder, int fd
             ::close(opened);
         }
     }
-    if (env.folders)
-        env.folders->emplace(folder, traits);
+    if (env.shared.folders)
+        env.shared.folders->emplace(folder, traits);
     return traits;
 }
 
@@ -90,9 +90,9 @@ QString nameProblem(const CopyEnv& env, const FileSystemTraits& traits, const QB
                     QString* holder) {
     if (QString why = nameRefusal(traits, target); !why.isEmpty())
         return why;
-    if (!traits.caseBlind || !env.caseClaims)
+    if (!traits.caseBlind || !env.shared.caseClaims)
         return {};
-    *holder = env.caseClaims->claim(caseFolded(key), path, name);
+    *holder = env.shared.caseClaims->claim(caseFolded(key), path, name);
     if (holder->isEmpty())
         return {};
     return caseTwinReason(*holder, name.isEmpty() ? path : QFile::decodeName(name));
@@ -100,9 +100,9 @@ QString nameProblem(const CopyEnv& env, const FileSystemTraits& traits, const QB
 
 CopyControl controlFor(const CopyEnv& env) {
     CopyControl control;
-    control.cancel = env.cancel.get();
-    control.onlyChanged = env.onlyChanged;
-    if (ProgressReport* report = env.progress.get())
+    control.cancel = env.shared.cancel.get();
+    control.onlyChanged = env.options.onlyChanged;
+    if (ProgressReport* report = env.observer.progress.get())
         control.progressed = [report](qint64 done, qint64 size) {
             report->state.bytesDone = done;
             report->state.bytes = size;

@@ -61,7 +61,7 @@ CopyTally walkRow(const CopyPlan& plan, qsizetype row, const CopyEnv& env) {
     const qsizetype entries = plan.size();
     const PathKind kind = pathKind(source);
     const bool isFolder = kind == PathKind::kFolder;
-    if (ProgressReport* report = env.progress.get()) {
+    if (ProgressReport* report = env.observer.progress.get()) {
         report->state = CopyProgress{};
         report->state.entry = row;
         report->state.entries = entries;
@@ -86,27 +86,27 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
     CopyTally tally;
     // Lines that cannot be written are told once per walk, by the tally.
     CopyEnv env = outer;
-    if (!env.folders)
-        env.folders = std::make_shared<MetFolders>();
+    if (!env.shared.folders)
+        env.shared.folders = std::make_shared<MetFolders>();
     // Only two sources can meet at one target: a plan of one source needs no claims, and keeps
     // no memory for each of its files.
     const bool nest = destinationsNest(plan);
-    if (!env.claims && plan.sourceCount() > 1)
-        env.claims = std::make_shared<TargetClaims>(!nest);
+    if (!env.shared.claims && plan.sourceCount() > 1)
+        env.shared.claims = std::make_shared<TargetClaims>(!nest);
     // Names that differ only in case meet in a case-blind destination even from one folder.
-    if (!env.caseClaims)
-        env.caseClaims = std::make_shared<TargetClaims>(!nest);
-    if (!env.givenUp)
-        env.givenUp = std::make_shared<GivenUpFolders>();
+    if (!env.shared.caseClaims)
+        env.shared.caseClaims = std::make_shared<TargetClaims>(!nest);
+    if (!env.shared.givenUp)
+        env.shared.givenUp = std::make_shared<GivenUpFolders>();
     // Shared even with one destination: a writer that does not come back is counted by the
     // listing it holds.
-    if (!env.listings)
-        env.listings = std::make_shared<SharedListings>();
-    env.reportLogProblem = [&tally, &outer](const QString& problem) {
+    if (!env.shared.listings)
+        env.shared.listings = std::make_shared<SharedListings>();
+    env.observer.reportLogProblem = [&tally, &outer](const QString& problem) {
         if (tally.logProblem.isEmpty()) {
             tally.logProblem = problem;
-            if (outer.reportLogProblem)
-                outer.reportLogProblem(problem);
+            if (outer.observer.reportLogProblem)
+                outer.observer.reportLogProblem(problem);
         }
     };
     // Even a single destination has a writer of its own: a stop never waits on a write that
@@ -115,13 +115,13 @@ CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& outer) {
         return walkRow(plan, row, writer);
     });
     // One line for the files a full or vanished disk got no attempt at.
-    for (const auto& [destination, skipped] : env.givenUp->skipped()) {
+    for (const auto& [destination, skipped] : env.shared.givenUp->skipped()) {
         if (skipped.count > 0)
             logLine(env, QStringLiteral("... and %1 more not copied to %2 at %3: %4")
                              .arg(QString::number(skipped.count), escapeControls(destination),
                                   env.stamp(), skipped.why));
     }
-    if (ProgressReport* report = env.progress.get()) {
+    if (ProgressReport* report = env.observer.progress.get()) {
         report->state.entry = report->state.entries = plan.size();
         report->changed(true);
     }
@@ -169,15 +169,15 @@ bool CopyWalk::start(const CopyPlan& plan, CopyEnv env) {
     running_ = true;
     wait();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    env.cancel = cancel_;
-    env.reportError = [this](const AppError& e) {
+    env.shared.cancel = cancel_;
+    env.observer.reportError = [this](const AppError& e) {
         Q_EMIT errorReported(e);
     };
     const quint64 walkNumber = ++walkNumber_;
     thread_ = std::thread([this, plan, env = std::move(env), walkNumber] {
         // Progress is worth a signal a few times a second, not once per file of a long run.
         CopyEnv walkEnv = env;
-        walkEnv.progress = std::make_shared<ProgressReport>(
+        walkEnv.observer.progress = std::make_shared<ProgressReport>(
             [this](const CopyProgress& at) { Q_EMIT progressed(at); },
             std::chrono::milliseconds(100));
         const CopyTally tally = walkPlan(plan, walkEnv);

@@ -15,8 +15,8 @@ namespace core {
 // Walks the plan from first entry to last: a source that is a folder now (whatever its tag)
 // goes to CopyFolder, minus one trailing separator; a file to CopyFileAndLog; a source that has
 // vanished since the plan was built, or is neither a file nor a folder, is a copy not made, with
-// its line. The tally names the first history line that could not be written. env.progress, when
-// set, hears where the run stands.
+// its line. The tally names the first history line that could not be written.
+// env.observer.progress, when set, hears where the run stands.
 CopyTally walkPlan(const CopyPlan& plan, const CopyEnv& env);
 
 // Runs one walk at a time on a worker thread over a snapshot of the plan, so the window keeps

@@ -103,28 +103,31 @@ struct Walk {
 CopyEnv writerEnv(const std::shared_ptr<Walk>& walk, size_t me, const CopyEnv& env) {
     CopyEnv mine = env;
     const std::shared_ptr<const std::atomic<bool>> muted = walk->writers[me].muted;
-    mine.muted = muted;
+    mine.writer.muted = muted;
     std::shared_ptr<std::mutex> said(walk, &walk->said);
-    if (env.reportFailure)
-        mine.reportFailure = [said, muted, tell = env.reportFailure](
-                                 const QString& source, const QString& target, const QString& why) {
+    if (env.observer.reportFailure)
+        mine.observer.reportFailure = [said, muted, tell = env.observer.reportFailure](
+                                          const QString& source, const QString& target,
+                                          const QString& why) {
             std::lock_guard lock(*said);
             if (!muted->load())
                 tell(source, target, why);
         };
-    if (env.reportLogProblem)
-        mine.reportLogProblem = [said, muted, tell = env.reportLogProblem](const QString& problem) {
-            std::lock_guard lock(*said);
-            if (!muted->load())
-                tell(problem);
-        };
-    if (env.reportError)
-        mine.reportError = [said, muted, tell = env.reportError](const AppError& error) {
+    if (env.observer.reportLogProblem)
+        mine.observer.reportLogProblem =
+            [said, muted, tell = env.observer.reportLogProblem](const QString& problem) {
+                std::lock_guard lock(*said);
+                if (!muted->load())
+                    tell(problem);
+            };
+    if (env.observer.reportError)
+        mine.observer.reportError = [said, muted,
+                                     tell = env.observer.reportError](const AppError& error) {
             std::lock_guard lock(*said);
             if (!muted->load())
                 tell(error);
         };
-    mine.progress = walk->progress.forWriter(muted);
+    mine.observer.progress = walk->progress.forWriter(muted);
     return mine;
 }
 
@@ -151,7 +154,7 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
         qsizetype destination = 0;
         {
             std::lock_guard lock(walk->mutex);
-            if (cancelled(mine.cancel.get()) ||
+            if (cancelled(mine.shared.cancel.get()) ||
                 walk->nextDestination >= walk->plan.destinationCount()) {
                 self.finished = true;
                 walk->changed.notify_all();
@@ -162,16 +165,16 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
         }
         // Each destination meets its own folders; nothing of it is shared but the claims, whose
         // targets lie in this destination anyway.
-        mine.folders = std::make_shared<MetFolders>();
+        mine.shared.folders = std::make_shared<MetFolders>();
         const QString folder = joinPath(NormalizePath(walk->plan.destination(destination)), {});
-        mine.claimRoot = QFile::encodeName(folder);
+        mine.writer.claimRoot = QFile::encodeName(folder);
         // Opened here, on the writer, once for all its rows: a folder that does not answer holds
         // up this writer alone, and a disk pulled midway never turns into the folder beneath.
-        mine.destination.reset();
-        mine.destination = std::make_shared<DestinationFolder>(folder);
+        mine.writer.destination.reset();
+        mine.writer.destination = std::make_shared<DestinationFolder>(folder);
         CopyTally ofThis;
         qsizetype source = 0;
-        for (; source < sources && !cancelled(mine.cancel.get()); ++source) {
+        for (; source < sources && !cancelled(mine.shared.cancel.get()); ++source) {
             const qsizetype row = walk->plan.rowOf(source, destination);
             const CopyTally done = row < 0 ? CopyTally{} : walkRow(row, mine);
             ofThis += done;
@@ -182,7 +185,7 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
                 walk->progress.rowDone();
         }
         // One a stop cut short, even after its last row, is not told as finished.
-        if (source == sources && !cancelled(mine.cancel.get())) {
+        if (source == sources && !cancelled(mine.shared.cancel.get())) {
             std::lock_guard lock(walk->mutex);
             self.tally.destinations[walk->plan.destination(destination)] = endOf(ofThis);
         }
@@ -193,9 +196,9 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
 // (a writer holds it), else one, as the source itself may be what does not answer. Nothing here
 // looks at the disk.
 qsizetype filesOfRow(const CopyEnv& env, const CopyPlan& plan, qsizetype row) {
-    if (plan.kindTag(row) == kIsFile || !env.listings)
+    if (plan.kindTag(row) == kIsFile || !env.shared.listings)
         return 1;
-    const auto listing = env.listings->known(sourceFolderRaw(plan.source(row)));
+    const auto listing = env.shared.listings->known(sourceFolderRaw(plan.source(row)));
     return listing && listing->entries ? std::max<qsizetype>(1, filesTried(*listing->entries)) : 1;
 }
 
@@ -235,14 +238,14 @@ CopyTally notResponding(const CopyEnv& env, const CopyPlan& plan, const Writer& 
     return tally;
 }
 
-// Waits for the writers; once the run is cancelled, for env.stopWait at most. Answers the
+// Waits for the writers; once the run is cancelled, for env.options.stopWait at most. Answers the
 // writers it stopped waiting for, muted.
 std::vector<size_t> waitForWriters(Walk& walk, const CopyEnv& env) {
     std::unique_lock lock(walk.mutex);
     std::optional<std::chrono::steady_clock::time_point> giveUpAt;
     while (!walk.allFinished()) {
-        if (!giveUpAt && cancelled(env.cancel.get())) {
-            giveUpAt = std::chrono::steady_clock::now() + env.stopWait;
+        if (!giveUpAt && cancelled(env.shared.cancel.get())) {
+            giveUpAt = std::chrono::steady_clock::now() + env.options.stopWait;
         }
         if (giveUpAt && std::chrono::steady_clock::now() >= *giveUpAt)
             break;
@@ -268,7 +271,7 @@ CopyTally walkByDestination(const CopyPlan& plan, const CopyEnv& env, const RowW
     const qsizetype writers = std::min(plan.destinationCount(), kMostWriters);
     if (writers <= 0)
         return {};
-    auto walk = std::make_shared<Walk>(plan, env.progress, writers);
+    auto walk = std::make_shared<Walk>(plan, env.observer.progress, writers);
     std::vector<std::thread> threads;
     threads.reserve(size_t(writers));
     for (size_t w = 0; w < size_t(writers); ++w)

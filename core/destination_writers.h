@@ -17,10 +17,11 @@ using RowWalker = std::function<CopyTally(qsizetype row, const CopyEnv& env)>;
 // from the disk however many destinations take them. History lines are written one at a time;
 // lines of one destination keep plan order. The tallies of all writers are added up.
 //
-// Once env.cancel is set, the walk waits env.stopWait at most: a writer that has not come back
-// by then (a write into a hung share) is left behind, muted, and the rows of its destination
-// from the one it was on count as not copied, with one line. `walkRow` must not touch the plan
-// after its first blocking call: a writer left behind may come back after the plan is gone.
+// Once env.shared.cancel is set, the walk waits env.options.stopWait at most: a writer that has not
+// come back by then (a write into a hung share) is left behind, muted, and the rows of its
+// destination from the one it was on count as not copied, with one line. `walkRow` must not touch
+// the plan after its first blocking call: a writer left behind may come back after the plan is
+// gone.
 CopyTally walkByDestination(const CopyPlan& plan, const CopyEnv& env, const RowWalker& walkRow);
 
 } // namespace core

@@ -35,8 +35,10 @@ FolderRun::FolderRun(const CopyEnv& e, const QString& src, const QByteArray& sou
     , targetFolder(target)
     , destination(withoutTrailingSeparators(target))
     , targetFolderRaw(QFile::encodeName(target))
-    , claimKey(e.claims ? e.claims->keyOf(targetFolderRaw, e.claimRoot) : QByteArray())
-    , caseKey(e.caseClaims ? e.caseClaims->keyOf(targetFolderRaw, e.claimRoot) : QByteArray())
+    , claimKey(e.shared.claims ? e.shared.claims->keyOf(targetFolderRaw, e.writer.claimRoot)
+                               : QByteArray())
+    , caseKey(e.shared.caseClaims ? e.shared.caseClaims->keyOf(targetFolderRaw, e.writer.claimRoot)
+                                  : QByteArray())
     , open(openDestination(e, target))
     , from(sourceFolderRaw)
     , into(open ? OpenFolder(*open, insideOf(*open, target)) : OpenFolder(targetFolderRaw))
@@ -61,7 +63,7 @@ void FolderRun::fileNotCopied(const QByteArray& name, const QString& why, const 
 }
 
 QString FolderRun::claimHolder(const QByteArray& name) const {
-    return env.claims ? env.claims->claim(claimKey + name, source, name) : QString();
+    return env.shared.claims ? env.shared.claims->claim(claimKey + name, source, name) : QString();
 }
 
 void FolderRun::done(const QByteArray& name, const CopyOutcome& outcome) {
@@ -73,20 +75,20 @@ void FolderRun::done(const QByteArray& name, const CopyOutcome& outcome) {
 }
 
 void FolderRun::showFile(const QByteArray& name) {
-    if (!env.progress)
+    if (!env.observer.progress)
         return;
-    env.progress->state.file = tried - 1;
-    env.progress->state.bytesDone = env.progress->state.bytes = 0;
-    env.progress->state.name = name;
-    env.progress->changed(tried == 1); // a folder's first file shows at once
+    env.observer.progress->state.file = tried - 1;
+    env.observer.progress->state.bytesDone = env.observer.progress->state.bytes = 0;
+    env.observer.progress->state.name = name;
+    env.observer.progress->changed(tried == 1); // a folder's first file shows at once
 }
 
 void FolderRun::copyAll(const FolderListing& entries) {
     CopyBatch batch(
         into.folderFd(), into.prefix(), control,
         [this](const QByteArray& name, const CopyOutcome& outcome) { done(name, outcome); });
-    if (env.progress)
-        env.progress->state.files = filesTried(entries);
+    if (env.observer.progress)
+        env.observer.progress->state.files = filesTried(entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (leftAlone(entries.name(i)))
             continue;
@@ -97,13 +99,13 @@ void FolderRun::copyAll(const FolderListing& entries) {
 }
 
 bool FolderRun::copyOne(CopyBatch& batch, const QByteArray& name, bool link) {
-    if (cancelled(env.cancel.get())) {
+    if (cancelled(env.shared.cancel.get())) {
         failure = reason::kCancelled;
         return false;
     }
     ++tried;
     showFile(name);
-    if (env.givenUp && env.givenUp->isGivenUp(destination)) {
+    if (env.shared.givenUp && env.shared.givenUp->isGivenUp(destination)) {
         tally += notTriedInGivenUp(env, destination);
         return true;
     }
@@ -143,16 +145,16 @@ bool FolderRun::copyOne(CopyBatch& batch, const QByteArray& name, bool link) {
 }
 
 QString FolderRun::folderLine(const QString& folderName) const {
-    const QLocale& l = env.locale;
+    const QLocale& l = env.options.locale;
     QStringList said;
     if (tally.failed > 0)
         return folderPartlyCopiedLine(folderName, withoutTrailingSeparators(targetFolder),
                                       env.stamp(),
                                       QStringLiteral("%1 of %2 files not copied")
                                           .arg(l.toString(tally.failed), l.toString(tried)));
-    if (env.onlyChanged && tally.copied == 0)
+    if (env.options.onlyChanged && tally.copied == 0)
         return {}; // a folder where nothing changed gets no line
-    if (env.onlyChanged)
+    if (env.options.onlyChanged)
         said << QStringLiteral("%1 of %2 files changed")
                     .arg(l.toString(tally.copied), l.toString(tried));
     if (withNotes > 0)

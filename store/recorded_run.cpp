@@ -18,7 +18,7 @@ QString RecordedRun::begin(const QDateTime& started) {
 }
 
 void RecordedRun::prepare(core::CopyEnv& env) const {
-    env.disks = disks_;
+    env.shared.disks = disks_;
 }
 
 core::CopyTally RecordedRun::walk(const core::CopyPlan& plan, core::CopyEnv env) const {

@@ -25,10 +25,10 @@ const QString kAt = QStringLiteral("9/1/2021 10:15:00 AM");
 core::CopyEnv copyEnv(const QString& log, platform::FakeClock& clock,
                       QList<core::AppError>& errors) {
     core::CopyEnv env;
-    env.historyLogPath = log;
-    env.clock = &clock;
-    env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    env.reportError = [&errors](const core::AppError& e) {
+    env.options.historyLogPath = log;
+    env.options.clock = &clock;
+    env.options.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    env.observer.reportError = [&errors](const core::AppError& e) {
         errors.append(e);
     };
     return env;
@@ -41,7 +41,7 @@ struct Fixture {
     QList<core::AppError> errors;
     core::CopyEnv env = copyEnv(tmp.path("Replicanto.txt"), clock, errors);
     QStringList logLines() const {
-        QString text = QString::fromLocal8Bit(TempDir::read(env.historyLogPath));
+        QString text = QString::fromLocal8Bit(TempDir::read(env.options.historyLogPath));
         if (text == "<missing>")
             return {};
         if (!text.endsWith("\r\n"))
@@ -209,7 +209,7 @@ private Q_SLOTS:
         const QString src = f.tmp.write("src/big.bin", QByteArray(4 << 20, 'n'));
         const QString dst = f.tmp.write("dst/big.bin", QByteArray(1000, 'o'));
         const int status =
-            testing::runInChild("copy-under-size-limit", {f.env.historyLogPath, src, dst});
+            testing::runInChild("copy-under-size-limit", {f.env.options.historyLogPath, src, dst});
         QVERIFY2(status < 128, "the copy killed the process");
         QCOMPARE(status, 0);
         QCOMPARE(TempDir::read(dst), QByteArray(1000, 'o'));
@@ -230,7 +230,7 @@ private Q_SLOTS:
 
     void cancelledCopyLeavesOldTarget() {
         Fixture f;
-        f.env.cancel = std::make_shared<std::atomic<bool>>(true);
+        f.env.shared.cancel = std::make_shared<std::atomic<bool>>(true);
         const QString src = f.tmp.write("src/a", "new");
         const QString dst = f.tmp.write("dst/a", "old");
         QCOMPARE(core::CopyFileAndLog(f.env, src, dst).failed, 1);
@@ -341,9 +341,10 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(f.tmp.path(), QFile::Permissions(0x7777)));
         QVERIFY(QFile::setPermissions(f.tmp.path("dst"), QFile::Permissions(0x7777)));
         QVERIFY(QFile::setPermissions(f.tmp.path("src"), QFile::ExeOwner | QFile::ExeOther));
-        QCOMPARE(testing::runInChild("copy-folder-as-nobody",
-                                     {f.env.historyLogPath, f.tmp.path("src"), f.tmp.path("dst")}),
-                 0);
+        QCOMPARE(
+            testing::runInChild("copy-folder-as-nobody", {f.env.options.historyLogPath,
+                                                          f.tmp.path("src"), f.tmp.path("dst")}),
+            0);
         QCOMPARE(f.logLines().size(), 1);
         QVERIFY2(f.logLines()[0].startsWith(f.tmp.path("src") + " folder was not copied to " +
                                             f.tmp.path("dst") + " at " + kAt + ": "),

@@ -52,8 +52,8 @@ struct HookGuard {
 
 core::CopyEnv quietEnv(const TempDir& tmp, platform::FakeClock& clock) {
     core::CopyEnv env;
-    env.historyLogPath = tmp.path("log.txt");
-    env.clock = &clock;
+    env.options.historyLogPath = tmp.path("log.txt");
+    env.options.clock = &clock;
     return env;
 }
 
@@ -99,8 +99,8 @@ int copyUntilKilled(const QStringList& args) {
 int copyFolder(const QStringList& args) {
     platform::FakeClock clock;
     core::CopyEnv env;
-    env.historyLogPath = args[0];
-    env.clock = &clock;
+    env.options.historyLogPath = args[0];
+    env.options.clock = &clock;
     const core::CopyTally t = core::CopyFolder(env, args[1], args[2]);
     core::flushDeferredUnlinks();
     return t.failed == 0 && t.copied == args[3].toInt() ? 0 : 1;

@@ -50,11 +50,11 @@ struct Fixture {
         core::CopyPlan plan;
         core::CorrelateListviewsWrapper({}, folders, into, plan);
         core::CopyEnv env;
-        env.historyLogPath = tmp.path("Replicanto.txt");
-        env.clock = &clock;
-        env.onlyChanged = onlyChanged;
+        env.options.historyLogPath = tmp.path("Replicanto.txt");
+        env.options.clock = &clock;
+        env.options.onlyChanged = onlyChanged;
         auto guard = std::make_shared<core::DiskGuard>(core::DiskMemory::ofThisUser(), tablePoints);
-        env.disks = guard;
+        env.shared.disks = guard;
         core::CopyTally tally = core::walkPlan(plan, env);
         refusals = guard->refusals();
         moves = guard->moves();

@@ -53,9 +53,9 @@ struct Fixture {
         core::CopyPlan plan;
         core::CorrelateListviewsWrapper({}, folders, into, plan);
         core::CopyEnv env;
-        env.historyLogPath = tmp.path("Replicanto.txt");
-        env.clock = &clock;
-        env.onlyChanged = onlyChanged;
+        env.options.historyLogPath = tmp.path("Replicanto.txt");
+        env.options.clock = &clock;
+        env.options.onlyChanged = onlyChanged;
         return core::walkPlan(plan, env);
     }
     QString log() const { return QString::fromUtf8(TempDir::read(tmp.path("Replicanto.txt"))); }

@@ -30,10 +30,10 @@ struct Fixture {
     core::Pane destinations;
 
     Fixture() {
-        env.historyLogPath = tmp.path("Replicanto.txt");
-        env.clock = &clock;
-        env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        env.reportError = [](const core::AppError&) {
+        env.options.historyLogPath = tmp.path("Replicanto.txt");
+        env.options.clock = &clock;
+        env.options.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        env.observer.reportError = [](const core::AppError&) {
         };
     }
     QString folder(const QString& name, int files, const QByteArray& content) {
@@ -55,7 +55,7 @@ struct Fixture {
         return built;
     }
     QStringList logLines() const {
-        QString text = QString::fromUtf8(TempDir::read(env.historyLogPath));
+        QString text = QString::fromUtf8(TempDir::read(env.options.historyLogPath));
         text.chop(2);
         return text.split("\r\n");
     }
@@ -117,9 +117,9 @@ private Q_SLOTS:
         if (!hungFirst)
             f.destinations.append(at + "/");
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        f.env.cancel = cancel;
-        f.env.stopWait = std::chrono::milliseconds(2000);
-        f.env.disks = std::make_shared<core::DiskGuard>();
+        f.env.shared.cancel = cancel;
+        f.env.options.stopWait = std::chrono::milliseconds(2000);
+        f.env.shared.disks = std::make_shared<core::DiskGuard>();
         const core::CopyPlan plan = f.plan();
         core::CopyTally tally;
         std::atomic<bool> ended{false};
@@ -129,7 +129,7 @@ private Q_SLOTS:
         });
         const bool goodDone = QTest::qWaitFor(
             [&] {
-                return TempDir::read(f.env.historyLogPath)
+                return TempDir::read(f.env.options.historyLogPath)
                     .contains(QFile::encodeName(src + " folder was copied at "));
             },
             20000);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         const QString good = f.destination("good");
         Gate gate;
         std::atomic<int> told{0};
-        f.env.reportFailure = [&](const QString&, const QString&, const QString&) {
+        f.env.observer.reportFailure = [&](const QString&, const QString&, const QString&) {
             ++told;
             gate.wait();
         };
@@ -169,7 +169,7 @@ private Q_SLOTS:
             QTest::qWaitFor([&] { return TempDir::entries(good).size() == 50; }, 20000);
         const bool goodLogged = QTest::qWaitFor(
             [&] {
-                return TempDir::read(f.env.historyLogPath)
+                return TempDir::read(f.env.options.historyLogPath)
                     .contains(QFile::encodeName(src + " folder was copied at "));
             },
             20000);
@@ -276,10 +276,10 @@ private Q_SLOTS:
             destinations << f.destination(d);
         const core::CopyPlan plan = f.plan();
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        f.env.cancel = cancel;
-        f.env.stopWait = std::chrono::milliseconds(300);
+        f.env.shared.cancel = cancel;
+        f.env.options.stopWait = std::chrono::milliseconds(300);
         std::atomic<int> told{0};
-        f.env.reportFailure = [&](const QString&, const QString&, const QString&) {
+        f.env.observer.reportFailure = [&](const QString&, const QString&, const QString&) {
             ++told;
         };
         Gate gate;
@@ -296,7 +296,7 @@ private Q_SLOTS:
                         gate.wait();
                         // Back long after the run gave up: nothing of this may be heard.
                         core::logLine(env, "a line from a writer left behind");
-                        env.reportFailure("late", "late", "late");
+                        env.observer.reportFailure("late", "late", "late");
                         cameBack = true;
                         return core::CopyTally{};
                     }
@@ -344,9 +344,9 @@ private Q_SLOTS:
         const QString dst = f.destination("d");
         const core::CopyPlan plan = f.plan();
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        f.env.cancel = cancel;
-        f.env.stopWait = std::chrono::milliseconds(200);
-        f.env.listings = std::make_shared<core::SharedListings>();
+        f.env.shared.cancel = cancel;
+        f.env.options.stopWait = std::chrono::milliseconds(200);
+        f.env.shared.listings = std::make_shared<core::SharedListings>();
         Gate gate;
         std::atomic<bool> stuck{false};
         core::CopyTally tally;
@@ -354,7 +354,7 @@ private Q_SLOTS:
             tally = core::walkByDestination(plan, f.env, [&](qsizetype, const core::CopyEnv& env) {
                 std::shared_ptr<const core::Listing> held;
                 if (listed)
-                    held = env.listings->list(QFile::encodeName(src + "/"));
+                    held = env.shared.listings->list(QFile::encodeName(src + "/"));
                 stuck = true;
                 gate.wait();
                 return core::CopyTally{};
@@ -424,9 +424,9 @@ private Q_SLOTS:
             destinations << f.destination(d);
         auto cancelFlag = std::make_shared<std::atomic<bool>>(false);
         std::atomic<bool>& cancel = *cancelFlag;
-        f.env.cancel = cancelFlag;
+        f.env.shared.cancel = cancelFlag;
         std::atomic<int> made{0};
-        f.env.progress = std::make_shared<core::ProgressReport>(
+        f.env.observer.progress = std::make_shared<core::ProgressReport>(
             [&](const core::CopyProgress&) {
                 if (++made == 30)
                     cancel.store(true);

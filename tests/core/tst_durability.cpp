@@ -44,14 +44,14 @@ struct Fixture {
     core::CopyEnv env;
 
     Fixture() {
-        env.historyLogPath = tmp.path("Replicanto.txt");
-        env.clock = &clock;
-        env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        env.reportError = [](const core::AppError&) {
+        env.options.historyLogPath = tmp.path("Replicanto.txt");
+        env.options.clock = &clock;
+        env.options.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        env.observer.reportError = [](const core::AppError&) {
         };
     }
     QStringList logLines() const {
-        QString text = QString::fromUtf8(TempDir::read(env.historyLogPath));
+        QString text = QString::fromUtf8(TempDir::read(env.options.historyLogPath));
         if (text == "<missing>")
             return {};
         text.chop(2);
@@ -287,7 +287,7 @@ private Q_SLOTS:
         f.tmp.write("dst/a.bin", "old");
         f.tmp.write("dst/b.bin", "old");
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        f.env.cancel = cancel;
+        f.env.shared.cancel = cancel;
         stopWhenThere = f.tmp.path("dst/a.bin");
         stopFlag = cancel.get();
         core::setChunkHook(stopOnceInPlace);
@@ -497,7 +497,7 @@ private Q_SLOTS:
         const FewDescriptors few;
         writeManyFiles(f.tmp);
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        f.env.cancel = cancel;
+        f.env.shared.cancel = cancel;
         stopFlag = cancel.get();
         chunksSeen = 0;
         stopAt = 1100;

@@ -28,13 +28,13 @@ struct Fixture {
     platform::FakeClock clock;
     core::CopyEnv env;
     Fixture() {
-        env.historyLogPath = tmp.path("log.txt");
-        env.clock = &clock;
-        env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        env.onlyChanged = true;
+        env.options.historyLogPath = tmp.path("log.txt");
+        env.options.clock = &clock;
+        env.options.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        env.options.onlyChanged = true;
     }
     QStringList logLines() const {
-        const QString text = QString::fromLocal8Bit(TempDir::read(env.historyLogPath));
+        const QString text = QString::fromLocal8Bit(TempDir::read(env.options.historyLogPath));
         return text == "<missing>" ? QStringList{} : text.split("\r\n", Qt::SkipEmptyParts);
     }
 };
@@ -142,7 +142,7 @@ private Q_SLOTS:
                              " folder was copied at 9/1/2021 10:15:00 AM: 1 of 3 files changed"});
         QCOMPARE(TempDir::read(f.tmp.path("dst/b.txt")), QByteArray("changed"));
 
-        f.env.onlyChanged = false; // the choice off: every file, the plain line
+        f.env.options.onlyChanged = false; // the choice off: every file, the plain line
         t = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
         QCOMPARE(t.copied, 3);
         QCOMPARE(f.logLines().last(),

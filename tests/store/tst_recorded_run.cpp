@@ -55,8 +55,8 @@ private Q_SLOTS:
         QVERIFY(during.runningAlive);
 
         core::CopyEnv env;
-        env.historyLogPath = dir.path("history.log");
-        env.clock = &clock;
+        env.options.historyLogPath = dir.path("history.log");
+        env.options.clock = &clock;
         const core::CopyTally tally = run.walk(planOf(source, destination), env);
         QCOMPARE(tally.copied, 1);
         QCOMPARE(TempDir::read(destination + "/a.txt"), "alpha");
@@ -86,8 +86,8 @@ private Q_SLOTS:
         RecordedRun run(file, RunRecord::How::Window, clock, false);
         QVERIFY(!run.begin(clock.now()).isEmpty());
         core::CopyEnv env;
-        env.historyLogPath = dir.path("history.log");
-        env.clock = &clock;
+        env.options.historyLogPath = dir.path("history.log");
+        env.options.clock = &clock;
         const RecordedRun::End end = run.end(run.walk(planOf(source, destination), env), true);
         QVERIFY(!end.recordProblem.isEmpty());
         QCOMPARE(end.tally.copied, 1);
