@@ -78,6 +78,7 @@ QString CopyRuns::doneText(const core::CopyTally& tally, bool stopped, bool only
 core::CopyEnv CopyRuns::environment() const {
     core::CopyEnv env;
     env.options.stopWait = stopWait_;
+    env.options.beforeChunk = beforeChunk_;
     env.options.historyLogPath = w_.historyLogPath();
     env.options.clock = &platform_.clock;
     env.options.onlyChanged = onlyChanged_ && onlyChanged_();

@@ -83,6 +83,8 @@ public:
     void setPauseAfterManualRun(int ms) { pauseMs_ = ms; }
     // How long a stopped walk waits for a destination that does not come back (5 s).
     void setStopWait(std::chrono::milliseconds wait) { stopWait_ = wait; }
+    // Called before each chunk of data the runs' copies move (core::CopyOptions::beforeChunk).
+    void setBeforeChunk(std::function<void()> call) { beforeChunk_ = std::move(call); }
 
     // Where runs are recorded (the default record unless set).
     void setRecordFile(store::RunRecordFile file) { recordFile_ = std::move(file); }
@@ -148,6 +150,7 @@ private:
     QTimer pause_;
     OnWalkEnd onEnd_;
     std::chrono::milliseconds stopWait_ = core::CopyOptions{}.stopWait;
+    std::function<void()> beforeChunk_;
     bool stopping_ = false;
     QString idleCaption_; // of "Copy Files Now (Test)" while no walk runs
     QList<std::function<void()>> waitingAutoRuns_;

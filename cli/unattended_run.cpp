@@ -206,6 +206,8 @@ int copyNow(const CopyNowOptions& options) {
     env.shared.cancel =
         std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested);
     env.options.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
+    env.options.beforeChunk = options.beforeChunk;
+    env.options.stopWait = options.stopWait;
     env.observer.reportError = [](const core::AppError& e) {
         printErr(QStringLiteral("replicanto: ") + core::errorReportText(e));
     };

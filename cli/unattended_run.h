@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace cli {
@@ -27,6 +29,10 @@ struct CopyNowOptions {
     std::optional<bool> onlyChanged;
     // Copy politely (nice 10, idle I/O class), as the window's automatic copies do.
     bool nice = false;
+    // Called before each chunk of data a copy moves (core::CopyOptions::beforeChunk).
+    std::function<void()> beforeChunk;
+    // Once stopped, how long the run waits for a destination that does not come back.
+    std::chrono::milliseconds stopWait = std::chrono::seconds(5);
 };
 
 // Prints the record of the last run, a run under way or one that did not finish, and the Weekly

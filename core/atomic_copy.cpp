@@ -356,7 +356,7 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
         state.exists && S_ISREG(state.old.st_mode) && state.old.st_size >= kLargeFile;
     if (replacesLarge)
         forgetCachedData(target, state.old);
-    auto out = std::make_unique<LockedTemp>(target.folder, folder, qint64(src.st_size));
+    auto out = std::make_unique<LockedTemp>(target.folder, folder, qint64(src.st_size), ctl.routes);
     if (out->fd() < 0)
         return notMade(out->error() == ENOENT ? reason::kDestinationMissing
                                               : reasonFor(out->error()));
@@ -388,8 +388,6 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
 }
 
 int syncData(const PendingCopy& copy) {
-    if (const int error = flushFailureSet())
-        return error;
     if (::fdatasync(copy.out->lockFd()) == 0 || flushUnsupported(errno))
         return 0;
     return errno;
@@ -426,8 +424,6 @@ CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& ctl) {
 }
 
 int syncFolder(int folder, const QByteArray& prefix) {
-    if (const int error = flushFailureSet())
-        return error;
     const Fd dir(openForSync(folder, prefix));
     if (dir.get() < 0)
         return errno;

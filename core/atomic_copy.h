@@ -75,6 +75,12 @@ struct CopyControl {
     // to, it is given up ("source changed during the copy"). File systems that keep whole
     // seconds add two.
     qint64 settleNs = 100000000;
+    // The ways the data may take; all of them unless checks or benchmarks say otherwise.
+    CopyRoutes routes;
+    // Called before every chunk of data the copy moves (at least once per file), on the copying
+    // thread: lets a benchmark or a check slow copies down, hold one, or change a source while
+    // it is copied.
+    std::function<void()> beforeChunk;
 };
 
 // A file named relative to an open folder (or to the working folder with AT_FDCWD), so that a
@@ -137,10 +143,6 @@ QString flushFailure(int error);
 inline bool cancelled(const std::atomic<bool>* cancel) {
     return cancel && cancel->load(std::memory_order_relaxed);
 }
-
-// Called before every chunk of data that a copy moves (at least once per file), on the copying
-// thread. Lets a benchmark or a check slow copies down or change a source while it is copied.
-void setChunkHook(void (*hook)());
 
 // A file-size limit must fail the write, not kill the program in the middle of a copy; the
 // files of a flush batch need more descriptors than the usual soft limit gives.

@@ -79,6 +79,10 @@ struct CopyOptions {
     // Once cancelled, how long a run waits for a destination's writer to give up before it
     // stops waiting: a write into a hung share or a stopped file system daemon may never return.
     std::chrono::milliseconds stopWait = std::chrono::seconds(5);
+    // The ways copies may take, and what is called before each chunk of data (CopyControl): all
+    // of them and nothing, unless checks or benchmarks say otherwise.
+    CopyRoutes routes;
+    std::function<void()> beforeChunk;
 };
 
 // Who hears what a run does. The run's writers tell it one at a time, from their own threads.

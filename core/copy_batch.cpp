@@ -179,8 +179,6 @@ int CopyBatch::syncTogether(const Items& items) {
         wholeFileSystem_ = syncfsServes(fd) ? 1 : 0;
     if (wholeFileSystem_ == 0 || std::next(pending) == items.end())
         return -1;
-    if (const int error = flushFailureSet())
-        return error;
     return ::syncfs(fd) == 0 ? 0 : errno;
 }
 

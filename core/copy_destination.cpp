@@ -63,10 +63,10 @@ FileSystemTraits meetFolder(const CopyEnv& env, const QByteArray& folder, int fd
     }
     FileSystemTraits traits;
     if (fd >= 0) {
-        sweepLeftovers(fd);
+        sweepLeftovers(fd, env.options.routes.locks);
         traits = learnFileSystem(fd);
     } else {
-        sweepLeftovers(folder);
+        sweepLeftovers(folder, env.options.routes.locks);
         if (const int opened = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             opened >= 0) {
             traits = learnFileSystem(opened);
@@ -102,6 +102,8 @@ CopyControl controlFor(const CopyEnv& env) {
     CopyControl control;
     control.cancel = env.shared.cancel.get();
     control.onlyChanged = env.options.onlyChanged;
+    control.routes = env.options.routes;
+    control.beforeChunk = env.options.beforeChunk;
     if (ProgressReport* report = env.observer.progress.get())
         control.progressed = [report](qint64 done, qint64 size) {
             report->state.bytesDone = done;

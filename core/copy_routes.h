@@ -3,9 +3,9 @@
 namespace core {
 
 // The ways a copy may take. Everything is allowed by default and the copy picks the fastest way
-// the file systems accept, falling back step by step. Turning a way off makes a copy take the
-// next one, as it would on a file system without it: checks use this to walk every path, and a
-// benchmark to compare them.
+// the file systems accept, falling back step by step. Turning a way off (CopyControl::routes)
+// makes a copy take the next one, as it would on a file system without it: checks use this to
+// walk every path, and a benchmark to compare them.
 struct CopyRoutes {
     bool reflink = true;       // share the blocks (FICLONE)
     bool copyFileRange = true; // copy_file_range
@@ -16,14 +16,5 @@ struct CopyRoutes {
 
 // The way a copy's data went: the last of them where a copy fell back from one to the next.
 enum class CopyRoute { None, Reflink, CopyFileRange, Sendfile, ReadWrite };
-
-void setCopyRoutes(const CopyRoutes& routes);
-CopyRoutes copyRoutes();
-
-// Makes every flush of a copy (of its data or of its folder) fail with this errno value, as a
-// failing disk would, instead of flushing; 0 flushes again. For checks of what a failed flush
-// leaves behind.
-void setFlushFailure(int error);
-int flushFailureSet();
 
 } // namespace core

@@ -63,8 +63,6 @@ ReflinkRefusals& reflinkRefusals() {
     return refusals;
 }
 
-std::atomic<void (*)()> chunkHook{nullptr};
-
 // After every chunk: how far into the file the copy has come.
 void moved(const CopyControl& ctl, off_t upTo, off_t size) {
     if (ctl.progressed)
@@ -199,7 +197,7 @@ bool isSparse(const struct stat& st) {
 int copyDataBy(int in, int out, const struct stat& src, const CopyControl& ctl, CopyRoute* used) {
     if (!goOn(ctl))
         return ECANCELED;
-    const CopyRoutes routes = copyRoutes();
+    const CopyRoutes& routes = ctl.routes;
     if (routes.reflink && !reflinkRefusals().contains(src.st_dev)) {
         if (::ioctl(out, FICLONE, in) == 0) {
             *used = CopyRoute::Reflink;
@@ -225,8 +223,8 @@ int copyDataBy(int in, int out, const struct stat& src, const CopyControl& ctl, 
 } // namespace
 
 bool goOn(const CopyControl& ctl) {
-    if (auto hook = chunkHook.load(std::memory_order_relaxed))
-        hook();
+    if (ctl.beforeChunk)
+        ctl.beforeChunk();
     return !cancelled(ctl.cancel);
 }
 
@@ -236,10 +234,6 @@ int copyData(int in, int out, const struct stat& src, const CopyControl& ctl, Co
     if (used)
         *used = route;
     return error;
-}
-
-void setChunkHook(void (*hook)()) {
-    chunkHook.store(hook);
 }
 
 } // namespace core

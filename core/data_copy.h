@@ -8,7 +8,7 @@ namespace core {
 
 // Moves the data of an open source into an empty open target, in the kernel where it can: a
 // reflink, then copy_file_range, then sendfile, then plain reads and writes (each only where
-// copyRoutes() allows it); a file with holes keeps them. Stops at the size the source had
+// CopyControl::routes allow it); a file with holes keeps them. Stops at the size the source had
 // when it was looked at (`src`). Returns 0 or an errno value (ECANCELED when stopped); *used,
 // when given, tells the way the data went.
 int copyData(int in, int out, const struct stat& src, const CopyControl& ctl,

@@ -110,10 +110,9 @@ bool isOurTempName(const QByteArray& name) {
            hasStem(name, kStem, sizeof kStem);
 }
 
-LockedTemp::LockedTemp(int folder, const QByteArray& prefix, qint64 size)
+LockedTemp::LockedTemp(int folder, const QByteArray& prefix, qint64 size, const CopyRoutes& routes)
     : folder_(folder)
     , prefix_(withSlash(prefix)) {
-    const CopyRoutes routes = copyRoutes();
     if (routes.unnamedTemp && !namedIsFaster(folder_, prefix_, size))
         fd_ = ::openat(folder_, prefix_.isEmpty() ? "." : prefix_.constData(),
                        O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -257,7 +256,7 @@ QByteArray linkOldTarget(int folder, const QByteArray& prefix, const QByteArray&
 
 namespace {
 
-int sweep(std::unique_ptr<DIR, DirCloser> dir) {
+int sweep(std::unique_ptr<DIR, DirCloser> dir, bool locksServe) {
     if (!dir)
         return 0;
     const int dirFd = ::dirfd(dir.get());
@@ -275,7 +274,7 @@ int sweep(std::unique_ptr<DIR, DirCloser> dir) {
         struct stat held {};
         // Only the file looked at, still under that name, and no live run holds it.
         if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
-            copyRoutes().locks && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !recordLocked(fd) &&
+            locksServe && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !recordLocked(fd) &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
             ::unlinkat(dirFd, entry->d_name, 0) == 0)
@@ -287,20 +286,20 @@ int sweep(std::unique_ptr<DIR, DirCloser> dir) {
 
 } // namespace
 
-int sweepLeftovers(const QByteArray& folder) {
+int sweepLeftovers(const QByteArray& folder, bool locksServe) {
     if (folder.isEmpty())
         return 0;
-    return sweep(std::unique_ptr<DIR, DirCloser>(::opendir(folder.constData())));
+    return sweep(std::unique_ptr<DIR, DirCloser>(::opendir(folder.constData())), locksServe);
 }
 
-int sweepLeftovers(int folder) {
+int sweepLeftovers(int folder, bool locksServe) {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     DIR* dir = ::fdopendir(fd);
     if (!dir)
         ::close(fd);
-    return sweep(std::unique_ptr<DIR, DirCloser>(dir));
+    return sweep(std::unique_ptr<DIR, DirCloser>(dir), locksServe);
 }
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/copy_routes.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -30,7 +32,8 @@ public:
     // XFS). Should the run be killed, the next one's sweep removes the named file.
     static constexpr qint64 kNamedFrom = qint64(1) << 20;
 
-    LockedTemp(int folder, const QByteArray& prefix, qint64 size = 0);
+    LockedTemp(int folder, const QByteArray& prefix, qint64 size = 0,
+               const CopyRoutes& routes = {});
     ~LockedTemp();
     LockedTemp(const LockedTemp&) = delete;
     LockedTemp& operator=(const LockedTemp&) = delete;
@@ -74,9 +77,10 @@ QByteArray linkOldTarget(int folder, const QByteArray& prefix, const QByteArray&
 // regular files of the user running it, not changed in the last few seconds (a live run may be
 // about to lock a file it just made), and only those whose lock (flock, and no fcntl lock
 // either) can be taken: no live run holds them. Links, pipes and devices are never opened.
-// Answers how many were removed.
-int sweepLeftovers(const QByteArray& folder);
+// Answers how many were removed. `locksServe` false sweeps as where the file system has no
+// locks: nothing.
+int sweepLeftovers(const QByteArray& folder, bool locksServe = true);
 // The same in a folder opened before (a descriptor of any kind, O_PATH too).
-int sweepLeftovers(int folder);
+int sweepLeftovers(int folder, bool locksServe = true);
 
 } // namespace core

@@ -180,7 +180,7 @@ private Q_SLOTS:
         form.copyRuns().setPauseAfterManualRun(0);
         auto* bar = f.child<QProgressBar>("ProgressBar1");
         {
-            CopyGate gate;
+            CopyGate gate(form.copyRuns());
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(bar->format(), "Copying 1 of 2: a.txt");
             QCOMPARE(statusLine(f), "Copying up files...");
@@ -228,7 +228,7 @@ private Q_SLOTS:
         FormFixture f({{"Listview5", files.folders()}, {"Listview2", files.destinations()}});
         app::Form1& form = f.load();
         form.copyRuns().setPauseAfterManualRun(0);
-        CopyGate gate;
+        CopyGate gate(form.copyRuns());
         f.child<QPushButton>("PushButton12")->click();
         QTRY_COMPARE(gate.reached(), 1); // the manual walk holds in its first copy
         QCOMPARE(f.child<QPushButton>("PushButton12")->text(), "Stop Copying");
@@ -318,7 +318,7 @@ private Q_SLOTS:
         FormFixture f({{"Listview1", testing::fileEntries({src})},
                        {"Listview2", QString(data.path("dst/") + ";").repeated(copies)}});
         app::Form1& form = f.load();
-        CopyGate gate;
+        CopyGate gate(form.copyRuns());
         f.child<QPushButton>("PushButton12")->click();
         QTRY_VERIFY(gate.reached() >= 1);
         gate.open(2); // the walk goes on, slowly: a thousand copies take seconds
@@ -373,7 +373,7 @@ private Q_SLOTS:
         form.copyRuns().setStopWait(std::chrono::milliseconds(500));
         std::optional<CopyGate> gate; // shut while the run is on: its one write hangs
         if (!hungShare)
-            gate.emplace();
+            gate.emplace(form.copyRuns());
         f.child<QPushButton>("PushButton12")->click();
         if (hungShare)
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(good + "/a.txt"), 20000);
@@ -424,7 +424,7 @@ private Q_SLOTS:
         tick(f);
         QCOMPARE(statusLine(f), "On. Next copy will occur in: 00:00:04");
         {
-            CopyGate gate;
+            CopyGate gate(form.copyRuns());
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(gate.reached(), 1);
             QTRY_COMPARE(bar->format(), "Copying 1 of 2: a.txt");
@@ -491,7 +491,7 @@ private Q_SLOTS:
         form.lists().CorrelateListviewsWrapper();
         autoDone = false;
         {
-            CopyGate gate;
+            CopyGate gate(form.copyRuns());
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(gate.reached(), 1);
             form.copyRuns().DoCopy([&] { autoDone = true; });
@@ -522,7 +522,7 @@ private Q_SLOTS:
             barBehindDone = {bar->value(), bar->format()};
         };
         {
-            CopyGate gate;
+            CopyGate gate(form.copyRuns());
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(bar->format(), "Copying 1 of 2: a.txt");
             gate.open();
@@ -547,7 +547,7 @@ private Q_SLOTS:
         form.copyRuns().setPauseAfterManualRun(0);
         auto* bar = f.child<QProgressBar>("ProgressBar1");
         {
-            CopyGate gate;
+            CopyGate gate(form.copyRuns());
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(bar->format(), "Copying 1 of 2: a.txt");
             gate.open();
@@ -586,7 +586,7 @@ private Q_SLOTS:
         f.prompts.onAsk = [&](const platform::FakePrompts::Asked&) {
             barAtDone = bar->value();
         };
-        CopyGate gate;
+        CopyGate gate(form.copyRuns());
         if (scheduled)
             tickUntilDue(f);
         else

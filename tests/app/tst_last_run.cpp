@@ -221,7 +221,7 @@ private Q_SLOTS:
         FormFixture f(
             {{"Listview1", testing::fileEntries({src})}, {"Listview2", destination.repeated(200)}});
         app::Form1& form = f.load();
-        testing::CopyGate gate;
+        testing::CopyGate gate(form.copyRuns());
         f.child<QPushButton>("PushButton12")->click();
         QTRY_VERIFY(gate.reached() >= 1);
         const RunRecord during = record(f);

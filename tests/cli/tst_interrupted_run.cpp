@@ -1,5 +1,4 @@
-#include "cli/command_line.h"
-#include "core/atomic_copy.h"
+#include "cli/unattended_run.h"
 #include "store/run_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/stored_lists.h"
@@ -69,23 +68,26 @@ int copyNow(const QStringList& args) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP})
         sigaddset(&held, sig);
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
-    core::setChunkHook(holdFirstChunk);
-    return *cli::runCommandLine({"replicanto", "--copy-now"});
+    cli::CopyNowOptions options;
+    options.beforeChunk = holdFirstChunk;
+    return cli::copyNow(options);
 }
 
 // A child work: `replicanto --copy-now` whose first writer to reach its data hangs there for
 // good, as a write into a hung share does, after saying so on the pipe in args[0].
 int copyNowStuck(const QStringList& args) {
     startedPipe = args[0].toInt();
-    core::setChunkHook([] {
+    cli::CopyNowOptions options;
+    options.beforeChunk = [] {
         static std::atomic<bool> taken{false};
         if (taken.exchange(true))
             return;
         tell(startedPipe);
         for (;;)
             ::pause(); // a signal that lands here is the run's business, not an end of the hang
-    });
-    return *cli::runCommandLine({"replicanto", "--copy-now"});
+    };
+    options.stopWait = std::chrono::milliseconds(500); // not the usual 5 s
+    return cli::copyNow(options);
 }
 
 const testing::ChildWork kChildWorks[] = {{"copy-now", copyNow}, {"copy-now-stuck", copyNowStuck}};

@@ -20,35 +20,25 @@ using testing::TempDir;
 
 namespace {
 
-// What the chunk hook does to the source, and how many more times.
-QByteArray hookSource;
-QString hookChange;
-int hookChangesLeft = 0;
-
-void changeSource() {
-    if (hookChangesLeft <= 0)
-        return;
-    --hookChangesLeft;
-    QFile f(QFile::decodeName(hookSource));
-    if (hookChange == "grow") {
-        (void)f.open(QIODevice::Append);
-        f.write("more");
-    } else if (hookChange == "truncate") {
-        (void)f.open(QIODevice::ReadWrite);
-        f.resize(f.size() / 2);
-    } else { // same size, other bytes
-        (void)f.open(QIODevice::ReadWrite);
-        f.write(QByteArray(f.size(), 'Z'));
-    }
+// Before each chunk of a copy, changes its source `change`'s way, `times` times at most.
+std::function<void()> changeSource(const QString& source, const QString& change, int times) {
+    return [source, change, left = times]() mutable {
+        if (left <= 0)
+            return;
+        --left;
+        QFile f(source);
+        if (change == "grow") {
+            (void)f.open(QIODevice::Append);
+            f.write("more");
+        } else if (change == "truncate") {
+            (void)f.open(QIODevice::ReadWrite);
+            f.resize(f.size() / 2);
+        } else { // same size, other bytes
+            (void)f.open(QIODevice::ReadWrite);
+            f.write(QByteArray(f.size(), 'Z'));
+        }
+    };
 }
-
-struct HookGuard {
-    HookGuard() { core::setChunkHook(changeSource); }
-    ~HookGuard() {
-        core::setChunkHook(nullptr);
-        hookChangesLeft = 0;
-    }
-};
 
 core::CopyEnv quietEnv(const TempDir& tmp, platform::FakeClock& clock) {
     core::CopyEnv env;
@@ -90,8 +80,9 @@ void holdTheCopy() {
 // holds the copy there until it is killed.
 int copyUntilKilled(const QStringList& args) {
     startedPipe = args[2].toInt();
-    core::setChunkHook(holdTheCopy);
-    return core::CopyOneFile(args[0], args[1]).copied ? 0 : 1;
+    core::CopyControl control;
+    control.beforeChunk = holdTheCopy;
+    return core::CopyOneFile(args[0], args[1], control).copied ? 0 : 1;
 }
 
 // Copies the folder args[1] into args[2], logging to args[0]: 0 when it copied args[3] files
@@ -134,12 +125,10 @@ private Q_SLOTS:
         TempDir tmp;
         const QString src = tmp.write("src/a.txt", "original content");
         const QString dst = tmp.write("dst/a.txt", "old target");
-        HookGuard guard;
-        hookSource = QFile::encodeName(src);
-        hookChange = change;
-        hookChangesLeft = times;
+        core::CopyControl control;
+        control.beforeChunk = changeSource(src, change, times);
 
-        const core::CopyOutcome outcome = core::CopyOneFile(src, dst);
+        const core::CopyOutcome outcome = core::CopyOneFile(src, dst, control);
         QCOMPARE(outcome.copied, copied);
         if (copied) {
             QCOMPARE(TempDir::read(dst), TempDir::read(src));

@@ -44,6 +44,9 @@ struct Fixture {
                  strerror(errno));
     }
     void unmount() { QCOMPARE(::umount2(QFile::encodeName(mnt).constData(), 0), 0); }
+    // Called before each chunk of the run's data.
+    std::function<void()> beforeChunk;
+
     core::CopyTally run(const QString& destination, bool onlyChanged = false) {
         core::Pane into;
         into.append(destination + "/");
@@ -53,6 +56,7 @@ struct Fixture {
         env.options.historyLogPath = tmp.path("Replicanto.txt");
         env.options.clock = &clock;
         env.options.onlyChanged = onlyChanged;
+        env.options.beforeChunk = beforeChunk;
         auto guard = std::make_shared<core::DiskGuard>(core::DiskMemory::ofThisUser(), tablePoints);
         env.shared.disks = guard;
         core::CopyTally tally = core::walkPlan(plan, env);
@@ -148,9 +152,8 @@ private Q_SLOTS:
         f.folders = sources;
         pullPoint = QFile::encodeName(f.mnt);
         pullAt = 5;
-        core::setChunkHook(&pullDisk);
+        f.beforeChunk = pullDisk;
         const core::CopyTally t = f.run(f.mnt);
-        core::setChunkHook(nullptr);
         QVERIFY(stick >= 0);
 
         QCOMPARE(TempDir::entries(f.mnt), QStringList());

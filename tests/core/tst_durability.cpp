@@ -5,6 +5,7 @@
 #include "core/file_system.h"
 #include "core/temp_names.h"
 #include "platform/fake_clock.h"
+#include "tests/support/flush_faults.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDeadlineTimer>
@@ -29,14 +30,6 @@ Q_DECLARE_METATYPE(core::CopyRoutes)
 namespace {
 
 const QString kAt = QStringLiteral("9/1/2021 10:15:00 AM");
-
-struct RoutesGuard {
-    explicit RoutesGuard(const core::CopyRoutes& routes) { core::setCopyRoutes(routes); }
-    ~RoutesGuard() {
-        core::setCopyRoutes({});
-        core::setFlushFailure(0);
-    }
-};
 
 struct Fixture {
     TempDir tmp;
@@ -196,7 +189,7 @@ private Q_SLOTS:
         QFile::remove(into + "/big.bin");
         QFile(into + "/small.txt").open(QIODevice::WriteOnly); // replaced
         ::chmod(QFile::encodeName(src).constData(), 0640);
-        const RoutesGuard guard(routes);
+        f.env.options.routes = routes;
 
         const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), into);
         core::flushDeferredUnlinks();
@@ -207,9 +200,14 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(into + "/big.bin").lastModified(), QFileInfo(src).lastModified());
         QCOMPARE(QFileInfo(into + "/big.bin").permissions(), QFileInfo(src).permissions());
         QCOMPARE(ourTemps(into), QStringList());
-        const core::CopyOutcome single =
-            core::copyFileReplacing(QFile::encodeName(src), QFile::encodeName(into + "/one.bin"));
+        core::CopyControl control;
+        control.routes = routes;
+        const int flushesBefore = testing::FlushFaults::calls();
+        const core::CopyOutcome single = core::copyFileReplacing(
+            QFile::encodeName(src), QFile::encodeName(into + "/one.bin"), control);
         QVERIFY2(single.copied, qPrintable(single.reason));
+        // Its data, then its folder, each flushed at the system before it is called copied.
+        QVERIFY(testing::FlushFaults::calls() - flushesBefore >= 2);
         QCOMPARE(TempDir::read(into + "/one.bin"), big);
         const QList<core::CopyRoute> expected = routesTaken(routes, otherFileSystem);
         QVERIFY2(expected.contains(single.route),
@@ -235,8 +233,7 @@ private Q_SLOTS:
                         large ? QByteArray(kLarge, 'n') : QByteArray("new"));
             f.tmp.write(QStringLiteral("dst/f%1.txt").arg(i), "old");
         }
-        const RoutesGuard guard({});
-        core::setFlushFailure(EIO);
+        const testing::FlushFailure failing(EIO);
         const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
         QCOMPARE(tally.copied, 0);
         QCOMPARE(tally.failed, files);
@@ -290,8 +287,7 @@ private Q_SLOTS:
         f.env.shared.cancel = cancel;
         stopWhenThere = f.tmp.path("dst/a.bin");
         stopFlag = cancel.get();
-        core::setChunkHook(stopOnceInPlace);
-        const auto unhook = qScopeGuard([] { core::setChunkHook(nullptr); });
+        f.env.options.beforeChunk = stopOnceInPlace;
 
         const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
         core::flushDeferredUnlinks();
@@ -413,10 +409,8 @@ private Q_SLOTS:
         QVERIFY(::fcntl(fd, F_OFD_SETLK, &lock) == 0);
 
         {
-            core::CopyRoutes noLocks;
-            noLocks.locks = false;
-            const RoutesGuard guard(noLocks);
-            QCOMPARE(core::sweepLeftovers(QFile::encodeName(dir)), 0);
+            const bool locksServe = false;
+            QCOMPARE(core::sweepLeftovers(QFile::encodeName(dir), locksServe), 0);
         }
         const int swept = core::sweepLeftovers(QFile::encodeName(dir));
         QStringList left = TempDir::entries(dir);
@@ -481,8 +475,7 @@ private Q_SLOTS:
         Fixture f;
         const FewDescriptors few;
         writeManyFiles(f.tmp);
-        const RoutesGuard guard({});
-        core::setFlushFailure(EIO);
+        const testing::FlushFailure failing(EIO);
         const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
         QCOMPARE(tally.copied, 0);
         QCOMPARE(tally.failed, kManyFiles);
@@ -501,8 +494,7 @@ private Q_SLOTS:
         stopFlag = cancel.get();
         chunksSeen = 0;
         stopAt = 1100;
-        core::setChunkHook(stopAfterSomeFiles);
-        const auto unhook = qScopeGuard([] { core::setChunkHook(nullptr); });
+        f.env.options.beforeChunk = stopAfterSomeFiles;
 
         const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
         QVERIFY(cancel->load());
