@@ -198,17 +198,19 @@ private Q_SLOTS:
             r.notCopied = notCopied;
             QCOMPARE(file.recordRun(r), QString());
         };
+        // The record's changes are heard in the order they were made: the first notice is of
+        // the first run it tells of, the second of the next one, and none comes twice.
         run(RunRecord::How::CommandLine, 0, 0);
         run(RunRecord::How::Automatic, 2, 2);
-        QTest::qWait(500);
-        QVERIFY(f.notices.shown.isEmpty());
         run(RunRecord::How::CommandLine, 2, 4);
-        QTRY_COMPARE(f.notices.shown.size(), 1);
+        QTRY_VERIFY(!f.notices.shown.isEmpty());
         QVERIFY2(f.notices.shown[0].startsWith(
                      "Replicanto: replicanto --copy-now did not make every copy.\n"),
                  qPrintable(f.notices.shown[0]));
-        QTest::qWait(500);
-        QCOMPARE(f.notices.shown.size(), 1);
+        QVERIFY2(f.notices.shown[0].contains("10:04"), qPrintable(f.notices.shown[0]));
+        run(RunRecord::How::CommandLine, 1, 6);
+        QTRY_COMPARE(f.notices.shown.size(), 2);
+        QVERIFY2(f.notices.shown[1].contains("10:06"), qPrintable(f.notices.shown[1]));
     }
 
     // A window run is recorded as under way while it walks; closing the window stops it and

@@ -137,7 +137,7 @@ private Q_SLOTS:
                 if (c.announced)
                     Q_EMIT backend.availabilityChanged(true);
             }
-            QTest::qWait(1200);
+            QTRY_VERIFY_WITH_TIMEOUT(!arrival.isWaiting(), 10000);
             QCOMPARE(arrived, c.comes ? 1 : 0);
             QCOMPARE(gaveUp, c.comes ? 0 : 1);
             QVERIFY(!arrival.isWaiting());
