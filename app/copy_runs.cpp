@@ -146,7 +146,7 @@ void CopyRuns::walkEnded(const core::CopyTally& tally) {
     if (!waitingAutoRuns_.isEmpty())
         QTimer::singleShot(0, this, [this] {
             if (!waitingAutoRuns_.isEmpty() && !walk_.isRunning())
-                DoCopy(waitingAutoRuns_.takeFirst());
+                copyOnSchedule(waitingAutoRuns_.takeFirst());
         });
     Q_EMIT walkingChanged(false);
     if (onEnd)
@@ -162,7 +162,7 @@ void CopyRuns::stopCopying() {
     w_.copyNowButton->setEnabled(false);
 }
 
-void CopyRuns::PushButton12_Click() {
+void CopyRuns::onCopyNowClicked() {
     if (walk_.isRunning()) {
         stopCopying();
         return;
@@ -231,7 +231,7 @@ void CopyRuns::endManualRun() {
     Q_EMIT manualRunEnded();
 }
 
-void CopyRuns::DoCopy(std::function<void()> done) {
+void CopyRuns::copyOnSchedule(std::function<void()> done) {
     if (walk_.isRunning()) {
         waitingAutoRuns_.append(std::move(done));
         return;

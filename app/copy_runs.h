@@ -26,7 +26,7 @@ namespace app {
 class BusyState;
 
 // The two kinds of copy run: the manual one behind "Copy Files Now (Test)" and the automatic
-// DoCopy of the schedule. Both walk a snapshot of the plan on a worker; only one walk runs at a
+// copy of the schedule. Both walk a snapshot of the plan on a worker; only one walk runs at a
 // time, and an automatic run asked for meanwhile starts when the running walk ends. Each run is
 // a store::RecordedRun, as a run of the command line is: recorded from its start to its end.
 class CopyRuns : public QObject {
@@ -51,12 +51,12 @@ public:
     }
 
     // Starts the manual run, or while a walk runs (manual or automatic), stops it.
-    void PushButton12_Click();
+    void onCopyNowClicked();
     // The manual run without its messages, for a start from the tray while the window is away:
     // there is nobody to read "Done.". Nothing while a walk runs.
     void copyNowQuietly();
     // Runs an automatic copy; `done` runs when it is over (at once for an empty plan).
-    void DoCopy(std::function<void()> done = {});
+    void copyOnSchedule(std::function<void()> done = {});
     // Stops the running walk soon: the file being written is abandoned (its old target kept)
     // and said so in the history log, and the run ends as any other, with its counts.
     void stopCopying();
@@ -92,7 +92,7 @@ public:
     // How a run ended, for whoever tells the user of it when the window is away. `stopped`: the
     // user stopped its walk; `wholePlan`: of every destination, not of some (copyInBackground).
     struct RunEnd : store::RecordedRun::End {
-        bool automatic = false; // DoCopy
+        bool automatic = false; // copyOnSchedule
         bool quiet = false;     // a manual run that showed no message
         bool emptyPlan = false; // there was nothing to copy
     };

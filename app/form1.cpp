@@ -137,13 +137,14 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
         {*status_, copyNow, [this]() -> const core::CopyPlan& { return lists_->plan(); },
          [this] { return historyLogPath_; }, [this] { return appTitle_; }, reporter},
         this);
-    connect(copyNow, &QPushButton::clicked, copyRuns_, &CopyRuns::PushButton12_Click);
+    connect(copyNow, &QPushButton::clicked, copyRuns_, &CopyRuns::onCopyNowClicked);
     onlyChanged_ = new OnlyChangedChoice(this, store_, reporter);
     copyRuns_->setOnlyChanged([this] { return onlyChanged_->isOn(); });
     makeCopyOnConnect();
     autoCopy_ = new schedule::AutoCopy(
         {*schedule_, *status_, store_, platform_.clock,
-         [this](std::function<void()> done) { copyRuns_->DoCopy(std::move(done)); }, reporter},
+         [this](std::function<void()> done) { copyRuns_->copyOnSchedule(std::move(done)); },
+         reporter},
         this);
 
     history_ = new HistoryButtons(platform_,

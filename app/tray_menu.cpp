@@ -79,7 +79,7 @@ void TrayMenu::copyNow() {
     if (w_.windowAway())
         w_.runs.copyNowQuietly();
     else
-        w_.runs.PushButton12_Click();
+        w_.runs.onCopyNowClicked();
 }
 
 QString TrayMenu::noticeText(const CopyRuns::RunEnd& end) {

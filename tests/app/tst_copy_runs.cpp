@@ -161,7 +161,7 @@ private Q_SLOTS:
         form.statusLine().setScheduleLine("countdown");
         QStringList seen;
         bool done = false;
-        form.copyRuns().DoCopy([&] {
+        form.copyRuns().copyOnSchedule([&] {
             done = true;
             seen << statusLine(f);
         });
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTRY_COMPARE(gate.reached(), 1); // the manual walk holds in its first copy
         QCOMPARE(f.child<QPushButton>("PushButton12")->text(), "Stop Copying");
         bool autoDone = false;
-        form.copyRuns().DoCopy([&] { autoDone = true; });
+        form.copyRuns().copyOnSchedule([&] { autoDone = true; });
         QCoreApplication::processEvents();
         QVERIFY(!autoDone);
         QVERIFY2(statusLine(f).startsWith("Copying "), qPrintable(statusLine(f))); // the run's
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(walked.load());
         QVERIFY(form.copyRuns().isWalking());
         bool autoDone = false;
-        form.copyRuns().DoCopy([&] { autoDone = true; });
+        form.copyRuns().copyOnSchedule([&] { autoDone = true; });
         QTRY_VERIFY(autoDone);
         QCOMPARE(f.prompts.messages(), QStringList{"Done."});
         QVERIFY(!form.isBusy());
@@ -480,7 +480,7 @@ private Q_SLOTS:
         f.child<QPushButton>("PushButton12")->click();
         QCOMPARE(f.prompts.messages(), QStringList{"No files added."});
         bool autoDone = false;
-        form.copyRuns().DoCopy([&] { autoDone = true; });
+        form.copyRuns().copyOnSchedule([&] { autoDone = true; });
         QCOMPARE(statusLine(f), "Copying up files..."); // the manual run's pause goes on
         QTRY_VERIFY(autoDone);
         QCOMPARE(statusLine(f), "Copying up files...");
@@ -494,7 +494,7 @@ private Q_SLOTS:
             CopyGate gate(form.copyRuns());
             f.child<QPushButton>("PushButton12")->click();
             QTRY_COMPARE(gate.reached(), 1);
-            form.copyRuns().DoCopy([&] { autoDone = true; });
+            form.copyRuns().copyOnSchedule([&] { autoDone = true; });
             QCOMPARE(statusLine(f), "Copying up files...");
             f.prompts.onAsk = [&](const platform::FakePrompts::Asked&) {
                 QCOMPARE(statusLine(f), "Copying up files...");

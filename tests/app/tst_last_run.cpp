@@ -102,7 +102,7 @@ private Q_SLOTS:
 
         bool done = false;
         f.clock.advance(60);
-        form.copyRuns().DoCopy([&] { done = true; });
+        form.copyRuns().copyOnSchedule([&] { done = true; });
         QVERIFY(f.power.sleepInhibited());
         QTRY_VERIFY(done);
         QVERIFY(!f.power.sleepInhibited());
