@@ -2,6 +2,7 @@
 
 #include "app/busy_state.h"
 #include "app/copy_runs.h"
+#include "app/cursor_file.h"
 #include "app/error_report.h"
 #include "app/help_page.h"
 #include "app/history_buttons.h"
@@ -9,6 +10,7 @@
 #include "app/last_run_line.h"
 #include "app/lists_saver.h"
 #include "app/only_changed_choice.h"
+#include "app/report_steps.h"
 #include "app/samples.h"
 #include "app/status_frame.h"
 #include "app/tray_menu.h"
@@ -16,9 +18,9 @@
 #include "core/app_identity.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
-#include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
 #include "desktop/tray_arrival.h"
+#include "desktop/tray_icon.h"
 #include "lists/adding_buttons.h"
 #include "lists/disk_acceptance.h"
 #include "lists/lists_area.h"
@@ -40,7 +42,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,28 +75,6 @@ void yieldNowAndThen() {
     }
 }
 
-// A pointer from a cursor or icon file beside the program, or `fallback` without one. A cursor
-// file names the pixel that points (in its first entry, which is the image Qt reads); an icon
-// points with its centre.
-QCursor cursorFromFile(const QString& path, Qt::CursorShape fallback) {
-    if (!core::PathExists(path))
-        return QCursor(fallback);
-    const QPixmap image(path);
-    if (image.isNull())
-        return QCursor(fallback);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QDataStream in(&file);
-        in.setByteOrder(QDataStream::LittleEndian);
-        quint16 reserved = 1, type = 0, count = 0, hotX = 0, hotY = 0;
-        quint8 width = 0, height = 0, colours = 0, unused = 0;
-        in >> reserved >> type >> count >> width >> height >> colours >> unused >> hotX >> hotY;
-        if (in.status() == QDataStream::Ok && reserved == 0 && type == 2 && count >= 1)
-            return QCursor(image, hotX, hotY);
-    }
-    return QCursor(image);
-}
-
 } // namespace
 
 Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget* parent)
@@ -105,7 +84,7 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
     , busy_(std::make_unique<BusyState>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(core::kProductName);
-    appTitle_ = core::SetAppTitle();
+    appTitle_ = core::appTitle();
 
     const auto reporter = [this](const core::AppError& e) {
         reportError(e);
@@ -119,7 +98,7 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
     startup_ = new desktop::StartupOptions(
         this, {store_, platform_.autostart, platform_.prompts, platform_.programPath,
                [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
-    tray_ = new desktop::cSysTray(platform_.tray, platform_.notices, this);
+    tray_ = new desktop::TrayIcon(platform_.tray, platform_.notices, this);
     trayArrival_ = new desktop::TrayArrival(platform_.tray, this);
     // A tray host that goes away would leave a window hidden in it out of reach.
     connect(&platform_.tray, &platform::TrayBackend::availabilityChanged, this, [this](bool on) {
@@ -156,9 +135,9 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
         this, {*lists_, platform_.prompts, platform_.launcher, store_, platform_.programFolder,
                [this] { return appTitle_; }, [this] { busy_->begin(); }, [this] { busy_->end(); },
                yieldNowAndThen, reporter});
-    lists_->ListView1->setDropHandler(
+    lists_->sourceFilesList->setDropHandler(
         [this](const QStringList& paths) { adding_->dropOn(lists_->files(), paths); });
-    lists_->ListView5->setDropHandler(
+    lists_->sourceFoldersList->setDropHandler(
         [this](const QStringList& paths) { adding_->dropOn(lists_->folders(), paths); });
     listsSaver_ = new ListsSaver(
         {store_, lists_->files(), lists_->folders(), lists_->destinations(), reporter}, this);
@@ -178,14 +157,14 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
 }
 
 void Form1::makeStatusLine() {
-    Frame2 = new StatusFrame(QStringLiteral("Auto Copy is Off."), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    ProgressBar1 = new QProgressBar(Frame2);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(true);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
-    ProgressBar1->setValue(0);
-    status_ = new schedule::StatusLine(Frame2, ProgressBar1, this);
+    statusFrame = new StatusFrame(QStringLiteral("Auto Copy is Off."), this);
+    statusFrame->setObjectName(QStringLiteral("Frame2"));
+    progressBar = new QProgressBar(statusFrame);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setTextVisible(true);
+    progressBar->setFormat(QStringLiteral("Progress Bar"));
+    progressBar->setValue(0);
+    status_ = new schedule::StatusLine(statusFrame, progressBar, this);
 }
 
 void Form1::makeCopyOnConnect() {
@@ -202,12 +181,11 @@ void Form1::makeCopyOnConnect() {
             core::Pane only;
             only.append(destination);
             core::CopyPlan plan;
-            core::CorrelateListviewsWrapper(lists_->files().pane(), lists_->folders().pane(), only,
-                                            plan);
+            core::buildCopyPlan(lists_->files().pane(), lists_->folders().pane(), only, plan);
             return copyRuns_->copyInBackground(
                 plan, [done](const CopyRuns::RunEnd& end) { done(end.tally, end.stopped); });
         },
-        [this](const QString& text) { tray_->ShowNotice(text, core::kProductName); },
+        [this](const QString& text) { tray_->showNotice(text, core::kProductName); },
         [this](const QString& destination) {
             return lastRun_->behindLines(destination);
         }};
@@ -216,33 +194,33 @@ void Form1::makeCopyOnConnect() {
 
 void Form1::makeSideButtons() {
     connect(button(this, "PushButton2", QStringLiteral("View History Log")), &QPushButton::clicked,
-            history_, &HistoryButtons::PushButton2_Click);
+            history_, &HistoryButtons::onViewLogClicked);
     connect(button(this, "PushButton9", QStringLiteral("Copy History To Clipboard")),
-            &QPushButton::clicked, history_, &HistoryButtons::PushButton9_Click);
+            &QPushButton::clicked, history_, &HistoryButtons::onCopyLogClicked);
     connect(button(this, "PushButton17", QStringLiteral("Clear History Log")),
-            &QPushButton::clicked, history_, &HistoryButtons::PushButton17_Click);
+            &QPushButton::clicked, history_, &HistoryButtons::onClearLogClicked);
     connect(button(this, "PushButton14", QStringLiteral("Load Sample/Example Files")),
-            &QPushButton::clicked, this, &Form1::PushButton14_Click);
+            &QPushButton::clicked, this, &Form1::onLoadSamplesClicked);
     connect(button(this, "PushButton11", QStringLiteral("Help")), &QPushButton::clicked, this,
-            &Form1::PushButton11_Click);
+            &Form1::onOnlineHelpClicked);
     connect(button(this, "PushButton16", QStringLiteral("Help")), &QPushButton::clicked, this,
-            &Form1::PushButton16_Click);
+            &Form1::onContactClicked);
 }
 
 void Form1::wireLastRun() {
     catchUp_ = new schedule::CatchUpChoice(schedule_->Frame3, store_,
                                            [this](const core::AppError& e) { reportError(e); });
-    lastRun_ = new LastRunLine(Frame2, *tray_, platform_.clock, store::RunRecordFile(), this);
+    lastRun_ = new LastRunLine(statusFrame, *tray_, platform_.clock, store::RunRecordFile(), this);
     copyRuns_->setRecordFile(lastRun_->file());
     // Every run of the window and every missed scheduled copy go to the run record, which the
     // last-run line then shows.
     auto* disks = new lists::DiskAcceptance(
-        *lists_->ListView2, platform_.prompts, [this] { return appTitle_; }, this);
+        *lists_->destinationsList, platform_.prompts, [this] { return appTitle_; }, this);
     // A record that cannot be written is said once: in a box to a window in view, else by a
     // notice.
     lastRun_->setTell([this](const QString& text) {
         if (isHidden() || isMinimized())
-            tray_->ShowNotice(text, core::kProductName);
+            tray_->showNotice(text, core::kProductName);
         else
             platform_.prompts.message(text, appTitle_, platform::MessageIcon::Exclamation);
     });
@@ -271,7 +249,7 @@ void Form1::wireLastRun() {
         lastRun_->recordMissed(due);
         // The status line says it to a window in view; one that is away hears it by a notice.
         if (isAway())
-            tray_->ShowNotice(line, core::kProductName);
+            tray_->showNotice(line, core::kProductName);
     };
     memory.missesTakenBack = [this](const QDateTime& due, int count) {
         lastRun_->takeBackMisses(due, count);
@@ -303,7 +281,7 @@ void Form1::buildLayout() {
     grid->addWidget(lists_->sourceFilesBox, 0, 0);
     grid->addWidget(lists_->sourceFoldersBox, 0, 1);
     grid->addWidget(lists_->destinationsBox, 0, 2);
-    grid->addWidget(lists_->Frame4, 1, 0, 1, 3);
+    grid->addWidget(lists_->summaryBox, 1, 0, 1, 3);
     grid->setRowStretch(0, 3);
     grid->setRowStretch(1, 2);
 
@@ -312,14 +290,14 @@ void Form1::buildLayout() {
     runs->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton12")));
     runs->addWidget(onlyChanged_->box());
     runs->addWidget(copyOnConnect_->box());
-    (new QVBoxLayout(Frame2))->addWidget(ProgressBar1);
-    runs->addWidget(Frame2);
+    (new QVBoxLayout(statusFrame))->addWidget(progressBar);
+    runs->addWidget(statusFrame);
     runs->addStretch();
 
     auto* side = new QVBoxLayout;
     for (const char* name : {"PushButton2", "PushButton9", "PushButton17"})
         side->addWidget(findChild<QPushButton*>(QLatin1String(name)));
-    side->addWidget(startup_->Frame1);
+    side->addWidget(startup_->frame);
     side->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton14")));
     auto* help = new QHBoxLayout;
     help->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton11")));
@@ -368,7 +346,7 @@ void Form1::reportError(const core::AppError& error) {
     showErrorReport(platform_.prompts, error);
 }
 
-void Form1::ApplySkin() {
+void Form1::applySkin() {
     const QString skin = QDir(platform_.programFolder).filePath(QStringLiteral("x/o.cjs"));
     if (!core::PathExists(skin))
         return;
@@ -384,79 +362,84 @@ void Form1::applyPointerRule() {
     // pointer overrides both while it shows.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setCursor(handCursor_);
-    startup_->Check9->setCursor(handCursor_);
+    startup_->startInTrayCheck->setCursor(handCursor_);
 }
 
 void Form1::restoreLists(core::Trap& trap) {
-    trap.run(9, [&] {
+    const int step = kFormLoadSteps[FormLoadStep::StoredLists];
+    trap.run(step, [&] {
         const store::StoredLists stored = store::readStoredLists(store_, [&](const QString& piece) {
-            trap.report(9, QStringLiteral("A stored entry has no kind: %1").arg(piece));
+            trap.report(step, QStringLiteral("A stored entry has no kind: %1").arg(piece));
         });
         lists_->files().setPane(stored.files);
         lists_->folders().setPane(stored.folders);
         lists_->destinations().setPane(stored.destinations);
         if (stored.untoldBadPieces > 0)
             trap.report(
-                9,
+                step,
                 QStringLiteral("%1 more stored entries have no kind.").arg(stored.untoldBadPieces));
     });
 }
 
-void Form1::Form_Load() {
+void Form1::startUp() {
     core::Trap trap([this](const core::AppError& e) { reportError(e); }, QStringLiteral("Form1"),
                     QStringLiteral("Form_Load"));
+    using enum FormLoadStep;
+    const auto& steps = kFormLoadSteps;
     formLoading_ = true;
     store_.beginBatch();
-    trap.run(2, [&] { ApplySkin(); });
-    trap.run(3, [&] {
+    trap.run(steps[Skin], [&] { applySkin(); });
+    trap.run(steps[TitleAndIcon], [&] {
         setWindowTitle(core::kProductName);
         setWindowIcon(QApplication::windowIcon());
     });
-    trap.run(4, [&] { appTitle_ = core::SetAppTitle(); });
-    trap.run(5, [&] {
+    trap.run(steps[AppTitle], [&] { appTitle_ = core::appTitle(); });
+    trap.run(steps[Pointers], [&] {
         handCursor_ =
             cursorFromFile(QDir(platform_.programFolder).filePath(QStringLiteral("HAND-M.CUR")),
                            Qt::PointingHandCursor);
         applyPointerRule();
     });
-    trap.run(6, [&] {
+    trap.run(steps[HomePage], [&] {
         // Once in a hundred starts, the maker's home page.
         if (platform_.random.draw(1, 100) == 7)
             platform_.launcher.open(QUrl(core::kHomePage));
     });
-    trap.run(7, [&] {
+    trap.run(steps[Settings], [&] {
         if (!store_.openProblem().isEmpty())
             throw core::AppException(store_.openProblem());
     });
-    trap.run(7, [&] {
+    trap.run(steps[Settings], [&] {
         if (store_.ReadSetting(store::key::kSnapshot).isEmpty())
             TakeSampleSnapshot(store_, platform_.programFolder);
     });
-    // Step 8, the pane columns, was done when the window was built.
     restoreLists(trap);
-    trap.run(10, [&] {
+    trap.run(steps[Plan], [&] {
         if (!lists_->destinations().pane().isEmpty() &&
             (!lists_->files().pane().isEmpty() || !lists_->folders().pane().isEmpty()))
-            lists_->CorrelateListviewsWrapper();
+            lists_->rebuildPlan();
     });
-    autoCopy_->restoreState(trap); // step 11
-    trap.run(12, [&] {
-        tray_->setTrayTip(core::kProductName);
+    autoCopy_->restoreState(trap); // AutoCopyState, numbered by the schedule
+    trap.run(steps[TrayIcon], [&] {
+        tray_->setTip(core::kProductName);
         tray_->setInTray(true);
         lastRun_->refresh(); // the tooltip tells of the last run
     });
-    startupOptions().restore(trap);     // step 13
-    schedule_->restoreOptions(trap);    // step 14
-    schedule_->restoreTimeAndDay(trap); // step 15
-    schedule_->restorePeriod(trap);     // step 16
-    catchUp_->restore(trap);
-    onlyChanged_->restore(trap);
-    copyOnConnect_->restore(trap);
-    trap.run(
-        17, [&] { restoreWindowGeometry(*this, store::WindowStateFile().readTakingOver(store_)); });
-    // Step 17, starting in the tray, is showAtStart's: the window is not shown yet.
-    trap.run(18, [&] { historyLogPath_ = core::historyLogPath(core::historyLogBaseName()); });
-    trap.run(19, [&] { store_.endBatch(); });
+    startup_->restore(trap, steps[StartupOptions]);
+    // ScheduleChoice, ScheduleTime and SchedulePeriod, numbered by the schedule.
+    schedule_->restoreOptions(trap);
+    schedule_->restoreTimeAndDay(trap);
+    schedule_->restorePeriod(trap);
+    // The boxes are numbered here: the catch-up's own number is the period's.
+    catchUp_->StoredCheckBox::restore(trap, steps[CatchUp]);
+    onlyChanged_->restore(trap, steps[OnlyChanged]);
+    copyOnConnect_->StoredCheckBox::restore(trap, steps[CopyOnConnect]);
+    trap.run(steps[WindowPlace], [&] {
+        restoreWindowGeometry(*this, store::WindowStateFile().readTakingOver(store_));
+    });
+    trap.run(steps[HistoryLog],
+             [&] { historyLogPath_ = core::historyLogPath(core::historyLogBaseName()); });
+    trap.run(steps[EndBatch], [&] { store_.endBatch(); });
     formLoading_ = false;
     listsSaver_->follow();
     copyOnConnect_->look(); // where each destination stands now: only a change then copies
@@ -467,19 +450,20 @@ void Form1::closeEvent(QCloseEvent* event) {
         closed_ = true;
         core::Trap trap([this](const core::AppError& e) { reportError(e); },
                         QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
-        trap.run(1, [&] { listsSaver_->saveNow(); });
-        trap.run(1, [&] {
+        using enum FormUnloadStep;
+        trap.run(kFormUnloadSteps[SaveState], [&] { listsSaver_->saveNow(); });
+        trap.run(kFormUnloadSteps[SaveState], [&] {
             if (!placed_)
                 return;
             if (const QString problem = store::WindowStateFile().write(windowGeometryText(*this));
                 !problem.isEmpty())
                 throw core::AppException(problem);
         });
-        trap.run(2, [&] { tray_->setInTray(false); });
+        trap.run(kFormUnloadSteps[TrayIcon], [&] { tray_->setInTray(false); });
         // A walk in progress stops; the file it was writing is abandoned, its old target kept.
         // The program ends once the walk has: the window is gone meanwhile, and its thread
         // never waits on a write that may not come back.
-        const bool stopping = trap.run(4, [&] {
+        const bool stopping = trap.run(kFormUnloadSteps[StopWalk], [&] {
             lastRun_->tellByLogOnly();
             copyRuns_->shutdownThen(
                 [](const std::optional<CopyRuns::RunEnd>&) { QCoreApplication::quit(); });
@@ -508,7 +492,7 @@ void Form1::hideToTray() {
     // unpainted rectangle on the screen.
     hide();
     hiddenInTray_ = true;
-    tray_->ShowBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
+    tray_->showBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
                                       "'Q' icon (Q for Quillmere) to bring the software back."),
                        core::kProductName, 5, true);
 }
@@ -535,7 +519,7 @@ void Form1::bringBack() {
 }
 
 void Form1::showAtStart() {
-    if (!startup_->Check9->isChecked()) {
+    if (!startup_->startInTrayCheck->isChecked()) {
         show();
         return;
     }
@@ -564,7 +548,7 @@ void Form1::showHelp() {
                                   appTitle_);
 }
 
-void Form1::PushButton11_Click() {
+void Form1::onOnlineHelpClicked() {
     // No browser set is the desktop's missing setting, not an error to report.
     if (!platform_.launcher.open(QUrl(core::kHelpPage)))
         platform_.prompts.message(
@@ -572,17 +556,17 @@ void Form1::PushButton11_Click() {
             appTitle_);
 }
 
-void Form1::PushButton14_Click() {
+void Form1::onLoadSamplesClicked() {
     core::Trap trap([this](const core::AppError& e) { reportError(e); }, QStringLiteral("Form1"),
                     QStringLiteral("PushButton14_Click"));
-    trap.run(1, [&] {
+    trap.run(kLoadSamplesSteps[LoadSamplesStep::LoadSamples], [&] {
         LoadSampleFiles(lists_->files(), store_, platform_.prompts, platform_.launcher,
                         platform_.programFolder, appTitle_);
     });
-    lists_->CorrelateListviewsWrapper();
+    lists_->rebuildPlan();
 }
 
-void Form1::PushButton16_Click() {
+void Form1::onContactClicked() {
     platform_.prompts.message(QStringLiteral("Questions? Please contact Team Quillmere at ") +
                                   core::kContactPage,
                               appTitle_);

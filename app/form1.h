@@ -29,7 +29,7 @@ class StatusLine;
 } // namespace schedule
 namespace desktop {
 class StartupOptions;
-class cSysTray;
+class TrayIcon;
 class TrayArrival;
 } // namespace desktop
 
@@ -57,7 +57,7 @@ public:
     ~Form1() override;
 
     // Start-up, once, before the window is first shown.
-    void Form_Load();
+    void startUp();
 
     bool FormLoading() const { return formLoading_; }
     bool HiddenInTray() const { return hiddenInTray_; }
@@ -82,7 +82,7 @@ public:
     schedule::SchedulePanel& schedule() { return *schedule_; }
     schedule::AutoCopy& autoCopy() { return *autoCopy_; }
     desktop::StartupOptions& startupOptions() { return *startup_; }
-    desktop::cSysTray& cSysTray1() { return *tray_; }
+    desktop::TrayIcon& trayIcon() { return *tray_; }
     schedule::CatchUpChoice& catchUp() { return *catchUp_; }
     schedule::StatusLine& statusLine() { return *status_; }
     LastRunLine& lastRun() { return *lastRun_; }
@@ -91,12 +91,12 @@ public:
 
     // F1: the help page that comes with the program.
     void showHelp();
-    void PushButton11_Click(); // Help: the online help page
-    void PushButton16_Click(); // Help: whom to ask
-    void PushButton14_Click(); // Load Sample/Example Files
+    void onOnlineHelpClicked();  // Help: the online help page
+    void onContactClicked();     // Help: whom to ask
+    void onLoadSamplesClicked(); // Load Sample/Example Files
 
-    QGroupBox* Frame2 = nullptr; // the status line is its title
-    QProgressBar* ProgressBar1 = nullptr;
+    QGroupBox* statusFrame = nullptr; // the status line is its title
+    QProgressBar* progressBar = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,7 +120,7 @@ private:
     void fitFirstSize();
     // What the window needs to show every control without scrolling.
     QSize wholeLayoutSize() const;
-    void ApplySkin();
+    void applySkin();
     void applyPointerRule();
     void restoreLists(core::Trap& trap);
 
@@ -131,14 +131,14 @@ private:
     schedule::SchedulePanel* schedule_ = nullptr;
     schedule::AutoCopy* autoCopy_ = nullptr;
     desktop::StartupOptions* startup_ = nullptr;
-    desktop::cSysTray* tray_ = nullptr;
+    desktop::TrayIcon* tray_ = nullptr;
     desktop::TrayArrival* trayArrival_ = nullptr;
     CopyRuns* copyRuns_ = nullptr;
     OnlyChangedChoice* onlyChanged_ = nullptr;
     HistoryButtons* history_ = nullptr;
     schedule::CatchUpChoice* catchUp_ = nullptr;
     schedule::CopyOnConnect* copyOnConnect_ = nullptr;
-    schedule::StatusLine* status_ = nullptr; // owns what Frame2 and ProgressBar1 show
+    schedule::StatusLine* status_ = nullptr; // owns what statusFrame and progressBar show
     LastRunLine* lastRun_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr; // the sheet in the scroll area that holds every control

@@ -1,5 +1,6 @@
 #include "app/history_buttons.h"
 
+#include "app/report_steps.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "platform/launcher.h"
@@ -17,7 +18,7 @@ HistoryButtons::HistoryButtons(platform::Platform& platform, Wiring wiring, QObj
     , platform_(platform)
     , w_(std::move(wiring)) {}
 
-void HistoryButtons::PushButton2_Click() {
+void HistoryButtons::onViewLogClicked() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
     const QString log = w_.historyLogPath();
     if (!core::PathExists(log)) {
@@ -32,18 +33,18 @@ void HistoryButtons::PushButton2_Click() {
             w_.appTitle());
 }
 
-void HistoryButtons::PushButton9_Click() {
+void HistoryButtons::onCopyLogClicked() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"));
     const QString log = w_.historyLogPath();
     if (!core::PathExists(log))
         return;
-    trap.run(1, [&] {
+    trap.run(kCopyLogSteps[CopyLogStep::ToClipboard], [&] {
         // The whole text as it stands in the file, line ends included.
         QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(core::readHistoryLog(log)));
     });
 }
 
-void HistoryButtons::PushButton17_Click() {
+void HistoryButtons::onClearLogClicked() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("PushButton17_Click"));
     // The source lists go with the log: the question says so, or a user who only meant to
     // tidy the log loses them unawares.
@@ -55,10 +56,10 @@ void HistoryButtons::PushButton17_Click() {
     const QString log = w_.historyLogPath();
     if (!core::PathExists(log))
         return;
-    trap.run(1, [&] { core::deleteHistoryLog(log); });
+    trap.run(kClearLogSteps[ClearLogStep::DeleteLog], [&] { core::deleteHistoryLog(log); });
     // The plan is rebuilt at once: a Summary that still listed the cleared sources would copy
     // them on the next run.
-    trap.run(2, [&] { w_.clearSources(); });
+    trap.run(kClearLogSteps[ClearLogStep::ClearSources], [&] { w_.clearSources(); });
 }
 
 } // namespace app

@@ -27,9 +27,9 @@ public:
 
     HistoryButtons(platform::Platform& platform, Wiring wiring, QObject* parent = nullptr);
 
-    void PushButton2_Click();  // view
-    void PushButton9_Click();  // copy to clipboard
-    void PushButton17_Click(); // clear
+    void onViewLogClicked();  // view
+    void onCopyLogClicked();  // copy to clipboard
+    void onClearLogClicked(); // clear
 
 private:
     platform::Platform& platform_;

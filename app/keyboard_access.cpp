@@ -6,8 +6,6 @@
 #include <QShortcut>
 #include <QWidget>
 
-#include "store/keys.h"
-
 namespace app {
 
 namespace {
@@ -15,7 +13,6 @@ namespace {
 // Reading order of the window: each pane with the buttons under it, left to right and row by
 // row; the three panes from left to right; the Summary; then the bottom row, column by column.
 QStringList tabOrder() {
-    using namespace store;
     return {
         QStringLiteral("ListView1"),
         QStringLiteral("PushButton1"),
@@ -33,14 +30,14 @@ QStringList tabOrder() {
         QStringLiteral("PushButton10"),
         QStringLiteral("PushButton7"),
         QStringLiteral("Text4"),
-        key::kOption1,
+        QStringLiteral("Option1"),
         QStringLiteral("cboWeekly"),
-        key::kOption2,
+        QStringLiteral("Option2"),
         QStringLiteral("dtpWeekly"),
-        key::kOption3,
-        key::kText1,
-        key::kText2,
-        key::kText3,
+        QStringLiteral("Option3"),
+        QStringLiteral("Text1"),
+        QStringLiteral("Text2"),
+        QStringLiteral("Text3"),
         QStringLiteral("CheckCatchUp"),
         QStringLiteral("PushButton13"),
         QStringLiteral("PushButton12"),
@@ -65,7 +62,6 @@ struct Mnemonic {
     const char* caption;
 };
 QList<Mnemonic> mnemonics() {
-    using namespace store;
     return {
         {QStringLiteral("PushButton1"), "Add &File(s)"},
         {QStringLiteral("PushButton4"), "Add All Files &In Folder"},
@@ -77,9 +73,9 @@ QList<Mnemonic> mnemonics() {
         {QStringLiteral("PushButton5"), "Add All S&ubfolders In Folder"},
         {QStringLiteral("PushButton10"), "Load List &Of Files"},
         {QStringLiteral("PushButton7"), "Clear Lis&t"},
-        {key::kOption1, " Wee&kly:"},
-        {key::kOption2, "&Daily:"},
-        {key::kOption3, "Cop&y every:"},
+        {QStringLiteral("Option1"), " Wee&kly:"},
+        {QStringLiteral("Option2"), "&Daily:"},
+        {QStringLiteral("Option3"), "Cop&y every:"},
         {QStringLiteral("PushButton12"), "Copy Files &Now (Test)"},
         {QStringLiteral("PushButton2"), "&View History Log"},
         {QStringLiteral("PushButton9"), "Copy History To Clip&board"},
@@ -104,7 +100,6 @@ struct Description {
     const char* description;
 };
 QList<Description> descriptions() {
-    using namespace store;
     return {
         {QStringLiteral("ListView1"), "Source File(s)",
          "Files copied into every destination folder. Drop files here; Delete or a double-click "
@@ -118,10 +113,11 @@ QList<Description> descriptions() {
          "the selected entry."},
         {QStringLiteral("Text4"), "Summary",
          "What the next copy does: one line for each source and destination."},
-        {key::kText1, "Copy every: hours", "The hours of the period between two automatic copies."},
-        {key::kText2, "Copy every: minutes",
+        {QStringLiteral("Text1"), "Copy every: hours",
+         "The hours of the period between two automatic copies."},
+        {QStringLiteral("Text2"), "Copy every: minutes",
          "The minutes of the period between two automatic copies."},
-        {key::kText3, "Copy every: seconds",
+        {QStringLiteral("Text3"), "Copy every: seconds",
          "The seconds of the period between two automatic copies."},
         {QStringLiteral("PushButton11"), "Help: online help",
          "Opens the maker's online help page in the web browser. F1 opens the help that comes with "

@@ -2,7 +2,7 @@
 
 #include "core/app_identity.h"
 #include "core/state_folder.h"
-#include "desktop/c_sys_tray.h"
+#include "desktop/tray_icon.h"
 #include "platform/clock.h"
 
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 
 namespace app {
 
-LastRunLine::LastRunLine(QGroupBox* statusFrame, desktop::cSysTray& tray,
+LastRunLine::LastRunLine(QGroupBox* statusFrame, desktop::TrayIcon& tray,
                          const platform::Clock& clock, store::RunRecordFile file, QObject* parent)
     : QObject(parent)
     , label_(new QLabel(statusFrame))
@@ -45,7 +45,7 @@ void LastRunLine::tellOfCommandLineRun(const store::RunRecord& record) {
         record.ended == toldEnd_ || record.wentWell())
         return;
     toldEnd_ = record.ended;
-    tray_.ShowNotice(QStringLiteral("replicanto --copy-now did not make every copy.\n") +
+    tray_.showNotice(QStringLiteral("replicanto --copy-now did not make every copy.\n") +
                          record.shortText(clock_.now()),
                      core::kProductName);
 }
@@ -55,8 +55,8 @@ void LastRunLine::refresh() {
     label_->setText(text);
     label_->setToolTip(text);
     label_->setVisible(!text.isEmpty());
-    tray_.setTrayTip(text.isEmpty() ? core::kProductName
-                                    : core::kProductName + QLatin1Char('\n') + text);
+    tray_.setTip(text.isEmpty() ? core::kProductName
+                                : core::kProductName + QLatin1Char('\n') + text);
 }
 
 QStringList LastRunLine::behindLines(const QString& except) const {

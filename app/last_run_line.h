@@ -12,7 +12,7 @@ class QGroupBox;
 class QLabel;
 
 namespace desktop {
-class cSysTray;
+class TrayIcon;
 }
 namespace platform {
 class Clock;
@@ -28,7 +28,7 @@ class LastRunLine : public QObject {
 
 public:
     // Puts its line under the progress bar of the status frame.
-    LastRunLine(QGroupBox* statusFrame, desktop::cSysTray& tray, const platform::Clock& clock,
+    LastRunLine(QGroupBox* statusFrame, desktop::TrayIcon& tray, const platform::Clock& clock,
                 store::RunRecordFile file = store::RunRecordFile(), QObject* parent = nullptr);
 
     QLabel* label() const { return label_; }
@@ -53,7 +53,7 @@ public:
 
 private:
     QLabel* label_;
-    desktop::cSysTray& tray_;
+    desktop::TrayIcon& tray_;
     const platform::Clock& clock_;
     store::RunRecordFile file_;
     // A command-line run that did not go well is told by a notice, once.

@@ -1,5 +1,6 @@
 #include "app/lists_saver.h"
 
+#include "app/report_steps.h"
 #include "lists/pane_model.h"
 #include "store/settings_store.h"
 
@@ -101,7 +102,11 @@ void ListsSaver::writeEnded(const QString& problem) {
         // Once: every change of a list would otherwise bring the same box up again.
         failReported_ = true;
         if (w_.reportError)
-            w_.reportError({problem, QStringLiteral("Form1"), QStringLiteral("SaveLists"), 1, {}});
+            w_.reportError({problem,
+                            QStringLiteral("Form1"),
+                            QStringLiteral("SaveLists"),
+                            kSaveListsSteps[SaveListsStep::Write],
+                            {}});
     }
     Q_EMIT written(problem.isEmpty());
     if (again_)

@@ -5,7 +5,7 @@
 #include "cli/command_line.h"
 #include "core/app_identity.h"
 #include "core/atomic_copy.h"
-#include "desktop/c_sys_tray.h"
+#include "desktop/tray_icon.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/desktop_notices.h"
@@ -101,7 +101,7 @@ int main(int argc, char* argv[]) {
     store::SettingsStore store;
     app::Form1 form(platform, store);
     prompts.setParent(&form);
-    form.Form_Load();
+    form.startUp();
     form.showAtStart();
     QObject::connect(&instance, &app::SingleInstance::showRequested, &form, &app::Form1::bringBack);
     app::closeOnTerminationSignals(&form);

@@ -11,9 +11,6 @@ class OnlyChangedChoice : public schedule::StoredCheckBox {
 
 public:
     OnlyChangedChoice(QWidget* parent, platform::Settings& settings, core::ErrorSink reportError);
-
-    // Start-up: the stored choice, without storing it again.
-    void restore(core::Trap& trap) { StoredCheckBox::restore(trap, 20); }
 };
 
 } // namespace app

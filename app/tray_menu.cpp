@@ -2,7 +2,7 @@
 
 #include "app/history_buttons.h"
 #include "core/trouble_text.h"
-#include "desktop/c_sys_tray.h"
+#include "desktop/tray_icon.h"
 #include "schedule/auto_copy.h"
 
 #include <QMenu>
@@ -39,7 +39,7 @@ TrayMenu::TrayMenu(Wiring wiring, QObject* parent)
     toggle_ = menu_->addAction(autoCopyCaption(w_.autoCopy.isOn()));
     connect(toggle_, &QAction::triggered, &w_.autoCopy, &schedule::AutoCopy::PushButton13_Click);
     connect(menu_->addAction(QStringLiteral("View History Log")), &QAction::triggered, &w_.history,
-            &HistoryButtons::PushButton2_Click);
+            &HistoryButtons::onViewLogClicked);
     menu_->addSeparator();
     connect(menu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this,
             [this] { w_.quit(); });
@@ -54,7 +54,7 @@ TrayMenu::TrayMenu(Wiring wiring, QObject* parent)
 
     // The left button brings the window back, or puts a window that is showing away; the right
     // one opens the menu, which the desktop does by itself.
-    connect(&w_.tray, &desktop::cSysTray::MouseUp, this, [this](int button) {
+    connect(&w_.tray, &desktop::TrayIcon::mouseReleased, this, [this](int button) {
         if (button != 1)
             return;
         if (w_.windowShowing())
@@ -62,8 +62,8 @@ TrayMenu::TrayMenu(Wiring wiring, QObject* parent)
         else
             w_.showWindow();
     });
-    connect(&w_.tray, &desktop::cSysTray::NoticeClicked, &w_.history,
-            &HistoryButtons::PushButton2_Click);
+    connect(&w_.tray, &desktop::TrayIcon::noticeClicked, &w_.history,
+            &HistoryButtons::onViewLogClicked);
     w_.tray.setMenu(menu_.get());
 }
 
@@ -102,7 +102,7 @@ void TrayMenu::runFinished(const CopyRuns::RunEnd& end) {
         return;
     const QString text = noticeText(end);
     if (!text.isEmpty())
-        w_.tray.ShowNotice(text, QStringLiteral("Replicanto"));
+        w_.tray.showNotice(text, QStringLiteral("Replicanto"));
 }
 
 } // namespace app

@@ -13,7 +13,7 @@ class QAction;
 class QMenu;
 
 namespace desktop {
-class cSysTray;
+class TrayIcon;
 }
 namespace schedule {
 class AutoCopy;
@@ -31,7 +31,7 @@ class TrayMenu : public QObject {
 
 public:
     struct Wiring {
-        desktop::cSysTray& tray;
+        desktop::TrayIcon& tray;
         CopyRuns& runs;
         schedule::AutoCopy& autoCopy;
         HistoryButtons& history;
@@ -59,7 +59,7 @@ private:
 
     Wiring w_;
     std::unique_ptr<QMenu> menu_;
-    QPointer<desktop::cSysTray> trayAlive_; // the window may take the icon down first
+    QPointer<desktop::TrayIcon> trayAlive_; // the window may take the icon down first
     QAction* copyNow_ = nullptr;
     QAction* stop_ = nullptr;
     QAction* toggle_ = nullptr;

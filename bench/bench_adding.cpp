@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     store.writeSettings({{QStringLiteral("Listview2"), QStringLiteral("/b1/;/b2/;/b3/;")},
                          {QStringLiteral("Snapshot"), QStringLiteral("x")}});
     app::Form1 form(platform, store);
-    form.Form_Load();
+    form.startUp();
     form.show();
     // Start from a window that is fully up and painted.
     for (int i = 0; i < 3; ++i) {

@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     platform::Platform& platform = fakes.platform;
     store::SettingsStore store;
     app::Form1 form(platform, store);
-    form.Form_Load();
+    form.startUp();
     form.show();
     runFor(200);
     lists::PaneModel& files = form.lists().files();

@@ -68,10 +68,10 @@ void BM_ListedPairings(benchmark::State& state) {
     });
 }
 
-void BM_CorrelateListviewsWrapper(benchmark::State& state) {
+void BM_buildCopyPlan(benchmark::State& state) {
     measureBuild(state, [](const Lists& l) {
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(l.files, {}, l.destinations, plan);
+        core::buildCopyPlan(l.files, {}, l.destinations, plan);
         return plan;
     });
 }
@@ -81,7 +81,7 @@ void BM_FirstTenTexts(benchmark::State& state) {
     const Lists& l = lists(state.range(0));
     for (auto _ : state) {
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(l.files, {}, l.destinations, plan);
+        core::buildCopyPlan(l.files, {}, l.destinations, plan);
         for (qsizetype row = 0; row < 10; ++row)
             benchmark::DoNotOptimize(plan.text(row));
     }
@@ -91,7 +91,7 @@ void BM_FirstTenTexts(benchmark::State& state) {
 void BM_TextAfterRemovals(benchmark::State& state) {
     const Lists& l = lists(state.range(0));
     core::CopyPlan plan;
-    core::CorrelateListviewsWrapper(l.files, {}, l.destinations, plan);
+    core::buildCopyPlan(l.files, {}, l.destinations, plan);
     const qsizetype step = plan.size() / 1000;
     for (qsizetype i = 0; i < 1000; ++i)
         plan.removeAt(i * (step - 1));
@@ -123,7 +123,7 @@ void BM_PlainConcatenation(benchmark::State& state) {
 void BM_PlanTextSize(benchmark::State& state) {
     const Lists& l = lists(state.range(0));
     core::CopyPlan plan;
-    core::CorrelateListviewsWrapper(l.files, {}, l.destinations, plan);
+    core::buildCopyPlan(l.files, {}, l.destinations, plan);
     size_t chars = 0;
     for (auto _ : state) {
         const QString text = plan.toText();
@@ -136,11 +136,7 @@ void BM_PlanTextSize(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ListedPairings)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_CorrelateListviewsWrapper)
-    ->Unit(benchmark::kMicrosecond)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000);
+BENCHMARK(BM_buildCopyPlan)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_FirstTenTexts)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_TextAfterRemovals)->Unit(benchmark::kNanosecond)->Arg(100000);
 BENCHMARK(BM_PlainConcatenation)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000);

@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     timer.start();
     store::SettingsStore store;
     app::Form1 form(platform, store);
-    form.Form_Load();
+    form.startUp();
     form.show();
     // Responsive: the event loop has painted the window and come back for more.
     QEventLoop loop;

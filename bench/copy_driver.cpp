@@ -58,7 +58,7 @@ int main(int argc, char* argv[]) {
     for (const QString& destination : destinations)
         targets.append(core::joinPath(destination, {}));
     core::CopyPlan plan;
-    core::CorrelateListviewsWrapper(files, folders, targets, plan);
+    core::buildCopyPlan(files, folders, targets, plan);
     const core::CopyTally tally = core::walkPlan(plan, env);
     std::fprintf(stderr, "copied %lld, unchanged %lld, failed %lld\n",
                  static_cast<long long>(tally.copied), static_cast<long long>(tally.unchanged),

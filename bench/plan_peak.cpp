@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
                               core::LastPathPart(plan.files[p.source].text));
     } else {
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(files, {}, destinations, plan);
+        core::buildCopyPlan(files, {}, destinations, plan);
         ms = double(timer.nsecsElapsed()) / 1e6;
         entries = plan.size();
         last = plan.text(plan.size() - 1);

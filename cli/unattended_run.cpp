@@ -82,7 +82,7 @@ core::CopyPlan storedPlan(bool* onlyChanged = nullptr) {
     if (onlyChanged)
         *onlyChanged = store.ReadSetting(store::key::kOnlyChanged) == QLatin1String("On");
     core::CopyPlan plan;
-    core::CorrelateListviewsWrapper(files, folders, destinations, plan);
+    core::buildCopyPlan(files, folders, destinations, plan);
     return plan;
 }
 

@@ -21,7 +21,7 @@ QString StripNameChars(const QString& text) {
     return out;
 }
 
-QString SetAppTitle(const QString& productName) {
+QString appTitle(const QString& productName) {
     QString title = productName;
     do {
         const qsizetype space = title.lastIndexOf(QLatin1Char(' '));

@@ -20,7 +20,7 @@ QString StripNameChars(const QString& text);
 
 // The short name shown for the running program: the product name cut word by word from the
 // end, at least once, until it is 40 characters or shorter. A one-word name stays whole.
-QString SetAppTitle(const QString& productName = kProductName);
+QString appTitle(const QString& productName = kProductName);
 
 // The base name of the history log file for a product name ("Replicanto" -> "Replicanto").
 QString historyLogBaseName(const QString& productName = kProductName);

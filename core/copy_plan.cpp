@@ -46,19 +46,19 @@ qsizetype shiftOf(const std::vector<qsizetype>& removed, qsizetype row) {
 
 } // namespace
 
-Pairings CorrelateListviews(const Pane& sources, const Pane& destinations) {
+Pairings allPairings(const Pane& sources, const Pane& destinations) {
     if (sources.isEmpty() || destinations.isEmpty())
         return {};
     return {sources.size(), destinations.size()};
 }
 
-void CorrelateListviewsWrapper(const Pane& files, const Pane& folders, const Pane& destinations,
-                               CopyPlan& summary) {
+void buildCopyPlan(const Pane& files, const Pane& folders, const Pane& destinations,
+                   CopyPlan& summary) {
     summary.files_ = files.entries;
     summary.folders_ = folders.entries;
     summary.destinations_ = destinations.entries;
-    summary.filePairs_ = CorrelateListviews(files, destinations);
-    summary.folderPairs_ = CorrelateListviews(folders, destinations);
+    summary.filePairs_ = allPairings(files, destinations);
+    summary.folderPairs_ = allPairings(folders, destinations);
     summary.removed_.clear();
     // A file entry whose last name part an earlier, other file entry has: both would land on
     // one target in every destination, and the first keeps it.

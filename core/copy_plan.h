@@ -32,7 +32,7 @@ struct Pairings {
 };
 
 // The pairings of `sources` with `destinations`; empty when either pane is.
-Pairings CorrelateListviews(const Pane& sources, const Pane& destinations);
+Pairings allPairings(const Pane& sources, const Pane& destinations);
 
 // The copy plan (the Summary): every source file, then every source folder, paired with every
 // destination. It keeps snapshots of the three lists (shared, not copied) and works out each
@@ -84,7 +84,7 @@ public:
     void removeAt(qsizetype row);
 
 private:
-    friend void CorrelateListviewsWrapper(const Pane&, const Pane&, const Pane&, CopyPlan&);
+    friend void buildCopyPlan(const Pane&, const Pane&, const Pane&, CopyPlan&);
 
     // The entry's number in the full product, counting the removed entries too.
     qsizetype productRow(qsizetype row) const;
@@ -109,7 +109,7 @@ private:
 };
 
 // Rebuilds the plan from scratch for the current lists.
-void CorrelateListviewsWrapper(const Pane& files, const Pane& folders, const Pane& destinations,
-                               CopyPlan& summary);
+void buildCopyPlan(const Pane& files, const Pane& folders, const Pane& destinations,
+                   CopyPlan& summary);
 
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/file_system.h"
 #include "core/paths.h"
+#include "core/report_steps.h"
 #include "core/wildcard.h"
 
 #include <QFile>
@@ -233,7 +234,7 @@ std::vector<Read> readLevel(const std::vector<Found>& level, const std::function
     return reads;
 }
 
-// The walk behind GetSubDirectories2016; with a filter it also gathers the files each folder
+// The walk behind appendSubfolders; with a filter it also gathers the files each folder
 // keeps, in the order of the folder set.
 void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const FileFilter* filter,
           QStringList* files) {
@@ -272,8 +273,9 @@ void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const File
                     if (first)
                         folders.removeOne(folder.path);
                 } else {
-                    trap.report(20, QStringLiteral("The folder %1 could not be listed: %2")
-                                        .arg(folder.path, systemMessage(read.error)));
+                    trap.report(kFolderWalkSteps[FolderWalkStep::ListFolder],
+                                QStringLiteral("The folder %1 could not be listed: %2")
+                                    .arg(folder.path, systemMessage(read.error)));
                 }
                 continue;
             }
@@ -360,7 +362,7 @@ bool IsBadPath(const QString& path) {
     return !FileAttributes(path).has_value() || QFile::decodeName(QFile::encodeName(path)) != path;
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks) {
+void appendSubfolders(QStringList& folders, bool recurse, const WalkHooks& hooks) {
     walk(folders, recurse, hooks, nullptr, nullptr);
 }
 

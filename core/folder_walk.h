@@ -38,10 +38,10 @@ struct WalkHooks {
 // used, over-long paths, folders that cannot be listed (those are also taken out of `folders`)
 // and links back up the tree (to a folder on the way down to them). A second way into a folder
 // elsewhere (a link to a sibling, a bind mount) is walked again: its folders come twice.
-void GetSubDirectories2016(QStringList& folders, bool recurse, const WalkHooks& hooks = {});
+void appendSubfolders(QStringList& folders, bool recurse, const WalkHooks& hooks = {});
 
 // The files "Add All Files In Folder" and a folder drop take from a folder and every folder
-// below it, each read once, in the order GetSubDirectories2016 gives the folders: names
+// below it, each read once, in the order appendSubfolders gives the folders: names
 // matching `pattern`, not beginning with "~", not exactly hidden + archive.
 QStringList filesInTree(const QString& folder, const QString& pattern, const WalkHooks& hooks = {});
 

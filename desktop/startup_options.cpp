@@ -1,5 +1,6 @@
 #include "desktop/startup_options.h"
 
+#include "desktop/report_steps.h"
 #include "platform/autostart.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
@@ -23,28 +24,29 @@ QString onOff(bool on) {
 StartupOptions::StartupOptions(QWidget* window, Wiring wiring)
     : QObject(window)
     , w_(std::move(wiring)) {
-    Frame1 = new QGroupBox(QStringLiteral("Startup Options"), window);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Check2 = new QCheckBox(QStringLiteral("Load this software at login"), Frame1);
-    Check2->setObjectName(QStringLiteral("Check2"));
-    Check9 = new QCheckBox(QStringLiteral("Start in system tray"), Frame1);
-    Check9->setObjectName(QStringLiteral("Check9"));
+    frame = new QGroupBox(QStringLiteral("Startup Options"), window);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    loadAtLoginCheck = new QCheckBox(QStringLiteral("Load this software at login"), frame);
+    loadAtLoginCheck->setObjectName(QStringLiteral("Check2"));
+    startInTrayCheck = new QCheckBox(QStringLiteral("Start in system tray"), frame);
+    startInTrayCheck->setObjectName(QStringLiteral("Check9"));
     // Hidden, it keeps its place: the frame does not shrink and nothing moves under the pointer,
     // so a second click on the same spot never lands on the other box.
-    QSizePolicy keepPlace = Check9->sizePolicy();
+    QSizePolicy keepPlace = startInTrayCheck->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
-    Check9->setSizePolicy(keepPlace);
-    auto* layout = new QVBoxLayout(Frame1);
-    layout->addWidget(Check2);
-    layout->addWidget(Check9);
-    connect(Check2, &QCheckBox::clicked, this, &StartupOptions::Check2_Click);
-    connect(Check9, &QCheckBox::clicked, this, &StartupOptions::Check9_Click);
+    startInTrayCheck->setSizePolicy(keepPlace);
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(loadAtLoginCheck);
+    layout->addWidget(startInTrayCheck);
+    connect(loadAtLoginCheck, &QCheckBox::clicked, this, &StartupOptions::onLoadAtLoginClicked);
+    connect(startInTrayCheck, &QCheckBox::clicked, this, &StartupOptions::onStartInTrayClicked);
 }
 
-void StartupOptions::Check9_Click() {
+void StartupOptions::onStartInTrayClicked() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Check9_Click"));
-    trap.run(1,
-             [&] { w_.settings.WriteSetting(store::key::kMinimized, onOff(Check9->isChecked())); });
+    trap.run(kStartInTraySteps[StartInTrayStep::Store], [&] {
+        w_.settings.WriteSetting(store::key::kMinimized, onOff(startInTrayCheck->isChecked()));
+    });
 }
 
 bool StartupOptions::setRegistered(bool on) {
@@ -62,24 +64,25 @@ bool StartupOptions::setRegistered(bool on) {
     return false;
 }
 
-void StartupOptions::Check2_Click() {
+void StartupOptions::onLoadAtLoginClicked() {
     // Restoring the box at start-up must not touch the registration.
     if (w_.formLoading && w_.formLoading())
         return;
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Check2_Click"));
-    const bool on = Check2->isChecked();
+    const bool on = loadAtLoginCheck->isChecked();
     if (!setRegistered(on)) {
         // A box that says what is not so would be worse than no box: put it back, store nothing.
-        Check2->setChecked(!on);
+        loadAtLoginCheck->setChecked(!on);
         return;
     }
     // Stored before "Start in system tray" follows, so that a store that cannot be written
     // leaves that box as it was too.
-    if (!trap.run(3, [&] { w_.settings.WriteSetting(store::key::kWindowsStartup, onOff(on)); }) &&
+    if (!trap.run(kLoadAtLoginSteps[LoadAtLoginStep::Store],
+                  [&] { w_.settings.WriteSetting(store::key::kWindowsStartup, onOff(on)); }) &&
         setRegistered(!on)) {
         // The store keeps the old state, and the next start shows the box from it: go back to
         // that state, registration and box alike ("Start in system tray" was not touched yet).
-        Check2->setChecked(!on);
+        loadAtLoginCheck->setChecked(!on);
         // The failed write may still be pending in the store and go out with a later one that
         // succeeds; put the old value in its place. While the store stays unwritable this fails
         // as well, which has been reported already.
@@ -92,26 +95,28 @@ void StartupOptions::Check2_Click() {
     // Stored, or the registration could not be undone: then the box keeps showing what the
     // desktop will do, and "Start in system tray" follows it as on any click.
     if (on) {
-        Check9->show();
+        startInTrayCheck->show();
     } else {
-        Check9->setChecked(false);
-        Check9_Click();
-        Check9->hide();
+        startInTrayCheck->setChecked(false);
+        onStartInTrayClicked();
+        startInTrayCheck->hide();
     }
 }
 
-void StartupOptions::restore(core::Trap& trap) {
-    trap.run(13, [&] {
-        Check2->setChecked(w_.settings.ReadSetting(store::key::kWindowsStartup,
-                                                   QStringLiteral("Off")) == QLatin1String("On"));
+void StartupOptions::restore(core::Trap& trap, int step) {
+    trap.run(step, [&] {
+        loadAtLoginCheck->setChecked(
+            w_.settings.ReadSetting(store::key::kWindowsStartup, QStringLiteral("Off")) ==
+            QLatin1String("On"));
         // Set as a click would set it; the click does nothing while the window loads, so the
         // registration and "Start in system tray" stay as they are.
-        Check2_Click();
+        onLoadAtLoginClicked();
     });
-    trap.run(13, [&] {
-        Check9->setChecked(w_.settings.ReadSetting(store::key::kMinimized, QStringLiteral("Off")) ==
-                           QLatin1String("On"));
-        Check9_Click(); // ticking it stores the value back, as a click would
+    trap.run(step, [&] {
+        startInTrayCheck->setChecked(
+            w_.settings.ReadSetting(store::key::kMinimized, QStringLiteral("Off")) ==
+            QLatin1String("On"));
+        onStartInTrayClicked(); // ticking it stores the value back, as a click would
     });
 }
 

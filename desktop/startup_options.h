@@ -37,15 +37,16 @@ public:
 
     StartupOptions(QWidget* window, Wiring wiring);
 
-    QGroupBox* Frame1 = nullptr;
-    QCheckBox* Check2 = nullptr; // "Load this software at login"
-    QCheckBox* Check9 = nullptr; // "Start in system tray"
+    QGroupBox* frame = nullptr;
+    QCheckBox* loadAtLoginCheck = nullptr; // "Load this software at login"
+    QCheckBox* startInTrayCheck = nullptr; // "Start in system tray"
 
-    void Check2_Click();
-    void Check9_Click();
+    void onLoadAtLoginClicked();
+    void onStartInTrayClicked();
 
-    // Start-up: both boxes from the store, without touching the registration.
-    void restore(core::Trap& trap);
+    // Start-up: both boxes from the store, without touching the registration; a fault is told
+    // as `step` of the start-up.
+    void restore(core::Trap& trap, int step);
 
 private:
     // Registers or unregisters the program; on failure says why (the box's own message).

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "lists/drops.h"
 #include "lists/lists_area.h"
+#include "lists/report_steps.h"
 #include "platform/launcher.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
@@ -37,16 +38,16 @@ AddingButtons::AddingButtons(QWidget* window, Wiring wiring)
     , w_(std::move(wiring)) {
     ListsArea& l = w_.lists;
     const std::pair<QPushButton*, void (AddingButtons::*)()> handlers[] = {
-        {l.PushButton1, &AddingButtons::PushButton1_Click},
-        {l.PushButton4, &AddingButtons::PushButton4_Click},
-        {l.PushButton8, &AddingButtons::PushButton8_Click},
-        {l.PushButton10, &AddingButtons::PushButton10_Click},
-        {l.PushButton15, &AddingButtons::PushButton15_Click},
-        {l.PushButton21, &AddingButtons::PushButton21_Click},
-        {l.PushButton3, &AddingButtons::PushButton3_Click},
-        {l.PushButton5, &AddingButtons::PushButton5_Click},
-        {l.PushButton18, &AddingButtons::PushButton18_Click},
-        {l.PushButton19, &AddingButtons::PushButton19_Click},
+        {l.addFilesButton, &AddingButtons::onAddFilesClicked},
+        {l.addFolderFilesButton, &AddingButtons::onAddFolderFilesClicked},
+        {l.loadSourceListButton, &AddingButtons::onLoadSourceListClicked},
+        {l.loadDestinationListButton, &AddingButtons::onLoadDestinationListClicked},
+        {l.addSourceFoldersButton, &AddingButtons::onAddSourceFoldersClicked},
+        {l.addSourceSubfoldersButton, &AddingButtons::onAddSourceSubfoldersClicked},
+        {l.addDestinationsButton, &AddingButtons::onAddDestinationsClicked},
+        {l.addDestinationSubfoldersButton, &AddingButtons::onAddDestinationSubfoldersClicked},
+        {l.listFileHelpButton, &AddingButtons::onListFileHelpClicked},
+        {l.sourceFoldersHelpButton, &AddingButtons::onSourceFoldersHelpClicked},
     };
     for (const auto& [b, handler] : handlers)
         connect(b, &QPushButton::clicked, this, handler);
@@ -62,11 +63,11 @@ QString AddingButtons::browse() {
     QString folder = w_.prompts.browseFolder(
         kSelectFolder, w_.settings.ReadSetting(store::key::kLastFolderDot, {}));
     if (folder.isEmpty())
-        w_.lists.CorrelateListviewsWrapper(); // cancelled: nothing added, the plan rebuilt
+        w_.lists.rebuildPlan(); // cancelled: nothing added, the plan rebuilt
     return folder;
 }
 
-void AddingButtons::PushButton1_Click() {
+void AddingButtons::onAddFilesClicked() {
     core::Trap trap = trapFor(w_.reportError, QStringLiteral("PushButton1_Click"));
     const QStringList picked = w_.prompts.openFiles(kPickFilesTitle, {}, kAllFiles);
     if (picked.isEmpty())
@@ -81,29 +82,31 @@ void AddingButtons::PushButton1_Click() {
             added.append({entry, core::kIsFile});
     }
     w_.lists.files().append(added);
-    w_.lists.CorrelateListviewsWrapper();
+    w_.lists.rebuildPlan();
 }
 
-void AddingButtons::PushButton4_Click() {
+void AddingButtons::onAddFolderFilesClicked() {
     core::Trap trap = trapFor(w_.reportError, QStringLiteral("PushButton4_Click"));
     const std::optional<QString> answer = w_.prompts.input(
         QStringLiteral("Enter file extension to load:\n\n(* for all files, txt for all txt "
                        "files, doc for all doc files, etc.)"),
         w_.appTitle(), w_.settings.ReadSetting(store::key::kExtension, QStringLiteral("*")));
     if (!answer || answer->isEmpty()) {
-        w_.lists.CorrelateListviewsWrapper();
+        w_.lists.rebuildPlan();
         return;
     }
-    trap.run(2, [&] { w_.settings.WriteSetting(store::key::kExtension, *answer); });
+    trap.run(kAddFolderFilesSteps[AddFolderFilesStep::StoreExtension],
+             [&] { w_.settings.WriteSetting(store::key::kExtension, *answer); });
     const QString folder = w_.prompts.browseFolder(
         kSelectFolder, w_.settings.ReadSetting(store::key::kLastFolder, {}));
     if (folder.isEmpty()) {
-        w_.lists.CorrelateListviewsWrapper();
+        w_.lists.rebuildPlan();
         return;
     }
-    trap.run(4, [&] { w_.settings.WriteSetting(store::key::kLastFolder, folder); });
+    trap.run(kAddFolderFilesSteps[AddFolderFilesStep::StoreFolder],
+             [&] { w_.settings.WriteSetting(store::key::kLastFolder, folder); });
     w_.busyBegin();
-    trap.run(6, [&] {
+    trap.run(kAddFolderFilesSteps[AddFolderFilesStep::AddFiles], [&] {
         QList<core::PaneEntry> added;
         for (const QString& file :
              core::filesInTree(folder, QStringLiteral("*.") + *answer, {w_.yield, w_.reportError}))
@@ -111,10 +114,10 @@ void AddingButtons::PushButton4_Click() {
         w_.lists.files().append(added);
     });
     w_.busyEnd();
-    w_.lists.CorrelateListviewsWrapper();
+    w_.lists.rebuildPlan();
 }
 
-void AddingButtons::LoadListFile(PaneModel& pane, const QString& path, const QString& kind) {
+void AddingButtons::addListFile(PaneModel& pane, const QString& path, const QString& kind) {
     if (!core::PathExists(path)) {
         w_.prompts.message(QStringLiteral("File not found"), w_.appTitle());
         return;
@@ -132,23 +135,24 @@ void AddingButtons::loadListFiles(const QString& procedure, PaneModel& pane, con
     for (const QString& chosen : picked) {
         const QString path = picked.size() == 1 ? chosen : core::NormalizePath(chosen);
         // IsBadPath holds for a path that names nothing as well; such a list file goes on to
-        // LoadListFile, which says "File not found". The bad-path message stays for a path the
+        // addListFile, which says "File not found". The bad-path message stays for a path the
         // file system cannot be asked about, whose name does not survive the trip to its bytes.
         const bool missing =
             !core::PathExists(path) && QFile::decodeName(QFile::encodeName(path)) == path;
         if (core::IsBadPath(path) && !missing)
             badPath(path);
         else
-            trap.run(3, [&] { LoadListFile(pane, path, kind); });
+            trap.run(kLoadListSteps[LoadListStep::ReadListFile],
+                     [&] { addListFile(pane, path, kind); });
     }
-    w_.lists.CorrelateListviewsWrapper();
+    w_.lists.rebuildPlan();
 }
 
-void AddingButtons::PushButton8_Click() {
+void AddingButtons::onLoadSourceListClicked() {
     loadListFiles(QStringLiteral("PushButton8_Click"), w_.lists.files(), core::kIsFile);
 }
 
-void AddingButtons::PushButton10_Click() {
+void AddingButtons::onLoadDestinationListClicked() {
     // Nothing reads a kind of a destination, so its entries carry none.
     loadListFiles(QStringLiteral("PushButton10_Click"), w_.lists.destinations(), {});
 }
@@ -161,7 +165,7 @@ void AddingButtons::addFolder(const QString& procedure, PaneModel& pane, const Q
     w_.busyBegin();
     pane.append({{core::NormalizePath(core::joinPath(folder, {})), kind}});
     w_.busyEnd();
-    w_.lists.CorrelateListviewsWrapper();
+    w_.lists.rebuildPlan();
 }
 
 void AddingButtons::addFolderTree(const QString& procedure, PaneModel& pane, const QString& kind) {
@@ -170,38 +174,38 @@ void AddingButtons::addFolderTree(const QString& procedure, PaneModel& pane, con
     if (folder.isEmpty())
         return;
     w_.busyBegin();
-    trap.run(4, [&] {
+    trap.run(kAddSubfoldersSteps[AddSubfoldersStep::AddTree], [&] {
         const QChar sep = core::separatorOf();
         QStringList folders{folder.endsWith(sep) ? folder : folder + sep};
         const QString entry =
             folder.endsWith(sep) ? core::NormalizePath(folder) : core::NormalizePath(folder) + sep;
-        core::GetSubDirectories2016(folders, true, {w_.yield, w_.reportError});
+        core::appendSubfolders(folders, true, {w_.yield, w_.reportError});
         QList<core::PaneEntry> added{{entry, kind}};
         for (qsizetype i = 1; i < folders.size(); ++i)
             added.append({folders[i], kind});
         pane.append(added);
     });
     w_.busyEnd();
-    w_.lists.CorrelateListviewsWrapper();
+    w_.lists.rebuildPlan();
 }
 
-void AddingButtons::PushButton15_Click() {
+void AddingButtons::onAddSourceFoldersClicked() {
     addFolder(QStringLiteral("PushButton15_Click"), w_.lists.folders(), core::kIsFolder);
 }
 
-void AddingButtons::PushButton3_Click() {
+void AddingButtons::onAddDestinationsClicked() {
     addFolder(QStringLiteral("PushButton3_Click"), w_.lists.destinations(), {});
 }
 
-void AddingButtons::PushButton21_Click() {
+void AddingButtons::onAddSourceSubfoldersClicked() {
     addFolderTree(QStringLiteral("PushButton21_Click"), w_.lists.folders(), core::kIsFolder);
 }
 
-void AddingButtons::PushButton5_Click() {
+void AddingButtons::onAddDestinationSubfoldersClicked() {
     addFolderTree(QStringLiteral("PushButton5_Click"), w_.lists.destinations(), {});
 }
 
-void AddingButtons::PushButton18_Click() {
+void AddingButtons::onListFileHelpClicked() {
     w_.prompts.message(
         QStringLiteral("The *contents* of your text files should look like this:\n\n"
                        "/home/user/test/peter.jpg\n/home/user/test/peter.avi\n"
@@ -221,7 +225,7 @@ void AddingButtons::PushButton18_Click() {
                            w_.appTitle());
 }
 
-void AddingButtons::PushButton19_Click() {
+void AddingButtons::onSourceFoldersHelpClicked() {
     w_.prompts.message(QStringLiteral("You can leave Source Folder(s) empty if you have some "
                                       "files added in the Source File(s) list above."),
                        w_.appTitle());
@@ -230,7 +234,7 @@ void AddingButtons::PushButton19_Click() {
 void AddingButtons::dropOn(PaneModel& pane, const QStringList& paths) {
     pane.append(entriesForDrop(paths, {w_.yield, w_.reportError}));
     // The Summary shows at once what the next run will copy.
-    w_.lists.CorrelateListviewsWrapper();
+    w_.lists.rebuildPlan();
 }
 
 } // namespace lists

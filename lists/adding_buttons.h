@@ -40,20 +40,23 @@ public:
 
     AddingButtons(QWidget* window, Wiring wiring);
 
-    void PushButton1_Click();  // Add File(s)
-    void PushButton4_Click();  // Add All Files In Folder
-    void PushButton8_Click();  // Load List Of Files into Source File(s)
-    void PushButton10_Click(); // Load List Of Files into Destination Folder(s)
-    void PushButton15_Click(); // Add Folder(s) to Source Folder(s)
-    void PushButton21_Click(); // Add All Subfolders In Folder to Source Folder(s)
-    void PushButton3_Click();  // Add Folder(s) to Destination Folder(s)
-    void PushButton5_Click();  // Add All Subfolders In Folder to Destination Folder(s)
-    void PushButton18_Click(); // how a list file looks
-    void PushButton19_Click(); // Source Folder(s) may stay empty
+    // Source File(s): Add File(s), Add All Files In Folder, Load List Of Files.
+    void onAddFilesClicked();
+    void onAddFolderFilesClicked();
+    void onLoadSourceListClicked();
+    // Source Folder(s) and Destination Folder(s): Add Folder(s), Add All Subfolders In Folder.
+    void onAddSourceFoldersClicked();
+    void onAddSourceSubfoldersClicked();
+    void onAddDestinationsClicked();
+    void onAddDestinationSubfoldersClicked();
+    // Destination Folder(s): Load List Of Files.
+    void onLoadDestinationListClicked();
+    void onListFileHelpClicked();      // how a list file looks
+    void onSourceFoldersHelpClicked(); // Source Folder(s) may stay empty
 
     // Adds every line of a list file to the pane; "File not found" when there is none. Only a
     // regular file is read: anything else (a pipe, a device) fails with a report of what it is.
-    void LoadListFile(PaneModel& pane, const QString& path, const QString& kind);
+    void addListFile(PaneModel& pane, const QString& path, const QString& kind);
     // Adds the files a drop brings to the pane and rebuilds the plan.
     void dropOn(PaneModel& pane, const QStringList& paths);
 

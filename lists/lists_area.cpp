@@ -66,78 +66,88 @@ ListsArea::ListsArea(QWidget* window, std::function<bool()> busy, const QCursor&
     , folders_(QStringLiteral("1. Source Folder(s):"), true)
     , destinations_(QStringLiteral("2. Destination Folder(s):"), false)
     , busy_(std::move(busy)) {
-    ListView1 = makePane(window, QStringLiteral("ListView1"), &files_,
-                         {true, Rebuild::Always, true, true, Rebuild::WhenRemoved});
-    ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove "
-                                         "it. Move | line to right and out of window to reveal "
-                                         "full names."));
-    ListView1->enableMoving(dragCursor);
-    ListView5 = makePane(window, QStringLiteral("ListView5"), &folders_,
-                         {true, Rebuild::Always, true, true, Rebuild::Always});
-    ListView2 = makePane(window, QStringLiteral("ListView2"), &destinations_,
-                         {true, Rebuild::Always, true, false, Rebuild::Always});
+    sourceFilesList = makePane(window, QStringLiteral("ListView1"), &files_,
+                               {true, Rebuild::Always, true, true, Rebuild::WhenRemoved});
+    sourceFilesList->setToolTip(
+        QStringLiteral("Drag and drop files here. Double-click item to remove "
+                       "it. Move | line to right and out of window to reveal "
+                       "full names."));
+    sourceFilesList->enableMoving(dragCursor);
+    sourceFoldersList = makePane(window, QStringLiteral("ListView5"), &folders_,
+                                 {true, Rebuild::Always, true, true, Rebuild::Always});
+    destinationsList = makePane(window, QStringLiteral("ListView2"), &destinations_,
+                                {true, Rebuild::Always, true, false, Rebuild::Always});
 
-    ListView3 = new ListPane({true, Rebuild::Never, false, true, Rebuild::Never}, window);
-    ListView3->setObjectName(QStringLiteral("ListView3"));
-    ListView3->setModel(&plan_);
-    ListView3->setBusyTest(busy_);
-    ListView3->setRemoveRow([this](int row) { plan_.removeAt(row); });
-    ListView3->header()->resizeSection(0, kFirstColumnWidth);
-    ListView3->header()->resizeSection(1, kKindColumnWidth);
-    ListView3->hide();
+    makeSummary(window);
 
-    Frame4 = new QGroupBox(QStringLiteral("Summary"), window);
-    Frame4->setObjectName(QStringLiteral("Frame4"));
-    Text4 = new QListView(Frame4);
-    Text4->setObjectName(QStringLiteral("Text4"));
-    Text4->setModel(&plan_);
-    Text4->setModelColumn(0);
-    Text4->setUniformItemSizes(true);
-    Text4->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Text4->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* clearFiles = button(window, "PushButton6", QStringLiteral("Clear List"));
+    auto* clearDestinations = button(window, "PushButton7", QStringLiteral("Clear List"));
+    connect(clearFiles, &QPushButton::clicked, this, &ListsArea::onClearSourceFilesClicked);
+    connect(clearDestinations, &QPushButton::clicked, this, &ListsArea::onClearDestinationsClicked);
+
+    addFilesButton = button(window, "PushButton1", QStringLiteral("Add File(s)"));
+    addFolderFilesButton = button(window, "PushButton4", QStringLiteral("Add All Files In Folder"));
+    loadSourceListButton = button(window, "PushButton8", QStringLiteral("Load List Of Files"));
+    listFileHelpButton = button(window, "PushButton18", QStringLiteral("<-?"));
+    addSourceFoldersButton = button(window, "PushButton15", QStringLiteral("Add Folder(s)"));
+    addSourceSubfoldersButton =
+        button(window, "PushButton21", QStringLiteral("Add All Subfolders In Folder"));
+    sourceFoldersHelpButton = button(window, "PushButton19", QStringLiteral("?"));
+    addDestinationsButton = button(window, "PushButton3", QStringLiteral("Add Folder(s)"));
+    addDestinationSubfoldersButton =
+        button(window, "PushButton5", QStringLiteral("Add All Subfolders In Folder"));
+    loadDestinationListButton =
+        button(window, "PushButton10", QStringLiteral("Load List Of Files"));
+    sourceFilesBox = box(window, sourceFilesList,
+                         {addFilesButton, addFolderFilesButton,
+                          withHelp(window, loadSourceListButton, listFileHelpButton), clearFiles});
+    sourceFoldersBox = box(window, sourceFoldersList,
+                           {addSourceFoldersButton,
+                            withHelp(window, addSourceSubfoldersButton, sourceFoldersHelpButton)});
+    destinationsBox = box(window, destinationsList,
+                          {addDestinationsButton, addDestinationSubfoldersButton,
+                           loadDestinationListButton, clearDestinations});
+}
+
+void ListsArea::makeSummary(QWidget* window) {
+    hiddenSummaryList = new ListPane({true, Rebuild::Never, false, true, Rebuild::Never}, window);
+    hiddenSummaryList->setObjectName(QStringLiteral("ListView3"));
+    hiddenSummaryList->setModel(&plan_);
+    hiddenSummaryList->setBusyTest(busy_);
+    hiddenSummaryList->setRemoveRow([this](int row) { plan_.removeAt(row); });
+    hiddenSummaryList->header()->resizeSection(0, kFirstColumnWidth);
+    hiddenSummaryList->header()->resizeSection(1, kKindColumnWidth);
+    hiddenSummaryList->hide();
+
+    summaryBox = new QGroupBox(QStringLiteral("Summary"), window);
+    summaryBox->setObjectName(QStringLiteral("Frame4"));
+    summaryView = new QListView(summaryBox);
+    summaryView->setObjectName(QStringLiteral("Text4"));
+    summaryView->setModel(&plan_);
+    summaryView->setModelColumn(0);
+    summaryView->setUniformItemSizes(true);
+    summaryView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summaryView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A few lines of the plan at the smallest, and its scroll bar for the long ones.
-    Text4->setMinimumHeight(3 * entryHeight(Text4) +
-                            Text4->horizontalScrollBar()->sizeHint().height() +
-                            2 * Text4->frameWidth());
-    Text4->viewport()->installEventFilter(this);
-    Label4 = new QLabel(Frame4);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->hide();
-    auto* summaryLayout = new QVBoxLayout(Frame4);
-    summaryLayout->addWidget(Text4);
-    summaryLayout->addWidget(Label4);
+    summaryView->setMinimumHeight(3 * entryHeight(summaryView) +
+                                  summaryView->horizontalScrollBar()->sizeHint().height() +
+                                  2 * summaryView->frameWidth());
+    summaryView->viewport()->installEventFilter(this);
+    summaryCutNote = new QLabel(summaryBox);
+    summaryCutNote->setObjectName(QStringLiteral("Label4"));
+    summaryCutNote->hide();
+    auto* summaryLayout = new QVBoxLayout(summaryBox);
+    summaryLayout->addWidget(summaryView);
+    summaryLayout->addWidget(summaryCutNote);
     // The views take the first million entries of a longer plan; the line under them says how
     // many there are, so nobody mistakes the list's end for the plan's.
     auto showCount = [this] {
-        Label4->setText(plan_.shownNote());
-        Label4->setVisible(plan_.isCut());
+        summaryCutNote->setText(plan_.shownNote());
+        summaryCutNote->setVisible(plan_.isCut());
     };
     connect(&plan_, &QAbstractItemModel::modelReset, this, showCount);
     connect(&plan_, &QAbstractItemModel::rowsRemoved, this, showCount);
     connect(&plan_, &QAbstractItemModel::rowsInserted, this, showCount);
-
-    auto* clearFiles = button(window, "PushButton6", QStringLiteral("Clear List"));
-    auto* clearDestinations = button(window, "PushButton7", QStringLiteral("Clear List"));
-    connect(clearFiles, &QPushButton::clicked, this, &ListsArea::PushButton6_Click);
-    connect(clearDestinations, &QPushButton::clicked, this, &ListsArea::PushButton7_Click);
-
-    PushButton1 = button(window, "PushButton1", QStringLiteral("Add File(s)"));
-    PushButton4 = button(window, "PushButton4", QStringLiteral("Add All Files In Folder"));
-    PushButton8 = button(window, "PushButton8", QStringLiteral("Load List Of Files"));
-    PushButton18 = button(window, "PushButton18", QStringLiteral("<-?"));
-    PushButton15 = button(window, "PushButton15", QStringLiteral("Add Folder(s)"));
-    PushButton21 = button(window, "PushButton21", QStringLiteral("Add All Subfolders In Folder"));
-    PushButton19 = button(window, "PushButton19", QStringLiteral("?"));
-    PushButton3 = button(window, "PushButton3", QStringLiteral("Add Folder(s)"));
-    PushButton5 = button(window, "PushButton5", QStringLiteral("Add All Subfolders In Folder"));
-    PushButton10 = button(window, "PushButton10", QStringLiteral("Load List Of Files"));
-    sourceFilesBox =
-        box(window, ListView1,
-            {PushButton1, PushButton4, withHelp(window, PushButton8, PushButton18), clearFiles});
-    sourceFoldersBox =
-        box(window, ListView5, {PushButton15, withHelp(window, PushButton21, PushButton19)});
-    destinationsBox =
-        box(window, ListView2, {PushButton3, PushButton5, PushButton10, clearDestinations});
 }
 
 ListPane* ListsArea::makePane(QWidget* window, const QString& name, PaneModel* model,
@@ -149,14 +159,14 @@ ListPane* ListsArea::makePane(QWidget* window, const QString& name, PaneModel* m
     pane->header()->resizeSection(0, kFirstColumnWidth);
     if (model->hasKindColumn())
         pane->header()->resizeSection(1, kKindColumnWidth);
-    connect(pane, &ListPane::rebuildRequested, this, &ListsArea::CorrelateListviewsWrapper);
+    connect(pane, &ListPane::rebuildRequested, this, &ListsArea::rebuildPlan);
     return pane;
 }
 
 bool ListsArea::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Text4->viewport() && event->type() == QEvent::ToolTip) {
+    if (watched == summaryView->viewport() && event->type() == QEvent::ToolTip) {
         auto* request = static_cast<QHelpEvent*>(event);
-        answerToolTip(request, cutEntryText(Text4, request->pos()), Text4->viewport());
+        answerToolTip(request, cutEntryText(summaryView, request->pos()), summaryView->viewport());
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -169,11 +179,11 @@ core::CopyPlan ListsArea::planOnMovedDisk(const core::DiskMove& move) const {
             moved.append(there);
     }
     core::CopyPlan plan;
-    core::CorrelateListviewsWrapper(files_.pane(), folders_.pane(), moved, plan);
+    core::buildCopyPlan(files_.pane(), folders_.pane(), moved, plan);
     return plan;
 }
 
-void ListsArea::CorrelateListviewsWrapper() {
+void ListsArea::rebuildPlan() {
     plan_.rebuild(files_.pane(), folders_.pane(), destinations_.pane());
     Q_EMIT planRebuilt();
 }
@@ -181,17 +191,17 @@ void ListsArea::CorrelateListviewsWrapper() {
 void ListsArea::clearSources() {
     files_.clear();
     folders_.clear();
-    CorrelateListviewsWrapper();
+    rebuildPlan();
 }
 
-void ListsArea::PushButton6_Click() {
+void ListsArea::onClearSourceFilesClicked() {
     files_.clear();
-    CorrelateListviewsWrapper();
+    rebuildPlan();
 }
 
-void ListsArea::PushButton7_Click() {
+void ListsArea::onClearDestinationsClicked() {
     destinations_.clear();
-    CorrelateListviewsWrapper();
+    rebuildPlan();
 }
 
 } // namespace lists

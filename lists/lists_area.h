@@ -29,25 +29,32 @@ public:
     PaneModel& destinations() { return destinations_; }
     const core::CopyPlan& plan() const { return plan_.plan(); }
 
-    ListPane* ListView1 = nullptr; // Source File(s)
-    ListPane* ListView5 = nullptr; // Source Folder(s)
-    ListPane* ListView2 = nullptr; // Destination Folder(s)
-    ListPane* ListView3 = nullptr; // Summary, kept out of sight
-    QGroupBox* Frame4 = nullptr;   // "Summary"
-    QListView* Text4 = nullptr;    // the plan as text
-    QLabel* Label4 = nullptr;      // under Text4, only while it shows part of a very long plan
+    ListPane* sourceFilesList = nullptr;   // Source File(s)
+    ListPane* sourceFoldersList = nullptr; // Source Folder(s)
+    ListPane* destinationsList = nullptr;  // Destination Folder(s)
+    ListPane* hiddenSummaryList = nullptr; // the Summary as a pane, kept out of sight
+    QGroupBox* summaryBox = nullptr;       // "Summary"
+    QListView* summaryView = nullptr;      // the plan as text
+    // Under summaryView, only while it shows part of a very long plan.
+    QLabel* summaryCutNote = nullptr;
 
-    // The adding buttons under the panes, whose clicks AddingButtons handles.
-    QPushButton* PushButton1 = nullptr;  // Add File(s)
-    QPushButton* PushButton4 = nullptr;  // Add All Files In Folder
-    QPushButton* PushButton8 = nullptr;  // Load List Of Files, into Source File(s)
-    QPushButton* PushButton18 = nullptr; // <-?, about list files
-    QPushButton* PushButton15 = nullptr; // Add Folder(s), into Source Folder(s)
-    QPushButton* PushButton21 = nullptr; // Add All Subfolders In Folder, into Source Folder(s)
-    QPushButton* PushButton19 = nullptr; // ?, about sub-folders
-    QPushButton* PushButton3 = nullptr;  // Add Folder(s), into Destination Folder(s)
-    QPushButton* PushButton5 = nullptr;  // Add All Subfolders In Folder, into destinations
-    QPushButton* PushButton10 = nullptr; // Load List Of Files, into Destination Folder(s)
+    // The adding buttons under the panes, whose clicks AddingButtons handles. Under Source
+    // File(s): Add File(s), Add All Files In Folder, Load List Of Files and "<-?" (how a list
+    // file looks).
+    QPushButton* addFilesButton = nullptr;
+    QPushButton* addFolderFilesButton = nullptr;
+    QPushButton* loadSourceListButton = nullptr;
+    QPushButton* listFileHelpButton = nullptr;
+    // Under Source Folder(s): Add Folder(s), Add All Subfolders In Folder and "?" (the list may
+    // stay empty).
+    QPushButton* addSourceFoldersButton = nullptr;
+    QPushButton* addSourceSubfoldersButton = nullptr;
+    QPushButton* sourceFoldersHelpButton = nullptr;
+    // Under Destination Folder(s): Add Folder(s), Add All Subfolders In Folder, Load List Of
+    // Files.
+    QPushButton* addDestinationsButton = nullptr;
+    QPushButton* addDestinationSubfoldersButton = nullptr;
+    QPushButton* loadDestinationListButton = nullptr;
 
     // The panes with their buttons, for the window's layout.
     QWidget* sourceFilesBox = nullptr;
@@ -55,7 +62,7 @@ public:
     QWidget* destinationsBox = nullptr;
 
     // Rebuilds the plan from the three lists.
-    void CorrelateListviewsWrapper();
+    void rebuildPlan();
     // The plan of the destinations on `move`'s disk, each at the place that disk is mounted
     // now: for a copy there this once, the lists staying as they are.
     core::CopyPlan planOnMovedDisk(const core::DiskMove& move) const;
@@ -65,18 +72,20 @@ public:
     // it would run to hundreds of megabytes).
     QString summaryText() const { return plan_.plan().toText(); }
 
-    void PushButton6_Click(); // Clear List under Source File(s)
-    void PushButton7_Click(); // Clear List under Destination Folder(s)
+    void onClearSourceFilesClicked();  // Clear List under Source File(s)
+    void onClearDestinationsClicked(); // Clear List under Destination Folder(s)
 
 Q_SIGNALS:
     void planRebuilt();
 
 protected:
-    // Text4 shows a tooltip only for a line it shows cut.
+    // summaryView shows a tooltip only for a line it shows cut.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ListPane* makePane(QWidget* window, const QString& name, PaneModel* model, RemovalRules rules);
+    // The Summary: the pane out of sight, and the box with the plan as text.
+    void makeSummary(QWidget* window);
 
     PaneModel files_;
     PaneModel folders_;

@@ -9,7 +9,7 @@ PlanModel::PlanModel(QObject* parent, int maxShownRows)
 void PlanModel::rebuild(const core::Pane& files, const core::Pane& folders,
                         const core::Pane& destinations) {
     beginResetModel();
-    core::CorrelateListviewsWrapper(files, folders, destinations, plan_);
+    core::buildCopyPlan(files, folders, destinations, plan_);
     shown_ = rowsFor(plan_.size());
     endResetModel();
 }

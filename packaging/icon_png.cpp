@@ -2,7 +2,7 @@
 // window and the tray use: OUTDIR/<size>x<size>/apps/<name>.png for each size given.
 // Usage: replicanto_icon_png OUTDIR NAME SIZE...
 
-#include "desktop/c_sys_tray.h"
+#include "desktop/tray_icon.h"
 
 #include <QDir>
 #include <QImage>

@@ -71,7 +71,7 @@ struct FormFixture {
 
     app::Form1& load() {
         form = std::make_unique<app::Form1>(platform, *store);
-        form->Form_Load();
+        form->startUp();
         return *form;
     }
 

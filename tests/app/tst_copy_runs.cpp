@@ -488,7 +488,7 @@ private Q_SLOTS:
         QCOMPARE(statusLine(f), "before");
 
         form.lists().folders().append({{files.data.path("src/"), "Is Folder"}});
-        form.lists().CorrelateListviewsWrapper();
+        form.lists().rebuildPlan();
         autoDone = false;
         {
             CopyGate gate(form.copyRuns());

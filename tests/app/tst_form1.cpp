@@ -1,6 +1,8 @@
 #include "app/copy_runs.h"
 #include "app/keyboard_access.h"
+#include "app/report_steps.h"
 #include "app/termination.h"
+#include "store/keys.h"
 #include "tests/app/form_fixture.h"
 
 #include <QAbstractButton>
@@ -187,7 +189,7 @@ private Q_SLOTS:
         form.lists().files().append(many);
         form.lists().folders().append(many);
         form.lists().destinations().append(many);
-        form.lists().CorrelateListviewsWrapper();
+        form.lists().rebuildPlan();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.resize(1, 1); // held at the minimum the layout allows
@@ -516,6 +518,38 @@ private Q_SLOTS:
         QTimer::singleShot(0, &form, [&] { reached = true; });
         QTRY_VERIFY(reached);
         QCOMPARE(f.prompts.messages(), QStringList{});
+    }
+
+    void eachReportedStepHasANumberOfItsOwn() {
+        QCOMPARE(app::kFormLoadSteps.sharedNumber(), 0);
+        QCOMPARE(app::kFormUnloadSteps.sharedNumber(), 0);
+        QCOMPARE(app::kLoadSamplesSteps.sharedNumber(), 0);
+        QCOMPARE(app::kCopyLogSteps.sharedNumber(), 0);
+        QCOMPARE(app::kClearLogSteps.sharedNumber(), 0);
+        QCOMPARE(app::kSaveListsSteps.sharedNumber(), 0);
+    }
+
+    // The schedule numbers the start-up steps it restores itself, as the window's table does.
+    void aStoredScheduleItCannotTakeIsToldAsItsStartUpStep_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("step");
+        QTest::newRow("choice") << store::key::kOption1 << "maybe"
+                                << int(app::FormLoadStep::ScheduleChoice);
+        QTest::newRow("time") << store::key::kWeeklyTime << "25:99"
+                              << int(app::FormLoadStep::ScheduleTime);
+    }
+    void aStoredScheduleItCannotTakeIsToldAsItsStartUpStep() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, step);
+        FormFixture f({{key, value}});
+        f.load();
+        const QStringList errors = f.errorReports();
+        QCOMPARE(errors.size(), 1);
+        const QString at = "Form1.Form_Load at line " +
+                           QString::number(app::kFormLoadSteps[app::FormLoadStep(step)]);
+        QVERIFY2(errors[0].contains(at), qPrintable(errors[0]));
     }
 };
 

@@ -172,8 +172,8 @@ private Q_SLOTS:
         QVERIFY(form.catchUp().isOn());
         tick(f);
         QCOMPARE(record(f).missedDue, at(2, 10, 0));
-        QVERIFY2(form.Frame2->title().contains("while Replicanto was not running"),
-                 qPrintable(form.Frame2->title()));
+        QVERIFY2(form.statusFrame->title().contains("while Replicanto was not running"),
+                 qPrintable(form.statusFrame->title()));
         for (int i = 0; i < 30 && !form.copyRuns().isWalking(); ++i)
             tick(f);
         QVERIFY(form.copyRuns().isWalking());

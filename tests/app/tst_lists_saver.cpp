@@ -66,9 +66,9 @@ int childMain(int argc, char* argv[]) {
     platform::Platform& platform = fakes.platform;
     store::SettingsStore store;
     app::Form1 form(platform, store);
-    form.Form_Load();
+    form.startUp();
     form.show();
-    dropOn(form.lists().ListView1, QApplication::arguments().mid(1));
+    dropOn(form.lists().sourceFilesList, QApplication::arguments().mid(1));
     std::printf("dropped %lld\n", static_cast<long long>(form.lists().files().rowCount()));
     std::fflush(stdout);
     return app.exec();
@@ -132,7 +132,7 @@ private Q_SLOTS:
                 form.lists().files().append({{w.data.write(name, "x"), "Is File"}});
             break;
         case Change::Drop:
-            dropOn(form.lists().ListView5, {w.data.write("dropped/x.txt", "x")});
+            dropOn(form.lists().sourceFoldersList, {w.data.write("dropped/x.txt", "x")});
             break;
         case Change::RemoveFolder:
             form.lists().folders().removeAt(0);

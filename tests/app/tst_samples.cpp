@@ -114,7 +114,7 @@ private Q_SLOTS:
         const QString recorded = f.store->ReadSetting("Snapshot");
         QVERIFY(!recorded.isEmpty());
         f.programFolder.write("Samples/sample2/y.txt", "y");
-        form.Form_Load(); // the list is taken once
+        form.startUp(); // the list is taken once
         QCOMPARE(f.store->ReadSetting("Snapshot"), recorded);
         QCOMPARE(form.lists().plan().size(), 0);
         f.child<QPushButton>("PushButton14")->click();

@@ -1,5 +1,5 @@
 #include "app/copy_runs.h"
-#include "desktop/c_sys_tray.h"
+#include "desktop/tray_icon.h"
 #include "schedule/auto_copy.h"
 #include "schedule/schedule_panel.h"
 #include "tests/app/form_fixture.h"
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QFile log(form.HistoryLogPath());
         QVERIFY(log.open(QIODevice::WriteOnly));
         log.close();
-        QVERIFY(form.cSysTray1().ShowNotice("1 copy could not be made.", "Replicanto"));
+        QVERIFY(form.trayIcon().showNotice("1 copy could not be made.", "Replicanto"));
         QVERIFY(f.tray.notices.isEmpty()); // not over the icon: through the service
         f.notices.click();
         QCOMPARE(f.launcher.opened, QList<QUrl>{QUrl::fromLocalFile(form.HistoryLogPath())});

@@ -1,7 +1,7 @@
 #include "app/help_page.h"
 #include "app/window_place.h"
 #include "core/app_identity.h"
-#include "desktop/c_sys_tray.h"
+#include "desktop/tray_icon.h"
 #include "store/keys.h"
 #include "store/settings_store.h"
 #include "store/window_state.h"
@@ -259,14 +259,14 @@ private Q_SLOTS:
         app::Form1& form = f.load();
         form.showAtStart();
         QCOMPARE(f.tray.balloons.size(), 1);
-        QVERIFY(form.cSysTray1().balloonShowing());
+        QVERIFY(form.trayIcon().balloonShowing());
         Q_EMIT f.tray.released(1);
         QVERIFY(form.isVisible());
         QCOMPARE(f.tray.balloonsHidden, 1);
-        QVERIFY(!form.cSysTray1().balloonShowing());
+        QVERIFY(!form.trayIcon().balloonShowing());
 
         form.hideToTray(); // the once-balloon of the run has been shown: none now
-        QVERIFY(form.cSysTray1().ShowNotice("a notice", "Replicanto"));
+        QVERIFY(form.trayIcon().showNotice("a notice", "Replicanto"));
         Q_EMIT f.tray.released(1);
         QCOMPARE(f.tray.balloonsHidden, 2);
         QCOMPARE(f.notices.closed, 2); // each return closes the service's notice too

@@ -45,10 +45,10 @@ private Q_SLOTS:
     }
 
     void appTitle() {
-        QCOMPARE(core::SetAppTitle("Replicanto"), "Replicanto");
-        QCOMPARE(core::SetAppTitle("Alpha Beta"), "Alpha");
+        QCOMPARE(core::appTitle("Replicanto"), "Replicanto");
+        QCOMPARE(core::appTitle("Alpha Beta"), "Alpha");
         const QString longName = "One Two Three Four Five Six Seven Eight Nine Ten Eleven";
-        const QString title = core::SetAppTitle(longName);
+        const QString title = core::appTitle(longName);
         QVERIFY(title.size() <= 40);
         QVERIFY(longName.startsWith(title + " "));
         QCOMPARE(title, "One Two Three Four Five Six Seven Eight");

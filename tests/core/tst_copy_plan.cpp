@@ -36,7 +36,7 @@ struct HugeLists {
     }
     core::CopyPlan plan() const {
         core::CopyPlan p;
-        core::CorrelateListviewsWrapper(files, folders, destinations, p);
+        core::buildCopyPlan(files, folders, destinations, p);
         return p;
     }
 };
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(Pane, destinations);
         QFETCH(QStringList, expected);
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(files, folders, destinations, plan);
+        core::buildCopyPlan(files, folders, destinations, plan);
         QCOMPARE(texts(plan), expected);
         QCOMPARE(plan.size(), (files.size() + folders.size()) *
                                   (destinations.isEmpty() ? 0 : destinations.size()));
@@ -110,37 +110,37 @@ private Q_SLOTS:
     void sourceAndTargetAreKeptApart() {
         // A path holding the entry's own wording must not confuse where a copy goes.
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(pane({{"/a will be copied to /x/f", "Is File"}}), {},
-                                        pane({{"/b/", ""}}), plan);
+        core::buildCopyPlan(pane({{"/a will be copied to /x/f", "Is File"}}), {},
+                            pane({{"/b/", ""}}), plan);
         QCOMPARE(plan.source(0), "/a will be copied to /x/f");
         QCOMPARE(plan.target(0), "/b/f");
     }
 
     void textMirrorAndRemoval() {
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(pane({{"/t/a", "Is File"}, {"/t/b", "Is File"}}), {},
-                                        pane({{"/b/", ""}}), plan);
+        core::buildCopyPlan(pane({{"/t/a", "Is File"}, {"/t/b", "Is File"}}), {},
+                            pane({{"/b/", ""}}), plan);
         QCOMPARE(plan.toText(), "/t/a will be copied to /b/a\r\n/t/b will be copied to /b/b\r\n");
         plan.removeAt(0);
         QCOMPARE(plan.toText(), "/t/b will be copied to /b/b\r\n");
 
         // A rebuild starts from scratch.
-        core::CorrelateListviewsWrapper({}, {}, pane({{"/b/", ""}}), plan);
+        core::buildCopyPlan({}, {}, pane({{"/b/", ""}}), plan);
         QVERIFY(plan.isEmpty());
         QCOMPARE(plan.toText(), QString());
     }
 
     void pairingsFollowFromTheirNumber() {
         const HugeLists l;
-        const core::Pairings pairs = core::CorrelateListviews(l.files, l.destinations);
+        const core::Pairings pairs = core::allPairings(l.files, l.destinations);
         QCOMPARE(pairs.size(), kFileRows);
         QCOMPARE(pairs.at(0).source, 0);
         QCOMPARE(pairs.at(HugeLists::kSide + 7).source, 1);
         QCOMPARE(pairs.at(HugeLists::kSide + 7).destination, 7);
         QCOMPARE(pairs.at(kFileRows - 1).source, HugeLists::kSide - 1);
         QCOMPARE(pairs.at(kFileRows - 1).destination, HugeLists::kSide - 1);
-        QVERIFY(core::CorrelateListviews(l.files, {}).isEmpty());
-        QVERIFY(core::CorrelateListviews({}, l.destinations).isEmpty());
+        QVERIFY(core::allPairings(l.files, {}).isEmpty());
+        QVERIFY(core::allPairings({}, l.destinations).isEmpty());
     }
 
     void hugePlanRows_data() {
@@ -235,8 +235,8 @@ private Q_SLOTS:
         QFETCH(qlonglong, maxChars);
         QFETCH(QString, expected);
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(pane({{"/t/a", "Is File"}, {"/t/b", "Is File"}}), {},
-                                        pane({{"/b", ""}}), plan);
+        core::buildCopyPlan(pane({{"/t/a", "Is File"}, {"/t/b", "Is File"}}), {},
+                            pane({{"/b", ""}}), plan);
         QCOMPARE(plan.toText(maxChars), expected);
     }
 
@@ -251,7 +251,7 @@ private Q_SLOTS:
         destinations.append("/b1");
         destinations.append("");
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(files, folders, destinations, plan);
+        core::buildCopyPlan(files, folders, destinations, plan);
         QStringList expected = texts(plan);
         QCOMPARE(expected.size(), 18);
         for (const qsizetype row : {7, 0, 15, 7, 7, 3, 11, 0, 9, 8, 1, 0, 5, 4, 3, 2, 1, 0}) {
@@ -266,7 +266,7 @@ private Q_SLOTS:
     void snapshotOutlivesListChanges() {
         Pane files = pane({{"/t/a", "Is File"}});
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper(files, {}, pane({{"/b/", ""}}), plan);
+        core::buildCopyPlan(files, {}, pane({{"/b/", ""}}), plan);
         files.entries[0].text = "/t/changed";
         QCOMPARE(plan.source(0), "/t/a");
     }

@@ -51,7 +51,7 @@ struct Fixture {
         core::Pane into;
         into.append(mnt + "/");
         core::CopyPlan plan;
-        core::CorrelateListviewsWrapper({}, folders, into, plan);
+        core::buildCopyPlan({}, folders, into, plan);
         core::CopyEnv env;
         env.options.historyLogPath = tmp.path("Replicanto.txt");
         env.options.clock = &clock;

@@ -51,7 +51,7 @@ struct Fixture {
     core::CopyTally run() { return core::walkPlan(plan(), env); }
     core::CopyPlan plan() const {
         core::CopyPlan built;
-        core::CorrelateListviewsWrapper(sourceFiles, folders, destinations, built);
+        core::buildCopyPlan(sourceFiles, folders, destinations, built);
         return built;
     }
     QStringList logLines() const {

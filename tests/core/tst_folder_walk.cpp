@@ -28,7 +28,7 @@ int walkAsNobody(const QStringList& args) {
         return 3;
     const QString& top = args[0];
     QStringList set{top + "/root/"};
-    core::GetSubDirectories2016(set, true);
+    core::appendSubfolders(set, true);
     return relative(set, top) == QStringList{"/root/", "/root/open/", "/root/open/x/"} ? 0 : 1;
 }
 
@@ -47,12 +47,12 @@ private Q_SLOTS:
         t.mkdir("root/a2");
         t.write("root/A/file.txt", "not a folder");
         QStringList set{t.path("root/")};
-        core::GetSubDirectories2016(set, true);
+        core::appendSubfolders(set, true);
         QCOMPARE(relative(set, t.path()),
                  (QStringList{"/root/", "/root/A/", "/root/a2/", "/root/B/", "/root/A/A1/",
                               "/root/B/B1/", "/root/A/A1/A11/"}));
         QStringList one{t.path("root/")};
-        core::GetSubDirectories2016(one, false);
+        core::appendSubfolders(one, false);
         QCOMPARE(one.size(), 4);
     }
 
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(t.path("root/A"), t.path("root/A/A1/up")));
         int yields = 0;
         QStringList set{t.path("root/")};
-        core::GetSubDirectories2016(set, true, {[&] { ++yields; }, {}});
+        core::appendSubfolders(set, true, {[&] { ++yields; }, {}});
         QCOMPARE(relative(set, t.path()), (QStringList{"/root/", "/root/A/", "/root/A/A1/"}));
         QVERIFY(yields > 0);
     }
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(t.path("root/A"), t.path("root/B/toA")));
         QVERIFY(QFile::link(t.path("root/A"), t.path("root/sameA")));
         QStringList set{t.path("root/")};
-        core::GetSubDirectories2016(set, true);
+        core::appendSubfolders(set, true);
         QCOMPARE(relative(set, t.path()),
                  (QStringList{"/root/", "/root/A/", "/root/B/", "/root/sameA/", "/root/A/A1/",
                               "/root/B/toA/", "/root/sameA/A1/", "/root/B/toA/A1/"}));
@@ -95,7 +95,7 @@ private Q_SLOTS:
             QVERIFY(QFile::link(t.path("root/shared"),
                                 t.path(QString("root/l%1").arg(i, 3, 10, QChar('0')))));
         QStringList set{t.path("root/")};
-        core::GetSubDirectories2016(set, true);
+        core::appendSubfolders(set, true);
         QCOMPARE(set.size(), 1 + 101 + 101);
         QCOMPARE(set.count(t.path("root/l042/inner/")), 1);
         QVERIFY(!set.contains(t.path("root/l042/inner/up/")));
@@ -107,7 +107,7 @@ private Q_SLOTS:
         t.mkdir(QString("root/ctrl\x01name/inner"));
         QVERIFY(::mkdir((QFile::encodeName(t.path("root")) + "/caf\xe9").constData(), 0755) == 0);
         QStringList set{t.path("root/"), t.path("missing/")};
-        core::GetSubDirectories2016(set, true);
+        core::appendSubfolders(set, true);
         QCOMPARE(relative(set, t.path()),
                  (QStringList{"/root/", "/missing/", "/root/good/", "/root/good/inner/"}));
         ::rmdir((QFile::encodeName(t.path("root")) + "/caf\xe9").constData());
@@ -185,7 +185,7 @@ private Q_SLOTS:
         t.write("root/" + name + "/" + name + "/" + name, "deep");
         t.write("root/" + name + "/" + other, "x");
         QStringList set{t.path("root/")};
-        core::GetSubDirectories2016(set, true);
+        core::appendSubfolders(set, true);
         QCOMPARE(relative(set, t.path()), (QStringList{"/root/", "/root/" + name + "/",
                                                        "/root/" + name + "/" + name + "/"}));
         QCOMPARE(relative(core::filesInTree(t.path("root"), "*.*"), t.path()),

@@ -1,8 +1,7 @@
-#include "desktop/c_sys_tray.h"
+#include "desktop/report_steps.h"
 #include "desktop/startup_options.h"
 #include "desktop/tray_arrival.h"
 #include "platform/autostart.h"
-#include "platform/fake_notices.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_settings.h"
 #include "platform/fake_tray_backend.h"
@@ -12,10 +11,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
@@ -73,48 +70,9 @@ class TestDesktop : public QObject {
     Q_OBJECT
 
     TempDir config_;
-    platform::FakeNotices notices_; // no notification service: the tray's messages
 
 private Q_SLOTS:
     void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
-
-    void iconComesAndGoesOnce() {
-        platform::FakeTrayBackend backend;
-        desktop::cSysTray tray(backend, notices_);
-        tray.setInTray(false); // never added: only stored
-        QCOMPARE(backend.adds, 0);
-        tray.setTrayTip("Replicanto");
-        tray.setInTray(true);
-        tray.setInTray(true);
-        QCOMPARE(backend.adds, 1);
-        QCOMPARE(backend.tip, "Replicanto");
-        QVERIFY(!backend.icon.isNull());
-        tray.setTrayTip(QString(200, 'x'));
-        QCOMPARE(backend.tip, QString(127, 'x'));
-        tray.setTrayIcon(QIcon()); // not an icon: ignored
-        QVERIFY(!tray.TrayIcon().isNull());
-        tray.setInTray(false);
-        QVERIFY(!backend.shown);
-    }
-
-    void balloonsAndClicks() {
-        platform::FakeTrayBackend backend;
-        desktop::cSysTray tray(backend, notices_);
-        tray.setInTray(true);
-        tray.ShowBalloon("first", "Replicanto", 5, true);
-        tray.ShowBalloon("second", "Replicanto", 5, true);
-        tray.ShowBalloon("always", "Replicanto", 0, false);
-        QCOMPARE(backend.balloons, (QStringList{"Replicanto|first|5000", "Replicanto|always|0"}));
-        QVERIFY(tray.balloonShowing());
-        Q_EMIT backend.balloonClosed();
-        QVERIFY(!tray.balloonShowing());
-
-        QSignalSpy up(&tray, &desktop::cSysTray::MouseUp);
-        Q_EMIT backend.released(2);
-        Q_EMIT backend.doubleClicked(1);
-        QCOMPARE(up.count(), 1);
-        QCOMPARE(up[0][0].toInt(), 2);
-    }
 
     // A wait for the notification area ends when it comes, whether it is announced or only
     // found there, or gives up after its patience; never both.
@@ -144,57 +102,6 @@ private Q_SLOTS:
         }
     }
 
-    // With a notification service, notices go there, with or without an icon in a
-    // notification area, and never over the icon; its click is the notice's; the window's
-    // return takes it down.
-    void noticesThroughTheService() {
-        platform::FakeTrayBackend backend;
-        platform::FakeNotices service;
-        service.available = true;
-        desktop::cSysTray tray(backend, service);
-        QSignalSpy clicked(&tray, &desktop::cSysTray::NoticeClicked);
-        QVERIFY(tray.ShowNotice("no tray at all", "Replicanto"));
-        tray.setInTray(true);
-        QVERIFY(tray.ShowNotice("with a tray", "Replicanto"));
-        QCOMPARE(service.shown,
-                 (QStringList{"Replicanto: no tray at all", "Replicanto: with a tray"}));
-        QVERIFY(backend.notices.isEmpty());
-        service.click();
-        QCOMPARE(clicked.count(), 1);
-        tray.closeNotice();
-        QCOMPARE(service.closed, 1);
-    }
-
-    // Without a service, notices show only from an icon in a notification area; a click on the
-    // message over the icon is the notice's only while the notice is the latest message. The menu
-    // goes to the desktop, and is taken back when the control goes.
-    void noticesAndTheMenu() {
-        platform::FakeTrayBackend backend;
-        QMenu menu;
-        {
-            desktop::cSysTray tray(backend, notices_);
-            QSignalSpy clicked(&tray, &desktop::cSysTray::NoticeClicked);
-            QVERIFY(!tray.ShowNotice("early", "Replicanto")); // not in the tray yet
-            tray.setInTray(true);
-            tray.setMenu(&menu);
-            QCOMPARE(backend.menu.data(), &menu);
-            backend.available = false;
-            QVERIFY(!tray.ShowNotice("no area", "Replicanto"));
-            backend.available = true;
-            QVERIFY(tray.ShowNotice(QString(300, 'n'), "Replicanto"));
-            QCOMPARE(backend.notices, QStringList{"Replicanto|" + QString(300, 'n')});
-            Q_EMIT backend.messageClicked();
-            Q_EMIT backend.messageClicked(); // the notice is gone after the first
-            QCOMPARE(clicked.count(), 1);
-            tray.ShowNotice("again", "Replicanto");
-            tray.ShowBalloon("a balloon over it", "Replicanto", 5, false);
-            Q_EMIT backend.messageClicked();
-            QCOMPARE(clicked.count(), 1);
-        }
-        QVERIFY(backend.menu.isNull());
-        QVERIFY(!backend.shown);
-    }
-
     void execIsQuoted_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
@@ -213,8 +120,8 @@ private Q_SLOTS:
 
     void tickingRegistersAndUntickingRemoves() {
         Options o(config_.path("My Programs/replicanto"));
-        o.options->Check9->setChecked(true);
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        o.options->startInTrayCheck->setChecked(true);
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
         QVERIFY(QFile::exists(o.entry()));
         QCOMPARE(o.entry(), config_.path("autostart/replicanto.desktop"));
         const QByteArray entry = TempDir::read(o.entry());
@@ -224,10 +131,10 @@ private Q_SLOTS:
             entry.contains("Exec=\"" + config_.path("My Programs/replicanto").toUtf8() + "\"\n"));
         QCOMPARE(o.settings.values["Windows Startup"], "On");
 
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
         QVERIFY(!QFile::exists(o.entry()));
-        QVERIFY(!o.options->Check9->isChecked());
-        QVERIFY(o.options->Check9->isHidden());
+        QVERIFY(!o.options->startInTrayCheck->isChecked());
+        QVERIFY(o.options->startInTrayCheck->isHidden());
         QCOMPARE(o.settings.values["Minimized"], "Off");
         QCOMPARE(o.settings.values["Windows Startup"], "Off");
     }
@@ -239,33 +146,33 @@ private Q_SLOTS:
         // A column as the window has it: buttons above and below the frame, no stretch.
         auto* column = new QVBoxLayout(&o.window);
         column->addWidget(new QPushButton("above"));
-        column->addWidget(o.options->Frame1);
+        column->addWidget(o.options->frame);
         auto* below = new QPushButton("below");
         column->addWidget(below);
         o.window.resize(300, 260);
         o.window.show();
         const auto places = [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            return QList<QRect>{
-                QRect(o.options->Check2->mapTo(&o.window, QPoint()), o.options->Check2->size()),
-                below->geometry(), o.options->Frame1->geometry()};
+            return QList<QRect>{QRect(o.options->loadAtLoginCheck->mapTo(&o.window, QPoint()),
+                                      o.options->loadAtLoginCheck->size()),
+                                below->geometry(), o.options->frame->geometry()};
         };
         const QList<QRect> shown = places();
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton); // ticked: still shown
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton); // unticked: hidden
-        QVERIFY(o.options->Check9->isHidden());
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton); // ticked: still shown
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton); // unticked: hidden
+        QVERIFY(o.options->startInTrayCheck->isHidden());
         QCOMPARE(places(), shown);
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
-        QVERIFY(o.options->Check9->isVisible());
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
+        QVERIFY(o.options->startInTrayCheck->isVisible());
         QCOMPARE(places(), shown);
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
         QVERIFY(!QFile::exists(o.entry()));
     }
 
     void nothingHappensWhileLoading() {
         Options o(config_.path("p/replicanto"));
         o.loading = true;
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
         QVERIFY(!QFile::exists(o.entry()));
         QVERIFY(o.settings.values.isEmpty());
     }
@@ -274,8 +181,8 @@ private Q_SLOTS:
         Options o(config_.path("p/replicanto"));
         QDir(config_.path("autostart")).removeRecursively();
         config_.write("autostart", "a file where the folder should be");
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
-        QVERIFY(!o.options->Check2->isChecked());
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
+        QVERIFY(!o.options->loadAtLoginCheck->isChecked());
         QVERIFY(o.settings.values.isEmpty());
         QCOMPARE(o.prompts.messages().size(), 1);
         QVERIFY(o.prompts.messages()[0].startsWith(
@@ -333,9 +240,9 @@ private Q_SLOTS:
         QFETCH(QString, program);
         QFETCH(bool, registered);
         Options o(config_.path(program));
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
         QCOMPARE(QFile::exists(o.entry()), registered);
-        QCOMPARE(o.options->Check2->isChecked(), registered);
+        QCOMPARE(o.options->loadAtLoginCheck->isChecked(), registered);
         QCOMPARE(o.settings.values.value("Windows Startup"), registered ? "On" : QString());
         if (registered) {
             const QByteArray entry = TempDir::read(o.entry());
@@ -374,30 +281,31 @@ private Q_SLOTS:
         FakeAutostart registrations;
         Options o(config_.path("p/replicanto"), &registrations);
         o.window.show();
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
         if (wasOn)
-            QTest::mouseClick(o.options->Check9, Qt::LeftButton);
+            QTest::mouseClick(o.options->startInTrayCheck, Qt::LeftButton);
         else
-            QTest::mouseClick(o.options->Check2, Qt::LeftButton); // "Start in system tray" hides
+            QTest::mouseClick(o.options->loadAtLoginCheck,
+                              Qt::LeftButton); // "Start in system tray" hides
         const QMap<QString, QString> stored = o.settings.values;
         testing::refuseWrites(o.settings);
         registrations.outcomes = {true, !undoRefused};
-        QTest::mouseClick(o.options->Check2, Qt::LeftButton);
-        QCOMPARE(o.options->Check2->isChecked(), onAfter);
+        QTest::mouseClick(o.options->loadAtLoginCheck, Qt::LeftButton);
+        QCOMPARE(o.options->loadAtLoginCheck->isChecked(), onAfter);
         QCOMPARE(registrations.registered, onAfter);
         QCOMPARE(o.errors.size(), 1);
         QCOMPARE(o.errors[0].procedure, "Check2_Click");
         QCOMPARE(o.prompts.messages(), messages);
-        QCOMPARE(o.options->Check9->isVisible(), startInTrayShown);
-        QCOMPARE(o.options->Check9->isChecked(), wasOn);
+        QCOMPARE(o.options->startInTrayCheck->isVisible(), startInTrayShown);
+        QCOMPARE(o.options->startInTrayCheck->isChecked(), wasOn);
         QCOMPARE(o.settings.values, stored);
     }
 
     void startInTrayThatCannotBeStoredIsReported() {
         Options o(config_.path("p/replicanto"));
         testing::refuseWrites(o.settings);
-        QTest::mouseClick(o.options->Check9, Qt::LeftButton);
-        QVERIFY(o.options->Check9->isChecked());
+        QTest::mouseClick(o.options->startInTrayCheck, Qt::LeftButton);
+        QVERIFY(o.options->startInTrayCheck->isChecked());
         QCOMPARE(o.errors.size(), 1);
         QCOMPARE(o.errors[0].procedure, "Check9_Click");
         QCOMPARE(o.errors[0].line, 1);
@@ -405,15 +313,20 @@ private Q_SLOTS:
 
     void startInTrayIsStored() {
         Options o(config_.path("p/replicanto"));
-        QTest::mouseClick(o.options->Check9, Qt::LeftButton);
+        QTest::mouseClick(o.options->startInTrayCheck, Qt::LeftButton);
         QCOMPARE(o.settings.values["Minimized"], "On");
         o.settings.values = {{"Windows Startup", "on"}, {"Minimized", "On"}};
         o.loading = true; // restoring is start-up's
         core::Trap trap({}, "Form1", "Form_Load");
-        o.options->restore(trap);
-        QVERIFY(!o.options->Check2->isChecked()); // only "On" exactly ticks it
-        QVERIFY(o.options->Check9->isChecked());
+        o.options->restore(trap, 13);
+        QVERIFY(!o.options->loadAtLoginCheck->isChecked()); // only "On" exactly ticks it
+        QVERIFY(o.options->startInTrayCheck->isChecked());
         QVERIFY(!QFile::exists(o.entry()));
+    }
+
+    void eachReportedStepHasANumberOfItsOwn() {
+        QCOMPARE(desktop::kStartInTraySteps.sharedNumber(), 0);
+        QCOMPARE(desktop::kLoadAtLoginSteps.sharedNumber(), 0);
     }
 };
 

@@ -4,8 +4,8 @@
 // entry comes and goes with its box. Run by run_tray_test.sh.
 #include "app/form1.h"
 #include "app/tray_menu.h"
-#include "desktop/c_sys_tray.h"
 #include "desktop/startup_options.h"
+#include "desktop/tray_icon.h"
 #include "platform/autostart.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_launcher.h"
@@ -141,7 +141,7 @@ class TestTrayIntegration : public QObject {
             , platform{prompts,   clock,       launcher, random, tray,
                        autostart, home.path(), program,  power,  notices}
             , form(platform, store) {
-            form.Form_Load();
+            form.startUp();
         }
 
         // Puts the window up as the program does at start, and waits for the tray icon.
@@ -281,8 +281,8 @@ private Q_SLOTS:
                     return top;
             return static_cast<QWidget*>(nullptr);
         };
-        QVERIFY(w.form.cSysTray1().ShowNotice(QStringLiteral("a notice"),
-                                              QStringLiteral("Replicanto")));
+        QVERIFY(
+            w.form.trayIcon().showNotice(QStringLiteral("a notice"), QStringLiteral("Replicanto")));
         QTRY_VERIFY_WITH_TIMEOUT(shownNotice(), kWait);
         QVERIFY(w.clickTrayIcon(3));
         QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), kWait);
@@ -290,8 +290,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         menu.hide();
         QVERIFY(w.launcher.opened.isEmpty());
-        QVERIFY(w.form.cSysTray1().ShowNotice(QStringLiteral("a notice"),
-                                              QStringLiteral("Replicanto")));
+        QVERIFY(
+            w.form.trayIcon().showNotice(QStringLiteral("a notice"), QStringLiteral("Replicanto")));
         QTRY_VERIFY_WITH_TIMEOUT(shownNotice(), kWait);
         QWidget* notice = shownNotice();
         QVERIFY(w.clickAt(notice->mapToGlobal(QPoint(notice->width() / 3, notice->height() / 2))));

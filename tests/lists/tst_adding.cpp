@@ -1,6 +1,7 @@
 #include "lists/adding_buttons.h"
 #include "lists/drops.h"
 #include "lists/lists_area.h"
+#include "lists/report_steps.h"
 #include "platform/fake_launcher.h"
 #include "platform/fake_prompts.h"
 #include "platform/fake_settings.h"
@@ -123,7 +124,7 @@ private Q_SLOTS:
         a.prompts.fileAnswers = {{list}};
         a.click("PushButton10");
         QCOMPARE(a.texts(a.area.destinations()), (QStringList{"/mnt/b", "", "/mnt/c/"}));
-        a.adding.LoadListFile(a.area.files(), list, "Is File");
+        a.adding.addListFile(a.area.files(), list, "Is File");
         QCOMPARE(a.kinds(a.area.files()), (QStringList(3, "Is File")));
         a.click("PushButton8"); // cancelled: loads nothing
         QCOMPARE(a.area.files().rowCount(), 3);
@@ -336,9 +337,9 @@ private Q_SLOTS:
         a.window.resize(800, 600);
         a.window.show();
         const QString file = a.data.write("x.txt", "x");
-        a.area.ListView1->setDropHandler(
+        a.area.sourceFilesList->setDropHandler(
             [&](const QStringList& paths) { a.adding.dropOn(a.area.files(), paths); });
-        QWidget* target = a.area.ListView1->viewport();
+        QWidget* target = a.area.sourceFilesList->viewport();
         QMimeData text;
         text.setText("hello");
         QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton,
@@ -394,9 +395,9 @@ private Q_SLOTS:
         a.window.resize(800, 600);
         a.window.show();
         const QString file = a.data.write("x.txt", "x");
-        a.area.ListView5->setDropHandler(
+        a.area.sourceFoldersList->setDropHandler(
             [&](const QStringList& paths) { a.adding.dropOn(a.area.folders(), paths); });
-        QWidget* target = a.area.ListView5->viewport();
+        QWidget* target = a.area.sourceFoldersList->viewport();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file)});
         const bool takes = taken != Qt::IgnoreAction;
@@ -418,6 +419,12 @@ private Q_SLOTS:
         if (takes)
             QCOMPARE(drop.dropAction(), taken);
         QCOMPARE(a.texts(a.area.folders()), takes ? QStringList{file} : QStringList{});
+    }
+
+    void eachReportedStepHasANumberOfItsOwn() {
+        QCOMPARE(lists::kAddFolderFilesSteps.sharedNumber(), 0);
+        QCOMPARE(lists::kLoadListSteps.sharedNumber(), 0);
+        QCOMPARE(lists::kAddSubfoldersSteps.sharedNumber(), 0);
     }
 };
 

@@ -21,7 +21,7 @@ struct Lists {
         area.files().append({{"/t/a", "Is File"}, {"/t/b", "Is File"}});
         area.folders().append({{"/d/", "Is Folder"}});
         area.destinations().append({{"/b/", ""}});
-        area.CorrelateListviewsWrapper();
+        area.rebuildPlan();
         rebuilt.clear();
         window.resize(900, 600);
         area.sourceFilesBox->setParent(&window);
@@ -150,7 +150,7 @@ private Q_SLOTS:
              : view == "ListView2" ? l.area.destinations()
                                    : l.area.folders())
                 .append({{entry, ""}});
-        l.area.CorrelateListviewsWrapper();
+        l.area.rebuildPlan();
         auto* v = l.window.findChild<QAbstractItemView*>(view);
         QVERIFY(v);
         // Each view on its own, as wide as the window shows a pane.
@@ -178,9 +178,9 @@ private Q_SLOTS:
         QTest::mouseDClick(summary->viewport(), Qt::LeftButton, {}, centerOf(summary, 1));
         QCOMPARE(l.area.plan().size(), 2);
         QCOMPARE(l.area.plan().text(1), "/d/ will be copied to /b/");
-        l.area.PushButton7_Click();
+        l.area.onClearDestinationsClicked();
         l.area.destinations().append({{"/b/", ""}});
-        l.area.CorrelateListviewsWrapper();
+        l.area.rebuildPlan();
         QCOMPARE(l.area.plan().size(), 3);
     }
 

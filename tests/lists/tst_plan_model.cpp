@@ -97,21 +97,21 @@ private Q_SLOTS:
         QWidget window;
         lists::ListsArea area(
             &window, [] { return false; }, QCursor(Qt::ClosedHandCursor));
-        QVERIFY(area.Label4->isHidden());
+        QVERIFY(area.summaryCutNote->isHidden());
         area.files().setPane(numbered("/f/%1", 100'000, core::kIsFile));
         area.destinations().setPane(numbered("/b/%1/", 100'000));
-        area.CorrelateListviewsWrapper();
-        QVERIFY(!area.Label4->isHidden());
-        QCOMPARE(area.Label4->text(), "Showing the first " + QLocale().toString(1'000'000) +
-                                          " of " + QLocale().toString(10'000'000'000LL) +
-                                          " entries.");
-        QCOMPARE(area.Text4->model()->rowCount(), lists::PlanModel::kMaxShownRows);
+        area.rebuildPlan();
+        QVERIFY(!area.summaryCutNote->isHidden());
+        QCOMPARE(area.summaryCutNote->text(), "Showing the first " + QLocale().toString(1'000'000) +
+                                                  " of " + QLocale().toString(10'000'000'000LL) +
+                                                  " entries.");
+        QCOMPARE(area.summaryView->model()->rowCount(), lists::PlanModel::kMaxShownRows);
         QCOMPARE(area.plan().size(), qsizetype(10'000'000'000));
 
         area.destinations().setPane(numbered("/b/%1/", 1));
-        area.CorrelateListviewsWrapper();
-        QVERIFY(area.Label4->isHidden());
-        QCOMPARE(area.Text4->model()->rowCount(), 100'000);
+        area.rebuildPlan();
+        QVERIFY(area.summaryCutNote->isHidden());
+        QCOMPARE(area.summaryView->model()->rowCount(), 100'000);
     }
 };
 

@@ -20,7 +20,7 @@ core::CopyPlan planOf(const QString& source, const QString& destination) {
     core::Pane destinations;
     destinations.append(destination);
     core::CopyPlan plan;
-    core::CorrelateListviewsWrapper(files, {}, destinations, plan);
+    core::buildCopyPlan(files, {}, destinations, plan);
     return plan;
 }
 

@@ -1,4 +1,4 @@
-#include "desktop/c_sys_tray.h"
+#include "desktop/tray_icon.h"
 
 #include "platform/notices.h"
 #include "platform/tray_backend.h"
@@ -11,16 +11,14 @@
 
 namespace desktop {
 
-cSysTray::cSysTray(platform::TrayBackend& backend, platform::Notices& notices, QObject* parent)
+TrayIcon::TrayIcon(platform::TrayBackend& backend, platform::Notices& notices, QObject* parent)
     : QObject(parent)
     , backend_(backend)
     , notices_(notices)
     , icon_(replicantoIcon()) {
-    connect(&notices_, &platform::Notices::logRequested, this, &cSysTray::NoticeClicked);
-    connect(&backend_, &platform::TrayBackend::released, this,
-            [this](int button) { Q_EMIT MouseUp(button, 0); });
-    connect(&backend_, &platform::TrayBackend::doubleClicked, this,
-            [this](int button) { Q_EMIT MouseDblClick(button, 0); });
+    connect(&notices_, &platform::Notices::logRequested, this, &TrayIcon::noticeClicked);
+    connect(&backend_, &platform::TrayBackend::released, this, &TrayIcon::mouseReleased);
+    connect(&backend_, &platform::TrayBackend::doubleClicked, this, &TrayIcon::doubleClicked);
     connect(&backend_, &platform::TrayBackend::balloonClosed, this,
             [this] { balloonShowing_ = false; });
     // The desktop does not say which message was clicked: only the latest one can be, as a
@@ -28,19 +26,19 @@ cSysTray::cSysTray(platform::TrayBackend& backend, platform::Notices& notices, Q
     connect(&backend_, &platform::TrayBackend::messageClicked, this, [this] {
         if (noticeShowing_) {
             noticeShowing_ = false;
-            Q_EMIT NoticeClicked();
+            Q_EMIT noticeClicked();
         }
     });
 }
 
-cSysTray::~cSysTray() {
+TrayIcon::~TrayIcon() {
     setInTray(false);
     // The backend outlives this control; the menu's owner may not.
     if (hasMenu_)
         backend_.setMenu(nullptr);
 }
 
-void cSysTray::setInTray(bool on) {
+void TrayIcon::setInTray(bool on) {
     if (on == inTray_)
         return;
     if (on) {
@@ -53,13 +51,13 @@ void cSysTray::setInTray(bool on) {
     inTray_ = on;
 }
 
-void cSysTray::setTrayTip(const QString& tip) {
+void TrayIcon::setTip(const QString& tip) {
     tip_ = tip.left(kTipLength);
     if (added_)
         backend_.setTip(tip_);
 }
 
-void cSysTray::setTrayIcon(const QIcon& icon) {
+void TrayIcon::setIcon(const QIcon& icon) {
     if (icon.isNull())
         return;
     icon_ = icon;
@@ -67,7 +65,7 @@ void cSysTray::setTrayIcon(const QIcon& icon) {
         backend_.setIcon(icon_);
 }
 
-void cSysTray::ShowBalloon(const QString& tip, const QString& title, int showTimer, bool showOnce) {
+void TrayIcon::showBalloon(const QString& tip, const QString& title, int showTimer, bool showOnce) {
     if (showOnce && onceCount_ > 0)
         return;
     const int msecs = showTimer > 0 ? showTimer * 1000 : 0;
@@ -86,7 +84,7 @@ void cSysTray::ShowBalloon(const QString& tip, const QString& title, int showTim
     }
 }
 
-void cSysTray::closeBalloon() {
+void TrayIcon::closeBalloon() {
     if (!balloonShowing_)
         return;
     backend_.hideBalloon();
@@ -94,7 +92,7 @@ void cSysTray::closeBalloon() {
     ++balloonGeneration_;
 }
 
-void cSysTray::closeNotice() {
+void TrayIcon::closeNotice() {
     notices_.close();
     if (noticeShowing_) {
         noticeShowing_ = false;
@@ -102,12 +100,12 @@ void cSysTray::closeNotice() {
     }
 }
 
-void cSysTray::setMenu(QMenu* menu) {
+void TrayIcon::setMenu(QMenu* menu) {
     backend_.setMenu(menu);
     hasMenu_ = menu != nullptr;
 }
 
-bool cSysTray::ShowNotice(const QString& text, const QString& title) {
+bool TrayIcon::showNotice(const QString& text, const QString& title) {
     if (notices_.isAvailable()) {
         notices_.show(title, text);
         return true;

@@ -16,27 +16,27 @@ namespace desktop {
 
 // The program's icon in the notification area: its tooltip and image, the balloon, and the
 // mouse on it turned into events for the window.
-class cSysTray : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
 
 public:
-    cSysTray(platform::TrayBackend& backend, platform::Notices& notices, QObject* parent = nullptr);
-    ~cSysTray() override;
+    TrayIcon(platform::TrayBackend& backend, platform::Notices& notices, QObject* parent = nullptr);
+    ~TrayIcon() override;
 
-    bool InTray() const { return inTray_; }
+    bool isInTray() const { return inTray_; }
     // Puts the icon up or takes it down; the same value twice changes nothing.
     void setInTray(bool on);
 
-    QString TrayTip() const { return tip_; }
-    void setTrayTip(const QString& tip);
+    QString tip() const { return tip_; }
+    void setTip(const QString& tip);
 
-    QIcon TrayIcon() const { return icon_; }
+    QIcon icon() const { return icon_; }
     // A null icon is ignored.
-    void setTrayIcon(const QIcon& icon);
+    void setIcon(const QIcon& icon);
 
     // Shows a balloon for `showTimer` seconds; with `showOnce`, only the first such balloon of
     // the run shows. Returns at once: the balloon closes by itself.
-    void ShowBalloon(const QString& tip, const QString& title, int showTimer, bool showOnce);
+    void showBalloon(const QString& tip, const QString& title, int showTimer, bool showOnce);
 
     bool balloonShowing() const { return balloonShowing_; }
     // Takes the balloon down before its time (the window it speaks of is back); a notice
@@ -50,8 +50,8 @@ public:
     // the window was away: through the desktop's notification service where there is one (with
     // or without a tray), each new notice in place of the one before; else a warning over the
     // icon while it is in a notification area. Returns whether it was shown. A click on it
-    // raises NoticeClicked.
-    bool ShowNotice(const QString& text, const QString& title);
+    // raises noticeClicked.
+    bool showNotice(const QString& text, const QString& title);
     // Takes the notice down: the window it speaks of is back.
     void closeNotice();
 
@@ -61,11 +61,11 @@ public:
     static constexpr int kBalloonTitleLength = 63;
 
 Q_SIGNALS:
-    // A mouse button (1 left, 2 right) was released over the icon.
-    void MouseUp(int button, int id);
-    void MouseDblClick(int button, int id);
+    // A mouse button (1 left, 2 right) was released over the icon, or double-clicked on it.
+    void mouseReleased(int button);
+    void doubleClicked(int button);
     // The last notice was clicked (a click on a balloon is not one).
-    void NoticeClicked();
+    void noticeClicked();
 
 private:
     platform::TrayBackend& backend_;
