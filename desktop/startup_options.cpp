@@ -12,14 +12,6 @@
 
 namespace desktop {
 
-namespace {
-
-QString onOff(bool on) {
-    return on ? QStringLiteral("On") : QStringLiteral("Off");
-}
-
-} // namespace
-
 StartupOptions::StartupOptions(QWidget* window, Wiring wiring)
     : QObject(window)
     , w_(std::move(wiring)) {
@@ -44,7 +36,7 @@ StartupOptions::StartupOptions(QWidget* window, Wiring wiring)
 void StartupOptions::Check9_Click() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Check9_Click"));
     trap.run(1,
-             [&] { w_.settings.WriteSetting(store::key::kMinimized, onOff(Check9->isChecked())); });
+             [&] { store::writeFlag(w_.settings, store::key::kMinimized, Check9->isChecked()); });
 }
 
 bool StartupOptions::setRegistered(bool on) {
@@ -75,7 +67,7 @@ void StartupOptions::Check2_Click() {
     }
     // Stored before "Start in system tray" follows, so that a store that cannot be written
     // leaves that box as it was too.
-    if (!trap.run(3, [&] { w_.settings.WriteSetting(store::key::kWindowsStartup, onOff(on)); }) &&
+    if (!trap.run(3, [&] { store::writeFlag(w_.settings, store::key::kWindowsStartup, on); }) &&
         setRegistered(!on)) {
         // The store keeps the old state, and the next start shows the box from it: go back to
         // that state, registration and box alike ("Start in system tray" was not touched yet).
@@ -84,7 +76,7 @@ void StartupOptions::Check2_Click() {
         // succeeds; put the old value in its place. While the store stays unwritable this fails
         // as well, which has been reported already.
         try {
-            w_.settings.WriteSetting(store::key::kWindowsStartup, onOff(!on));
+            store::writeFlag(w_.settings, store::key::kWindowsStartup, !on);
         } catch (const core::AppException&) {
         }
         return;
@@ -102,15 +94,15 @@ void StartupOptions::Check2_Click() {
 
 void StartupOptions::restore(core::Trap& trap) {
     trap.run(13, [&] {
-        Check2->setChecked(w_.settings.ReadSetting(store::key::kWindowsStartup,
-                                                   QStringLiteral("Off")) == QLatin1String("On"));
+        Check2->setChecked(
+            store::readFlag(w_.settings, store::key::kWindowsStartup).value.value_or(false));
         // Set as a click would set it; the click does nothing while the window loads, so the
         // registration and "Start in system tray" stay as they are.
         Check2_Click();
     });
     trap.run(13, [&] {
-        Check9->setChecked(w_.settings.ReadSetting(store::key::kMinimized, QStringLiteral("Off")) ==
-                           QLatin1String("On"));
+        Check9->setChecked(
+            store::readFlag(w_.settings, store::key::kMinimized).value.value_or(false));
         Check9_Click(); // ticking it stores the value back, as a click would
     });
 }

@@ -60,7 +60,7 @@ void AddingButtons::badPath(const QString& path) {
 
 QString AddingButtons::browse() {
     QString folder = w_.prompts.browseFolder(
-        kSelectFolder, w_.settings.ReadSetting(store::key::kLastFolderDot, {}));
+        kSelectFolder, store::readText(w_.settings, store::key::kLastFolderDot).text);
     if (folder.isEmpty())
         w_.lists.CorrelateListviewsWrapper(); // cancelled: nothing added, the plan rebuilt
     return folder;
@@ -89,19 +89,19 @@ void AddingButtons::PushButton4_Click() {
     const std::optional<QString> answer = w_.prompts.input(
         QStringLiteral("Enter file extension to load:\n\n(* for all files, txt for all txt "
                        "files, doc for all doc files, etc.)"),
-        w_.appTitle(), w_.settings.ReadSetting(store::key::kExtension, QStringLiteral("*")));
+        w_.appTitle(), store::readText(w_.settings, store::key::kExtension).text);
     if (!answer || answer->isEmpty()) {
         w_.lists.CorrelateListviewsWrapper();
         return;
     }
-    trap.run(2, [&] { w_.settings.WriteSetting(store::key::kExtension, *answer); });
+    trap.run(2, [&] { store::writeText(w_.settings, store::key::kExtension, *answer); });
     const QString folder = w_.prompts.browseFolder(
-        kSelectFolder, w_.settings.ReadSetting(store::key::kLastFolder, {}));
+        kSelectFolder, store::readText(w_.settings, store::key::kLastFolder).text);
     if (folder.isEmpty()) {
         w_.lists.CorrelateListviewsWrapper();
         return;
     }
-    trap.run(4, [&] { w_.settings.WriteSetting(store::key::kLastFolder, folder); });
+    trap.run(4, [&] { store::writeText(w_.settings, store::key::kLastFolder, folder); });
     w_.busyBegin();
     trap.run(6, [&] {
         QList<core::PaneEntry> added;
