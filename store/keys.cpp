@@ -7,12 +7,6 @@ namespace store {
 
 namespace {
 
-// The only spelling of the flags.
-const QString kOn = QStringLiteral("On");
-const QString kOff = QStringLiteral("Off");
-const QString kTrue = QStringLiteral("True");
-const QString kFalse = QStringLiteral("False");
-
 template <typename T, typename Read>
 Stored<T> read(const platform::Settings& settings, const Setting& setting, Read readValue) {
     Stored<T> stored;
@@ -36,25 +30,27 @@ const QList<const Setting*>& allSettings() {
     return all;
 }
 
+// The only spelling of the flags. No static of its own: the table's flags are made with it as
+// the program starts.
 QString flagText(Form form, bool on) {
     Q_ASSERT(form == Form::OnOff || form == Form::TrueFalse);
     if (form == Form::OnOff)
-        return on ? kOn : kOff;
-    return on ? kTrue : kFalse;
+        return on ? QStringLiteral("On") : QStringLiteral("Off");
+    return on ? QStringLiteral("True") : QStringLiteral("False");
 }
 
 std::optional<bool> flagValue(Form form, const QString& text) {
     Q_ASSERT(form == Form::OnOff || form == Form::TrueFalse);
     if (form == Form::OnOff) {
-        if (text == kOn)
+        if (text == flagText(form, true))
             return true;
-        if (text == kOff)
+        if (text == flagText(form, false))
             return false;
         return std::nullopt;
     }
-    if (text.compare(kTrue, Qt::CaseInsensitive) == 0)
+    if (text.compare(flagText(form, true), Qt::CaseInsensitive) == 0)
         return true;
-    if (text.compare(kFalse, Qt::CaseInsensitive) == 0)
+    if (text.compare(flagText(form, false), Qt::CaseInsensitive) == 0)
         return false;
     if (core::isNumber(text))
         return core::numberValue(text) != 0;

@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <optional>
+#include <utility>
 
 namespace platform {
 class Settings;
@@ -23,6 +24,10 @@ enum class Form {
     DayName,   // an English day name, "Monday" ... "Sunday"
 };
 
+// The spelling of a flag in its form (OnOff or TrueFalse), and its reading back.
+QString flagText(Form form, bool on);
+std::optional<bool> flagValue(Form form, const QString& text);
+
 // One stored setting: its key, how its value is spelled, and the stored text a missing value
 // reads as (empty: none). Wherever a key is wanted, a setting reads as its key.
 struct Setting {
@@ -30,6 +35,11 @@ struct Setting {
     Form form;
     QString fallback;
     operator const QString&() const { return key; }
+
+    // A flag, missing reading as `missing`.
+    static Setting flag(QString name, Form spelling, bool missing) {
+        return {std::move(name), spelling, flagText(spelling, missing)};
+    }
 };
 
 // The settings of the store, each key spelled here only: every layer reads and writes through
@@ -44,13 +54,13 @@ inline const Setting kDestinationsCopy{QStringLiteral("Listview3"), Form::List, 
 inline const Setting kSnapshot{QStringLiteral("Snapshot"), Form::Text, {}};
 // Auto copy is on. Neither "On" nor "Off" (nothing stored yet) leaves it as the window opens.
 inline const Setting kStartStopState{QStringLiteral("StartStopState"), Form::OnOff, {}};
-inline const Setting kWindowsStartup{QStringLiteral("Windows Startup"), Form::OnOff,
-                                     QStringLiteral("Off")};
-inline const Setting kMinimized{QStringLiteral("Minimized"), Form::OnOff, QStringLiteral("Off")};
+inline const Setting kWindowsStartup =
+    Setting::flag(QStringLiteral("Windows Startup"), Form::OnOff, false);
+inline const Setting kMinimized = Setting::flag(QStringLiteral("Minimized"), Form::OnOff, false);
 // The schedule's three choices: Weekly, Daily, Copy every; the last one stored true stands.
-inline const Setting kOption1{QStringLiteral("Option1"), Form::TrueFalse, QStringLiteral("False")};
-inline const Setting kOption2{QStringLiteral("Option2"), Form::TrueFalse, QStringLiteral("False")};
-inline const Setting kOption3{QStringLiteral("Option3"), Form::TrueFalse, QStringLiteral("True")};
+inline const Setting kOption1 = Setting::flag(QStringLiteral("Option1"), Form::TrueFalse, false);
+inline const Setting kOption2 = Setting::flag(QStringLiteral("Option2"), Form::TrueFalse, false);
+inline const Setting kOption3 = Setting::flag(QStringLiteral("Option3"), Form::TrueFalse, true);
 // The day of a Weekly copy, and the time of day of a Weekly or Daily one (the window takes the
 // time it starts at when none is stored).
 inline const Setting kWeekly{QStringLiteral("Weekly"), Form::DayName, QStringLiteral("Monday")};
@@ -62,11 +72,11 @@ inline const Setting kText3{QStringLiteral("Text3"), Form::Number, QStringLitera
 inline const Setting kExtension{QStringLiteral("Extension"), Form::Text, QStringLiteral("*")};
 inline const Setting kLastFolder{QStringLiteral("LastFolder"), Form::Text, {}};
 inline const Setting kLastFolderDot{QStringLiteral("LastFolderDot"), Form::Text, {}};
-inline const Setting kOnlyChanged{QStringLiteral("Only Changed"), Form::OnOff,
-                                  QStringLiteral("Off")};
-inline const Setting kCatchUp{QStringLiteral("Catch Up"), Form::OnOff, QStringLiteral("Off")};
-inline const Setting kCopyOnConnect{QStringLiteral("Copy On Connect"), Form::OnOff,
-                                    QStringLiteral("Off")};
+inline const Setting kOnlyChanged =
+    Setting::flag(QStringLiteral("Only Changed"), Form::OnOff, false);
+inline const Setting kCatchUp = Setting::flag(QStringLiteral("Catch Up"), Form::OnOff, false);
+inline const Setting kCopyOnConnect =
+    Setting::flag(QStringLiteral("Copy On Connect"), Form::OnOff, false);
 // Where the window was, kept here by older versions: read once and removed (store/window_state.h).
 inline const Setting kWindowGeometry{QStringLiteral("Window Geometry"), Form::Text, {}};
 } // namespace key
@@ -97,9 +107,5 @@ void writeText(platform::Settings& settings, const Setting& setting, const QStri
 void writeFlag(platform::Settings& settings, const Setting& setting, bool on);
 void writeTime(platform::Settings& settings, const Setting& setting, const QTime& time);
 void writeDay(platform::Settings& settings, const Setting& setting, int weekday);
-
-// The spelling of a flag in its form (OnOff or TrueFalse), and its reading back.
-QString flagText(Form form, bool on);
-std::optional<bool> flagValue(Form form, const QString& text);
 
 } // namespace store
