@@ -25,7 +25,7 @@ bool Schedule::statesMoments() const {
 QDateTime Schedule::missedSince(const QDateTime& seen, const QDateTime& now) const {
     if (!statesMoments())
         return {};
-    const QDateTime due = calendar.lastDue(now);
+    QDateTime due = calendar.lastDue(now);
     // A timer that ticked at or after the moment met it; one that runs may take a moment more to
     // reach it.
     if (!due.isValid() || (seen.isValid() && seen >= due) || due.msecsTo(now) <= kOnTimeMs)

@@ -67,7 +67,6 @@ public:
 
     // Whether a missed copy is waiting to be made, and when.
     QDateTime catchUpAt() const { return scheduler_.catchUpAt(); }
-    static constexpr int kCatchUpDelaySeconds = core::Scheduler::kCatchUpDelaySeconds;
 
     // 1000 while auto copy runs, 0 while it is off or copying.
     int interval() const { return interval_; }
