@@ -15,7 +15,7 @@ namespace schedule {
 
 namespace {
 
-using Part = store::ScheduleSettings::Part;
+using Field = store::ScheduleSettings::Field;
 
 const QString kNextCopy = QStringLiteral("On. Next copy will occur in: ");
 const QString kOffLine = QStringLiteral("Auto Copy is Off.");
@@ -38,10 +38,10 @@ AutoCopy::AutoCopy(Wiring wiring, QObject* parent)
     connect(w_.panel.autoCopyButton, &QPushButton::clicked, this, &AutoCopy::onAutoCopyToggled);
     connect(w_.panel.timer, &QTimer::timeout, this, &AutoCopy::onTimerTick);
     // A choice of the schedule restarts the countdown; a new time restarts a Daily one.
-    connect(&w_.schedule, &store::ScheduleSettings::changed, this, [this](Part part) {
-        if (part == Part::Kind)
+    connect(&w_.schedule, &store::ScheduleSettings::changed, this, [this](Field field) {
+        if (field == Field::Kind)
             scheduler_.scheduleChosen();
-        else if (part == Part::Time)
+        else if (field == Field::Time)
             scheduler_.timeChosen();
     });
 }

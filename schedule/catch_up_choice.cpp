@@ -24,8 +24,8 @@ CatchUpChoice::CatchUpChoice(QGroupBox* scheduleFrame, store::ScheduleSettings& 
         grid->addWidget(box(), grid->rowCount(), 0, 1, grid->columnCount());
     show(schedule.catchUp());
     connect(&schedule, &store::ScheduleSettings::changed, this,
-            [this, &schedule](store::ScheduleSettings::Part part) {
-                if (part == store::ScheduleSettings::Part::CatchUp)
+            [this, &schedule](store::ScheduleSettings::Field field) {
+                if (field == store::ScheduleSettings::Field::CatchUp)
                     show(schedule.catchUp());
             });
 }

@@ -107,7 +107,7 @@ core::Schedule ScheduleSettings::schedule() const {
 
 void ScheduleSettings::setKind(Kind kind, core::Trap& trap, int firstLine) {
     kind_ = kind;
-    Q_EMIT changed(Part::Kind);
+    Q_EMIT changed(Field::Kind);
     storeKind(trap, firstLine, 1);
 }
 
@@ -124,32 +124,32 @@ void ScheduleSettings::storeKind(core::Trap& trap, int firstLine, int lineStep) 
 void ScheduleSettings::setWeekday(int weekday) {
     weekday_ = weekday;
     weekdayKnown_ = true;
-    Q_EMIT changed(Part::Weekday);
+    Q_EMIT changed(Field::Weekday);
     write([&](platform::Settings& s) { writeDay(s, key::kWeekly, weekday); });
 }
 
 void ScheduleSettings::setTime(const QTime& time) {
     time_ = time;
     timeKnown_ = true;
-    Q_EMIT changed(Part::Time);
+    Q_EMIT changed(Field::Time);
     write([&](platform::Settings& s) { writeTime(s, key::kWeeklyTime, time); });
 }
 
 void ScheduleSettings::setPeriodText(Unit unit, const QString& text) {
     period_[index(unit)] = text;
-    Q_EMIT changed(Part::Period);
+    Q_EMIT changed(Field::Period);
     write([&](platform::Settings& s) { writeText(s, periodSetting(unit), text); });
 }
 
 void ScheduleSettings::setAutoCopy(bool on) {
     autoCopy_ = on;
-    Q_EMIT changed(Part::AutoCopy);
+    Q_EMIT changed(Field::AutoCopy);
     write([&](platform::Settings& s) { writeFlag(s, key::kStartStopState, on); });
 }
 
 void ScheduleSettings::setCatchUp(bool on) {
     catchUp_ = on;
-    Q_EMIT changed(Part::CatchUp);
+    Q_EMIT changed(Field::CatchUp);
     write([&](platform::Settings& s) { writeFlag(s, key::kCatchUp, on); });
 }
 
@@ -187,14 +187,14 @@ std::optional<bool> ScheduleSettings::restoreAutoCopy() {
     const Stored<bool> stored = readFlag(reader_, key::kStartStopState);
     if (stored.value) {
         autoCopy_ = *stored.value;
-        Q_EMIT changed(Part::AutoCopy);
+        Q_EMIT changed(Field::AutoCopy);
     }
     return stored.value;
 }
 
 bool ScheduleSettings::restoreCatchUp() {
     catchUp_ = readFlag(reader_, key::kCatchUp).value.value_or(false);
-    Q_EMIT changed(Part::CatchUp);
+    Q_EMIT changed(Field::CatchUp);
     return catchUp_;
 }
 

@@ -36,8 +36,8 @@ public:
     enum class Unit { Hours, Minutes, Seconds };
     static constexpr std::array<Unit, 3> kUnits{Unit::Hours, Unit::Minutes, Unit::Seconds};
     // What a change was to.
-    enum class Part { Kind, Weekday, Time, Period, AutoCopy, CatchUp };
-    Q_ENUM(Part)
+    enum class Field { Kind, Weekday, Time, Period, AutoCopy, CatchUp };
+    Q_ENUM(Field)
 
     // As the window opens: Copy every 0/0/5, Sunday (the day list's first), midnight with no
     // time chosen yet, auto copy and catch-up off.
@@ -92,7 +92,7 @@ public:
 
 Q_SIGNALS:
     // Also when a value is set to what it was, and before it is written.
-    void changed(store::ScheduleSettings::Part part);
+    void changed(store::ScheduleSettings::Field field);
 
 private:
     static const Setting& periodSetting(Unit unit);

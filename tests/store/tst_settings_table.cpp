@@ -261,9 +261,9 @@ private Q_SLOTS:
         QFETCH(QStringList, choices);
         platform::FakeSettings settings;
         ScheduleSettings schedule(settings);
-        QList<ScheduleSettings::Part> told;
+        QList<ScheduleSettings::Field> told;
         connect(&schedule, &ScheduleSettings::changed,
-                [&](ScheduleSettings::Part part) { told << part; });
+                [&](ScheduleSettings::Field field) { told << field; });
         int reports = 0;
         core::Trap trap([&](const core::AppError&) { ++reports; }, "Form1", "Option1_Click");
         schedule.setKind(kind, trap, 4);
@@ -281,9 +281,9 @@ private Q_SLOTS:
                                                           {"Text3", "12x"},
                                                           {"StartStopState", "On"},
                                                           {"Catch Up", "Off"}}));
-        using P = ScheduleSettings::Part;
+        using F = ScheduleSettings::Field;
         QCOMPARE(told,
-                 (QList<P>{P::Kind, P::Weekday, P::Time, P::Period, P::AutoCopy, P::CatchUp}));
+                 (QList<F>{F::Kind, F::Weekday, F::Time, F::Period, F::AutoCopy, F::CatchUp}));
 
         testing::refuseWrites(settings);
         schedule.setKind(Kind::Daily, trap, 4);
