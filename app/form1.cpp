@@ -35,6 +35,7 @@
 #include "schedule/copy_on_connect.h"
 #include "schedule/schedule_panel.h"
 #include "schedule/status_line.h"
+#include "store/schedule_settings.h"
 #include "store/settings_store.h"
 #include "store/window_state.h"
 
@@ -93,8 +94,10 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
         this, [this] { return isBusy(); },
         cursorFromFile(QDir(platform_.programFolder).filePath(QStringLiteral("drag.ico")),
                        Qt::ClosedHandCursor));
-    schedule_ = new schedule::SchedulePanel(
-        this, {store_, platform_.prompts, platform_.clock, [this] { return appTitle_; }, reporter});
+    scheduleSettings_ = new store::ScheduleSettings(store_, this);
+    schedule_ =
+        new schedule::SchedulePanel(this, {*scheduleSettings_, platform_.prompts, platform_.clock,
+                                           [this] { return appTitle_; }, reporter});
     startup_ = new desktop::StartupOptions(
         this, {store_, platform_.autostart, platform_.prompts, platform_.programPath,
                [this] { return formLoading_; }, [this] { return appTitle_; }, reporter});
@@ -121,7 +124,7 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
     copyRuns_->setOnlyChanged([this] { return onlyChanged_->isOn(); });
     makeCopyOnConnect();
     autoCopy_ = new schedule::AutoCopy(
-        {*schedule_, *status_, store_, platform_.clock,
+        {*schedule_, *status_, *scheduleSettings_, platform_.clock,
          [this](std::function<void()> done) { copyRuns_->copyOnSchedule(std::move(done)); },
          reporter},
         this);
@@ -208,7 +211,7 @@ void Form1::makeSideButtons() {
 }
 
 void Form1::wireLastRun() {
-    catchUp_ = new schedule::CatchUpChoice(schedule_->Frame3, store_,
+    catchUp_ = new schedule::CatchUpChoice(schedule_->frame, *scheduleSettings_,
                                            [this](const core::AppError& e) { reportError(e); });
     lastRun_ = new LastRunLine(statusFrame, *tray_, platform_.clock, store::RunRecordFile(), this);
     copyRuns_->setRecordFile(lastRun_->file());
@@ -236,9 +239,6 @@ void Form1::wireLastRun() {
         lastRun_->refresh();
     });
     schedule::AutoCopy::Memory memory;
-    memory.catchUp = [this] {
-        return catchUp_->isOn();
-    };
     memory.lastTimerSeen = [this] {
         return lastRun_->file().timerSeen();
     };
@@ -286,7 +286,7 @@ void Form1::buildLayout() {
     grid->setRowStretch(1, 2);
 
     auto* runs = new QVBoxLayout;
-    runs->addWidget(schedule_->PushButton13);
+    runs->addWidget(schedule_->autoCopyButton);
     runs->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton12")));
     runs->addWidget(onlyChanged_->box());
     runs->addWidget(copyOnConnect_->box());
@@ -304,7 +304,7 @@ void Form1::buildLayout() {
     help->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton16")));
     side->addLayout(help);
 
-    grid->addWidget(schedule_->Frame3, 2, 0);
+    grid->addWidget(schedule_->frame, 2, 0);
     grid->addLayout(runs, 2, 1);
     grid->addLayout(side, 2, 2);
 
@@ -427,7 +427,7 @@ void Form1::startUp() {
     });
     startup_->restore(trap, steps[StartupOptions]);
     // ScheduleChoice, ScheduleTime and SchedulePeriod, numbered by the schedule.
-    schedule_->restoreOptions(trap);
+    schedule_->restoreChoice(trap);
     schedule_->restoreTimeAndDay(trap);
     schedule_->restorePeriod(trap);
     // The boxes are numbered here: the catch-up's own number is the period's.

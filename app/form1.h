@@ -34,8 +34,9 @@ class TrayArrival;
 } // namespace desktop
 
 namespace store {
+class ScheduleSettings;
 class SettingsStore;
-}
+} // namespace store
 
 namespace app {
 
@@ -128,6 +129,7 @@ private:
     store::SettingsStore& store_;
     std::unique_ptr<BusyState> busy_;
     lists::ListsArea* lists_ = nullptr;
+    store::ScheduleSettings* scheduleSettings_ = nullptr; // what the schedule frame shows
     schedule::SchedulePanel* schedule_ = nullptr;
     schedule::AutoCopy* autoCopy_ = nullptr;
     desktop::StartupOptions* startup_ = nullptr;

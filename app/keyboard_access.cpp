@@ -88,9 +88,9 @@ QList<Mnemonic> mnemonics() {
     };
 }
 
-// The auto-copy button's caption tells its state to the code that toggles it, so it carries
-// no marker; its Alt+letter is a shortcut of its own, which also outlives every change of the
-// caption.
+// The auto-copy button's caption changes with its state ("Turn On Auto Copy", "Turn Off Auto
+// Copy"), both the product's texts exactly, so it carries no marker; its Alt+letter is a
+// shortcut of its own, which outlives every change of the caption.
 constexpr const char* kAutoCopyButton = "PushButton13";
 constexpr auto kAutoCopyKey = Qt::ALT | Qt::Key_R;
 

@@ -37,7 +37,7 @@ TrayMenu::TrayMenu(Wiring wiring, QObject* parent)
     stop_->setVisible(false);
     connect(stop_, &QAction::triggered, &w_.runs, &CopyRuns::stopCopying);
     toggle_ = menu_->addAction(autoCopyCaption(w_.autoCopy.isOn()));
-    connect(toggle_, &QAction::triggered, &w_.autoCopy, &schedule::AutoCopy::PushButton13_Click);
+    connect(toggle_, &QAction::triggered, &w_.autoCopy, &schedule::AutoCopy::onAutoCopyToggled);
     connect(menu_->addAction(QStringLiteral("View History Log")), &QAction::triggered, &w_.history,
             &HistoryButtons::onViewLogClicked);
     menu_->addSeparator();

@@ -11,6 +11,7 @@ class Settings;
 
 namespace store {
 struct RunRecord;
+class ScheduleSettings;
 } // namespace store
 
 namespace cli {
@@ -21,6 +22,9 @@ namespace cli {
 // time is stored, when a run started at or after that moment, or when the window has already
 // recorded it as missed (the record's own line says so then).
 std::optional<QString> scheduledCopyNotRun(const platform::Settings& settings,
+                                           const store::RunRecord& record, const QDateTime& now);
+// The same of a stored schedule already read.
+std::optional<QString> scheduledCopyNotRun(const store::ScheduleSettings& schedule,
                                            const store::RunRecord& record, const QDateTime& now);
 
 } // namespace cli

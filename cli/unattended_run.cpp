@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/desktop_notices.h"
 #include "platform/thread_priority.h"
+#include "store/keys.h"
 #include "store/recorded_run.h"
 #include "store/settings_store.h"
 #include "store/window_lock.h"
@@ -80,7 +81,7 @@ core::CopyPlan storedPlan(bool* onlyChanged = nullptr) {
         throw NothingToDo{
             QStringLiteral("the settings store %1 holds no destination folders").arg(file)};
     if (onlyChanged)
-        *onlyChanged = store.ReadSetting(store::key::kOnlyChanged) == QLatin1String("On");
+        *onlyChanged = store::readFlag(store, store::key::kOnlyChanged).value.value_or(false);
     core::CopyPlan plan;
     core::buildCopyPlan(files, folders, destinations, plan);
     return plan;

@@ -80,19 +80,15 @@ QString dayName(const QDate& date) {
 
 int dayNumber(const QString& name) {
     for (int day = 1; day <= 7; ++day)
-        if (dayName(QDate(2021, 8, 29).addDays(day)) == name) // 2021-08-30 was a Monday
+        if (weekdayName(day) == name)
             return day;
     return 0;
 }
 
-std::optional<bool> truthValue(const QString& text) {
-    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (isNumber(text))
-        return numberValue(text) != 0;
-    return std::nullopt;
+QString weekdayName(int weekday) {
+    if (weekday < 1 || weekday > 7)
+        return {};
+    return dayName(QDate(2021, 8, 29).addDays(weekday)); // 2021-08-30 was a Monday
 }
 
 QDateTime momentOn(const QDate& day, const QTime& chosen, const QTimeZone& zone) {

@@ -34,12 +34,10 @@ std::optional<QTime> parseTimeText(const QString& text, const QLocale& locale = 
 // The English day name ("Sunday" ... "Saturday") of a date.
 QString dayName(const QDate& date);
 
-// The day list's number of a day name ("Monday" 1 ... "Sunday" 7), 0 for any other text.
+// The number of a day name ("Monday" 1 ... "Sunday" 7), 0 for any other text.
 int dayNumber(const QString& name);
-
-// A stored choice: "True"/"False" in any case, or a number (non-zero is true); anything else is
-// no truth value.
-std::optional<bool> truthValue(const QString& text);
+// The day name of such a number; empty for any other number.
+QString weekdayName(int weekday);
 
 // The moment at which a day's chosen local time of day falls in `zone`. A time that the day
 // does not have (the clocks go forward over it) falls on the first second after the gap; a time

@@ -13,14 +13,6 @@
 
 namespace desktop {
 
-namespace {
-
-QString onOff(bool on) {
-    return on ? QStringLiteral("On") : QStringLiteral("Off");
-}
-
-} // namespace
-
 StartupOptions::StartupOptions(QWidget* window, Wiring wiring)
     : QObject(window)
     , w_(std::move(wiring)) {
@@ -45,7 +37,7 @@ StartupOptions::StartupOptions(QWidget* window, Wiring wiring)
 void StartupOptions::onStartInTrayClicked() {
     core::Trap trap(w_.reportError, QStringLiteral("Form1"), QStringLiteral("Check9_Click"));
     trap.run(kStartInTraySteps[StartInTrayStep::Store], [&] {
-        w_.settings.WriteSetting(store::key::kMinimized, onOff(startInTrayCheck->isChecked()));
+        store::writeFlag(w_.settings, store::key::kMinimized, startInTrayCheck->isChecked());
     });
 }
 
@@ -78,7 +70,7 @@ void StartupOptions::onLoadAtLoginClicked() {
     // Stored before "Start in system tray" follows, so that a store that cannot be written
     // leaves that box as it was too.
     if (!trap.run(kLoadAtLoginSteps[LoadAtLoginStep::Store],
-                  [&] { w_.settings.WriteSetting(store::key::kWindowsStartup, onOff(on)); }) &&
+                  [&] { store::writeFlag(w_.settings, store::key::kWindowsStartup, on); }) &&
         setRegistered(!on)) {
         // The store keeps the old state, and the next start shows the box from it: go back to
         // that state, registration and box alike ("Start in system tray" was not touched yet).
@@ -87,7 +79,7 @@ void StartupOptions::onLoadAtLoginClicked() {
         // succeeds; put the old value in its place. While the store stays unwritable this fails
         // as well, which has been reported already.
         try {
-            w_.settings.WriteSetting(store::key::kWindowsStartup, onOff(!on));
+            store::writeFlag(w_.settings, store::key::kWindowsStartup, !on);
         } catch (const core::AppException&) {
         }
         return;
@@ -106,16 +98,14 @@ void StartupOptions::onLoadAtLoginClicked() {
 void StartupOptions::restore(core::Trap& trap, int step) {
     trap.run(step, [&] {
         loadAtLoginCheck->setChecked(
-            w_.settings.ReadSetting(store::key::kWindowsStartup, QStringLiteral("Off")) ==
-            QLatin1String("On"));
+            store::readFlag(w_.settings, store::key::kWindowsStartup).value.value_or(false));
         // Set as a click would set it; the click does nothing while the window loads, so the
         // registration and "Start in system tray" stay as they are.
         onLoadAtLoginClicked();
     });
     trap.run(step, [&] {
         startInTrayCheck->setChecked(
-            w_.settings.ReadSetting(store::key::kMinimized, QStringLiteral("Off")) ==
-            QLatin1String("On"));
+            store::readFlag(w_.settings, store::key::kMinimized).value.value_or(false));
         onStartInTrayClicked(); // ticking it stores the value back, as a click would
     });
 }

@@ -61,7 +61,7 @@ void AddingButtons::badPath(const QString& path) {
 
 QString AddingButtons::browse() {
     QString folder = w_.prompts.browseFolder(
-        kSelectFolder, w_.settings.ReadSetting(store::key::kLastFolderDot, {}));
+        kSelectFolder, store::readText(w_.settings, store::key::kLastFolderDot).text);
     if (folder.isEmpty())
         w_.lists.rebuildPlan(); // cancelled: nothing added, the plan rebuilt
     return folder;
@@ -90,21 +90,21 @@ void AddingButtons::onAddFolderFilesClicked() {
     const std::optional<QString> answer = w_.prompts.input(
         QStringLiteral("Enter file extension to load:\n\n(* for all files, txt for all txt "
                        "files, doc for all doc files, etc.)"),
-        w_.appTitle(), w_.settings.ReadSetting(store::key::kExtension, QStringLiteral("*")));
+        w_.appTitle(), store::readText(w_.settings, store::key::kExtension).text);
     if (!answer || answer->isEmpty()) {
         w_.lists.rebuildPlan();
         return;
     }
     trap.run(kAddFolderFilesSteps[AddFolderFilesStep::StoreExtension],
-             [&] { w_.settings.WriteSetting(store::key::kExtension, *answer); });
+             [&] { store::writeText(w_.settings, store::key::kExtension, *answer); });
     const QString folder = w_.prompts.browseFolder(
-        kSelectFolder, w_.settings.ReadSetting(store::key::kLastFolder, {}));
+        kSelectFolder, store::readText(w_.settings, store::key::kLastFolder).text);
     if (folder.isEmpty()) {
         w_.lists.rebuildPlan();
         return;
     }
     trap.run(kAddFolderFilesSteps[AddFolderFilesStep::StoreFolder],
-             [&] { w_.settings.WriteSetting(store::key::kLastFolder, folder); });
+             [&] { store::writeText(w_.settings, store::key::kLastFolder, folder); });
     w_.busyBegin();
     trap.run(kAddFolderFilesSteps[AddFolderFilesStep::AddFiles], [&] {
         QList<core::PaneEntry> added;

@@ -20,6 +20,7 @@ public:
     QString ReadSetting(const QString& key, const QString& defaultValue = {}) const override {
         return values.value(key, defaultValue);
     }
+    bool contains(const QString& key) const override { return values.contains(key); }
     void WriteSetting(const QString& key, const QString& text) override {
         if (refuse) {
             ++failedWrites;

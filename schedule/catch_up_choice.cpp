@@ -1,6 +1,6 @@
 #include "schedule/catch_up_choice.h"
 
-#include "store/keys.h"
+#include "store/schedule_settings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -8,16 +8,26 @@
 
 namespace schedule {
 
-CatchUpChoice::CatchUpChoice(QGroupBox* scheduleFrame, platform::Settings& settings,
+CatchUpChoice::CatchUpChoice(QGroupBox* scheduleFrame, store::ScheduleSettings& schedule,
                              core::ErrorSink reportError)
     : StoredCheckBox(scheduleFrame,
                      {QStringLiteral("Catch up missed copies"), QStringLiteral("CheckCatchUp"),
                       QStringLiteral("A Weekly or Daily copy missed while the computer was "
                                      "asleep or Replicanto was not running is made once, half "
                                      "a minute after Replicanto notices.")},
-                     store::key::kCatchUp, settings, std::move(reportError)) {
+                     Keeping{[&schedule] { return schedule.restoreCatchUp(); },
+                             [&schedule](bool on) {
+                                 schedule.setCatchUp(on);
+                             }},
+                     std::move(reportError)) {
     if (auto* grid = qobject_cast<QGridLayout*>(scheduleFrame->layout()))
         grid->addWidget(box(), grid->rowCount(), 0, 1, grid->columnCount());
+    show(schedule.catchUp());
+    connect(&schedule, &store::ScheduleSettings::changed, this,
+            [this, &schedule](store::ScheduleSettings::Field field) {
+                if (field == store::ScheduleSettings::Field::CatchUp)
+                    show(schedule.catchUp());
+            });
 }
 
 } // namespace schedule

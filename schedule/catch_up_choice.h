@@ -4,20 +4,21 @@
 
 class QGroupBox;
 
+namespace store {
+class ScheduleSettings;
+}
+
 namespace schedule {
 
-// "Catch up missed copies", at the foot of the schedule frame, stored under key::kCatchUp. With it
-// on, a Weekly or Daily copy that could not run at its time (the machine asleep, the program not
-// running) is made once soon after the program notices.
+// "Catch up missed copies", at the foot of the schedule frame, kept by the stored schedule. With
+// it on, a Weekly or Daily copy that could not run at its time (the machine asleep, the program
+// not running) is made once soon after the program notices.
 class CatchUpChoice : public StoredCheckBox {
     Q_OBJECT
 
 public:
-    CatchUpChoice(QGroupBox* scheduleFrame, platform::Settings& settings,
+    CatchUpChoice(QGroupBox* scheduleFrame, store::ScheduleSettings& schedule,
                   core::ErrorSink reportError);
-
-    // Start-up: the stored choice, without storing it again.
-    void restore(core::Trap& trap) { StoredCheckBox::restore(trap, 16); }
 };
 
 } // namespace schedule

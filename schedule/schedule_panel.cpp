@@ -4,8 +4,6 @@
 #include "core/schedule_math.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "platform/settings.h"
-#include "store/keys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +16,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -28,21 +27,15 @@ namespace schedule {
 
 namespace {
 
+using Kind = store::ScheduleSettings::Kind;
+
+const QString kTurnOn = QStringLiteral("Turn On Auto Copy");
+const QString kTurnOff = QStringLiteral("Turn Off Auto Copy");
+
 template <typename W>
 W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
     return widget;
-}
-
-// The choices and fields that keep their state in the store are named by their keys.
-template <typename W>
-W* named(W* widget, const QString& key) {
-    widget->setObjectName(key);
-    return widget;
-}
-
-QString truthText(bool on) {
-    return on ? QStringLiteral("True") : QStringLiteral("False");
 }
 
 } // namespace
@@ -50,141 +43,140 @@ QString truthText(bool on) {
 SchedulePanel::SchedulePanel(QWidget* window, Wiring wiring)
     : QObject(window)
     , w_(std::move(wiring)) {
-    Frame3 = named(new QGroupBox(QStringLiteral("Copy Schedule"), window), "Frame3");
-    Option1 = named(new QRadioButton(QStringLiteral(" Weekly:"), Frame3), store::key::kOption1);
-    cboWeekly = named(new QComboBox(Frame3), "cboWeekly");
-    cboWeekly->addItems({QStringLiteral("Sunday"), QStringLiteral("Monday"),
-                         QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-                         QStringLiteral("Thursday"), QStringLiteral("Friday"),
-                         QStringLiteral("Saturday")});
-    dtpWeekly = named(new QTimeEdit(QTime(0, 0), Frame3), "dtpWeekly");
+    frame = named(new QGroupBox(QStringLiteral("Copy Schedule"), window), "Frame3");
+    weeklyChoice = named(new QRadioButton(QStringLiteral(" Weekly:"), frame), "Option1");
+    weekdayList = named(new QComboBox(frame), "cboWeekly");
+    for (const int day : {7, 1, 2, 3, 4, 5, 6}) // Sunday first
+        weekdayList->addItem(core::weekdayName(day), day);
+    timeEdit = named(new QTimeEdit(QTime(0, 0), frame), "dtpWeekly");
     // The time in the user's own form, 12 or 24 hours, the form the stored text has too.
-    dtpWeekly->setDisplayFormat(core::longTimeFormat(QLocale()));
-    Option2 = named(new QRadioButton(QStringLiteral("Daily:"), Frame3), store::key::kOption2);
-    Option3 = named(new QRadioButton(QStringLiteral("Copy every:"), Frame3), store::key::kOption3);
-    Option3->setChecked(true);
-    Text1 = named(new QLineEdit(QStringLiteral("0"), Frame3), store::key::kText1);
-    Text2 = named(new QLineEdit(QStringLiteral("0"), Frame3), store::key::kText2);
-    Text3 = named(new QLineEdit(QStringLiteral("5"), Frame3), store::key::kText3);
-    Label1 = named(new QLabel(QStringLiteral("hour/s"), Frame3), "Label1");
-    Label2 = named(new QLabel(QStringLiteral("minute/s"), Frame3), "Label2");
-    Label3 = named(new QLabel(QStringLiteral("second/s"), Frame3), "Label3");
-    // Copy every is the designed choice: the picker and the day list start disabled.
-    dtpWeekly->setEnabled(false);
-    cboWeekly->setEnabled(false);
+    timeEdit->setDisplayFormat(core::longTimeFormat(QLocale()));
+    dailyChoice = named(new QRadioButton(QStringLiteral("Daily:"), frame), "Option2");
+    intervalChoice = named(new QRadioButton(QStringLiteral("Copy every:"), frame), "Option3");
+    intervalHoursEdit = named(new QLineEdit(frame), "Text1");
+    intervalMinutesEdit = named(new QLineEdit(frame), "Text2");
+    intervalSecondsEdit = named(new QLineEdit(frame), "Text3");
+    hoursLabel = named(new QLabel(QStringLiteral("hour/s"), frame), "Label1");
+    minutesLabel = named(new QLabel(QStringLiteral("minute/s"), frame), "Label2");
+    secondsLabel = named(new QLabel(QStringLiteral("second/s"), frame), "Label3");
 
-    auto* grid = new QGridLayout(Frame3);
-    grid->addWidget(Option1, 0, 0);
-    grid->addWidget(cboWeekly, 0, 1, 1, 2);
-    grid->addWidget(Option2, 1, 0);
-    grid->addWidget(dtpWeekly, 1, 1, 1, 2);
-    grid->addWidget(Option3, 2, 0);
-    const std::array<QLineEdit*, 3> fields{Text1, Text2, Text3};
-    const std::array<QLabel*, 3> labels{Label1, Label2, Label3};
-    for (int i = 0; i < 3; ++i) {
-        fields[i]->setMaximumWidth(60);
-        fields[i]->installEventFilter(this);
-        grid->addWidget(fields[i], 3 + i, 1);
-        grid->addWidget(labels[i], 3 + i, 2);
-        connect(fields[i], &QLineEdit::textChanged, this,
-                [this, field = fields[i]] { storeField(field); });
+    auto* grid = new QGridLayout(frame);
+    grid->addWidget(weeklyChoice, 0, 0);
+    grid->addWidget(weekdayList, 0, 1, 1, 2);
+    grid->addWidget(dailyChoice, 1, 0);
+    grid->addWidget(timeEdit, 1, 1, 1, 2);
+    grid->addWidget(intervalChoice, 2, 0);
+    const std::array<QLabel*, 3> labels{hoursLabel, minutesLabel, secondsLabel};
+    for (const Unit unit : store::ScheduleSettings::kUnits) {
+        QLineEdit* field = periodEdit(unit);
+        const int row = 3 + int(unit);
+        field->setMaximumWidth(60);
+        field->installEventFilter(this);
+        grid->addWidget(field, row, 1);
+        grid->addWidget(labels[std::size_t(unit)], row, 2);
+        connect(field, &QLineEdit::textChanged, this,
+                [this, unit](const QString& text) { changePeriod(unit, text); });
     }
 
-    connect(Option1, &QRadioButton::clicked, this, &SchedulePanel::Option1_Click);
-    connect(Option2, &QRadioButton::clicked, this, &SchedulePanel::Option2_Click);
-    connect(Option3, &QRadioButton::clicked, this, &SchedulePanel::Option3_Click);
-    connect(cboWeekly, &QComboBox::activated, this, &SchedulePanel::cboWeekly_Change);
-    connect(cboWeekly, &QComboBox::currentTextChanged, this, &SchedulePanel::cboWeekly_Change);
-    connect(dtpWeekly, &QTimeEdit::timeChanged, this, &SchedulePanel::dtpWeekly_Change);
-    dtpWeekly->installEventFilter(this);
+    connect(weeklyChoice, &QRadioButton::clicked, this, &SchedulePanel::onWeeklyChosen);
+    connect(dailyChoice, &QRadioButton::clicked, this, &SchedulePanel::onDailyChosen);
+    connect(intervalChoice, &QRadioButton::clicked, this, &SchedulePanel::onIntervalChosen);
+    connect(weekdayList, &QComboBox::activated, this, &SchedulePanel::onWeekdayChosen);
+    connect(weekdayList, &QComboBox::currentTextChanged, this, &SchedulePanel::onWeekdayChosen);
+    connect(timeEdit, &QTimeEdit::timeChanged, this, &SchedulePanel::onTimeChosen);
+    timeEdit->installEventFilter(this);
 
-    PushButton13 =
-        named(new QPushButton(QStringLiteral("Turn On Auto Copy"), window), "PushButton13");
-    Timer1 = named(new QTimer(this), "Timer1");
+    autoCopyButton = named(new QPushButton(kTurnOn, window), "PushButton13");
+    timer = named(new QTimer(this), "Timer1");
+
+    showSchedule();
+    connect(&w_.schedule, &store::ScheduleSettings::changed, this, &SchedulePanel::showSchedule);
 }
 
-core::Calendar SchedulePanel::calendar() const {
-    return {dtpWeekly->time(),
-            Option1->isChecked() ? core::dayNumber(cboWeekly->currentText()) : 0};
+QLineEdit* SchedulePanel::periodEdit(Unit unit) const {
+    switch (unit) {
+    case Unit::Hours:
+        return intervalHoursEdit;
+    case Unit::Minutes:
+        return intervalMinutesEdit;
+    case Unit::Seconds:
+        break;
+    }
+    return intervalSecondsEdit;
 }
 
-std::int64_t SchedulePanel::SecondsUntilChosenTime() const {
-    // To the copy that will really run: later today, or on the next day (of the week) that has
-    // one, whatever the clocks do in between.
-    const QDateTime now = w_.clock.now();
-    const QDateTime second = now.addMSecs(-now.time().msec());
-    return second.secsTo(calendar().nextDue(second));
-}
-
-void SchedulePanel::refreshSpan() {
-    if (pickerHasTime_)
-        ScheduleSpan = double(SecondsUntilChosenTime());
+void SchedulePanel::showSchedule() {
+    const store::ScheduleSettings& s = w_.schedule;
+    // The choice's own signal goes out: whoever follows the chosen one (the tab order) hears it.
+    QRadioButton* chosen = s.kind() == Kind::Weekly  ? weeklyChoice
+                           : s.kind() == Kind::Daily ? dailyChoice
+                                                     : intervalChoice;
+    if (!chosen->isChecked())
+        chosen->setChecked(true);
+    // Copy every needs neither the time nor the day; Daily needs no day.
+    timeEdit->setEnabled(s.kind() != Kind::Interval);
+    weekdayList->setEnabled(s.kind() == Kind::Weekly);
+    if (const int day = weekdayList->findData(s.weekday()); day != weekdayList->currentIndex()) {
+        const QSignalBlocker quiet(weekdayList);
+        weekdayList->setCurrentIndex(day);
+    }
+    if (timeEdit->time() != s.time()) {
+        const QSignalBlocker quiet(timeEdit);
+        timeEdit->setTime(s.time());
+    }
+    for (const Unit unit : store::ScheduleSettings::kUnits) {
+        QLineEdit* field = periodEdit(unit);
+        if (field->text() != s.periodText(unit)) {
+            const QSignalBlocker quiet(field);
+            field->setText(s.periodText(unit));
+        }
+    }
+    const QString caption = s.autoCopyOn() ? kTurnOff : kTurnOn;
+    if (autoCopyButton->text() != caption)
+        autoCopyButton->setText(caption);
 }
 
 core::Trap SchedulePanel::trapFor(const QString& procedure) const {
     return core::Trap(w_.reportError, QStringLiteral("Form1"), procedure);
 }
 
-void SchedulePanel::storeOptions(core::Trap& trap, int firstLine, int lineStep) {
-    // Each choice on its own: one that cannot be stored does not keep the others from it.
-    int line = firstLine;
-    for (QRadioButton* option : {Option1, Option2, Option3}) {
-        trap.run(std::exchange(line, line + lineStep), [&] {
-            w_.settings.WriteSetting(option->objectName(), truthText(option->isChecked()));
-        });
-    }
+void SchedulePanel::choose(Kind kind, const QString& procedure) {
+    core::Trap trap = trapFor(procedure);
+    w_.schedule.setKind(kind, trap, 4);
 }
 
-void SchedulePanel::Option1_Click() {
-    core::Trap trap = trapFor(QStringLiteral("Option1_Click"));
-    refreshSpan();
-    dtpWeekly->setEnabled(true);
-    cboWeekly->setEnabled(true);
-    storeOptions(trap, 4);
+void SchedulePanel::onWeeklyChosen() {
+    choose(Kind::Weekly, QStringLiteral("Option1_Click"));
 }
 
-void SchedulePanel::Option2_Click() {
-    core::Trap trap = trapFor(QStringLiteral("Option2_Click"));
-    refreshSpan();
-    dtpWeekly->setEnabled(true);
-    cboWeekly->setEnabled(false);
-    storeOptions(trap, 4);
+void SchedulePanel::onDailyChosen() {
+    choose(Kind::Daily, QStringLiteral("Option2_Click"));
 }
 
-void SchedulePanel::Option3_Click() {
-    core::Trap trap = trapFor(QStringLiteral("Option3_Click"));
-    ElapsedSeconds = 0; // the countdown starts again from the full period
-    dtpWeekly->setEnabled(false);
-    cboWeekly->setEnabled(false);
-    storeOptions(trap, 4);
+void SchedulePanel::onIntervalChosen() {
+    choose(Kind::Interval, QStringLiteral("Option3_Click"));
 }
 
-void SchedulePanel::cboWeekly_Change() {
-    core::Trap trap = trapFor(QStringLiteral("cboWeekly_Change"));
-    trap.run(1, [&] { w_.settings.WriteSetting(store::key::kWeekly, cboWeekly->currentText()); });
+void SchedulePanel::chooseWeekday(int weekday) {
+    trapFor(QStringLiteral("cboWeekly_Change")).run(1, [&] { w_.schedule.setWeekday(weekday); });
 }
 
-void SchedulePanel::dtpWeekly_Change() {
-    core::Trap trap = trapFor(QStringLiteral("dtpWeekly_Change"));
-    pickerHasTime_ = true;
-    trap.run(2, [&] {
-        w_.settings.WriteSetting(store::key::kWeeklyTime, core::timeText(dtpWeekly->time()));
+void SchedulePanel::onWeekdayChosen() {
+    chooseWeekday(weekdayList->currentData().toInt());
+}
+
+void SchedulePanel::chooseTime(const QTime& time) {
+    trapFor(QStringLiteral("dtpWeekly_Change")).run(2, [&] { w_.schedule.setTime(time); });
+}
+
+void SchedulePanel::onTimeChosen() {
+    chooseTime(timeEdit->time());
+}
+
+void SchedulePanel::changePeriod(Unit unit, const QString& text) {
+    trapFor(periodEdit(unit)->objectName() + QStringLiteral("_Change")).run(1, [&] {
+        w_.schedule.setPeriodText(unit, text);
     });
-    // In Weekly mode the span waits until Weekly is chosen again or auto copy is turned on.
-    if (Option2->isChecked())
-        refreshSpan();
-}
-
-void SchedulePanel::storeField(QLineEdit* field) {
-    core::Trap trap = trapFor(field->objectName() + QStringLiteral("_Change"));
-    trap.run(1, [&] { w_.settings.WriteSetting(field->objectName(), field->text()); });
-}
-
-void SchedulePanel::setField(QLineEdit* field, const QString& text) {
-    if (field->text() == text)
-        storeField(field); // an unchanged text is stored all the same
-    else
-        field->setText(text);
 }
 
 void SchedulePanel::checkNumeric(QLineEdit* field) {
@@ -203,7 +195,7 @@ void SchedulePanel::checkNumeric(QLineEdit* field) {
 }
 
 bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dtpWeekly)
+    if (watched == timeEdit)
         return typeOverWholeTime(event) || QObject::eventFilter(watched, event);
     auto* field = qobject_cast<QLineEdit*>(watched);
     const bool focusIn = event->type() == QEvent::FocusIn;
@@ -252,88 +244,70 @@ bool SchedulePanel::typeOverWholeTime(QEvent* event) {
     if (typed.size() != 1 || !typed.at(0).isPrint() ||
         key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    const QLineEdit* edit = dtpWeekly->findChild<QLineEdit*>();
+    const QLineEdit* edit = timeEdit->findChild<QLineEdit*>();
     if (!edit)
         return false;
     const QChar c = typed.at(0);
     if (edit->hasSelectedText() && edit->selectedText() == edit->text())
-        dtpWeekly->setSelectedSection(dtpWeekly->sectionAt(0));
+        timeEdit->setSelectedSection(timeEdit->sectionAt(0));
     if (c.isDigit()) {
-        digitLeftSection_ = dtpWeekly->currentSectionIndex();
+        digitLeftSection_ = timeEdit->currentSectionIndex();
         return false;
     }
     if (c.isLetterOrNumber())
         return false;
     // A separator: swallowed when the digit before it has just moved the field on by itself.
-    const bool movedOn = sectionBefore >= 0 && dtpWeekly->currentSectionIndex() > sectionBefore;
+    const bool movedOn = sectionBefore >= 0 && timeEdit->currentSectionIndex() > sectionBefore;
     const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     return movedOn && at > 0 && edit->text().at(at - 1) == c;
 }
 
-void SchedulePanel::restoreOptions(core::Trap& trap) {
-    const std::array<std::pair<QRadioButton*, const char*>, 3> options{
-        {{Option1, "0"}, {Option2, "0"}, {Option3, "1"}}};
-    bool clicked = false;
-    for (const auto& [option, fallback] : options) {
-        trap.run(14, [&, option = option, fallback = fallback] {
-            const QString stored =
-                w_.settings.ReadSetting(option->objectName(), QLatin1String(fallback));
-            const std::optional<bool> on = core::truthValue(stored);
-            if (!on)
-                throw core::AppException(
-                    QStringLiteral("The stored choice %1 is not a truth value: %2")
-                        .arg(option->objectName(), stored));
-            // Turning on a choice that is off is a click on it; one already on runs nothing.
-            if (*on && !option->isChecked()) {
-                clicked = true;
-                option->setChecked(true);
-                if (option == Option1)
-                    Option1_Click();
-                else if (option == Option2)
-                    Option2_Click();
-                else
-                    Option3_Click();
-            }
-        });
-    }
-    // Copy every, already chosen as the window opens, runs no click and so stores nothing: the
+void SchedulePanel::restoreChoice(core::Trap& trap) {
+    const std::optional<Kind> stored =
+        w_.schedule.storedKind([&](const QString& problem) { trap.report(14, problem); });
+    // Turning on a choice that is off is a click on it. One already on runs nothing, and the
     // choices are stored all the same, so that the store holds what the window shows from the
     // first start on.
-    if (!clicked)
-        storeOptions(trap, 14, 0);
+    if (!stored || *stored == w_.schedule.kind()) {
+        w_.schedule.storeKind(trap, 14, 0);
+        return;
+    }
+    switch (*stored) {
+    case Kind::Weekly:
+        onWeeklyChosen();
+        break;
+    case Kind::Daily:
+        onDailyChosen();
+        break;
+    case Kind::Interval:
+        onIntervalChosen();
+        break;
+    }
 }
 
 void SchedulePanel::restoreTimeAndDay(core::Trap& trap) {
     trap.run(15, [&] {
-        const QString stored =
-            w_.settings.ReadSetting(store::key::kWeeklyTime, core::timeText(w_.clock.now().time()));
-        const std::optional<QTime> time = core::parseTimeText(stored);
+        const store::Stored<QTime> stored = w_.schedule.storedTime();
+        // None stored: the time of day now, as the field shows it.
+        const std::optional<QTime> time =
+            stored.missing ? core::parseTimeText(core::timeText(w_.clock.now().time()))
+                           : stored.value;
         if (!time)
             throw core::AppException(
-                QStringLiteral("The stored time %1 is not a time of day.").arg(stored));
-        const QSignalBlocker quiet(dtpWeekly);
-        dtpWeekly->setTime(*time);
-        dtpWeekly_Change();
+                QStringLiteral("The stored time %1 is not a time of day.").arg(stored.text));
+        chooseTime(*time);
     });
     trap.run(15, [&] {
-        const QString day = w_.settings.ReadSetting(store::key::kWeekly, QStringLiteral("Monday"));
-        const int index = cboWeekly->findText(day);
-        if (index < 0)
-            throw core::AppException(QStringLiteral("The stored day %1 is no day.").arg(day));
-        const QSignalBlocker quiet(cboWeekly);
-        cboWeekly->setCurrentIndex(index);
-        cboWeekly_Change();
+        const store::Stored<int> day = w_.schedule.storedWeekday();
+        if (!day.value)
+            throw core::AppException(QStringLiteral("The stored day %1 is no day.").arg(day.text));
+        chooseWeekday(*day.value);
     });
 }
 
 void SchedulePanel::restorePeriod(core::Trap& trap) {
-    const std::array<std::pair<QLineEdit*, const char*>, 3> fields{
-        {{Text1, "0"}, {Text2, "0"}, {Text3, "5"}}};
-    for (const auto& [field, fallback] : fields) {
-        trap.run(16, [&, field = field, fallback = fallback] {
-            setField(field, w_.settings.ReadSetting(field->objectName(), QLatin1String(fallback)));
-        });
-    }
+    for (const Unit unit : store::ScheduleSettings::kUnits)
+        trap.run(16, [&] { changePeriod(unit, w_.schedule.storedPeriodText(unit)); });
 }
 
 } // namespace schedule

@@ -1,25 +1,29 @@
 #include "schedule/stored_check_box.h"
 
 #include "platform/settings.h"
+#include "store/keys.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
 
 namespace schedule {
 
-namespace {
-
-const QString kOn = QStringLiteral("On");
-const QString kOff = QStringLiteral("Off");
-
-} // namespace
-
-StoredCheckBox::StoredCheckBox(QWidget* parent, const Look& look, QString key,
+StoredCheckBox::StoredCheckBox(QWidget* parent, const Look& look, const store::Setting& setting,
                                platform::Settings& settings, core::ErrorSink reportError)
+    : StoredCheckBox(parent, look,
+                     {[&setting, &settings] {
+                          return store::readFlag(settings, setting).value.value_or(false);
+                      },
+                      [&setting, &settings](bool on) {
+                          store::writeFlag(settings, setting, on);
+                      }},
+                     std::move(reportError)) {}
+
+StoredCheckBox::StoredCheckBox(QWidget* parent, const Look& look, Keeping keeping,
+                               core::ErrorSink reportError)
     : QObject(parent)
     , box_(new QCheckBox(look.caption, parent))
-    , key_(std::move(key))
-    , settings_(settings)
+    , keeping_(std::move(keeping))
     , reportError_(std::move(reportError)) {
     box_->setObjectName(look.objectName);
     box_->setToolTip(look.toolTip);
@@ -30,17 +34,19 @@ bool StoredCheckBox::isOn() const {
     return box_->isChecked();
 }
 
+void StoredCheckBox::show(bool on) {
+    const QSignalBlocker quiet(box_);
+    box_->setChecked(on);
+}
+
 void StoredCheckBox::restore(core::Trap& trap, int line) {
-    trap.run(line, [&] {
-        const QSignalBlocker quiet(box_);
-        box_->setChecked(settings_.ReadSetting(key_, kOff) == kOn);
-    });
+    trap.run(line, [&] { show(keeping_.restore()); });
 }
 
 void StoredCheckBox::store(bool on) {
     core::Trap trap(reportError_, QStringLiteral("Form1"),
                     box_->objectName() + QLatin1String("_Click"));
-    trap.run(1, [&] { settings_.WriteSetting(key_, on ? kOn : kOff); });
+    trap.run(1, [&] { keeping_.store(on); });
 }
 
 } // namespace schedule

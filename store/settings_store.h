@@ -36,7 +36,7 @@ public:
     // The stored text, or `defaultValue` when the key is missing. A key stored with an empty
     // value reads as empty.
     QString ReadSetting(const QString& key, const QString& defaultValue = {}) const override;
-    bool contains(const QString& key) const;
+    bool contains(const QString& key) const override;
     // Stores the text at once.
     void WriteSetting(const QString& key, const QString& text) override;
     // Removes the key at once (a key that moved elsewhere).

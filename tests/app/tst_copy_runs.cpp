@@ -59,13 +59,13 @@ struct TwoFiles {
 // Turns auto copy on, with the ticks left to the test.
 void turnOnAutoCopy(FormFixture& f) {
     f.child<QPushButton>("PushButton13")->click();
-    f.form->schedule().Timer1->stop();
+    f.form->schedule().timer->stop();
 }
 
 // One tick of the auto-copy timer, a second later on the window's clock.
 void tick(FormFixture& f) {
     f.clock.advance(1);
-    f.form->autoCopy().Timer1_Timer();
+    f.form->autoCopy().onTimerTick();
 }
 
 // Ticks until the schedule falls due (a copy every five seconds, as a new window has it).
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form.copyRuns().isManualRunOn());
         tick(f); // the fifth second since the countdown began: an automatic copy
         QTRY_VERIFY(form.autoCopy().interval() == 1000 && !form.autoCopy().isCopying());
-        form.schedule().Timer1->stop();
+        form.schedule().timer->stop();
         QCOMPARE(logLines(form.HistoryLogPath()).size(), 2);
         tick(f);
         QCOMPARE(statusLine(f), "On. Next copy will occur in: 00:00:04");
@@ -615,7 +615,7 @@ private Q_SLOTS:
         if (scheduled) {
             QTRY_VERIFY(!form.autoCopy().isCopying());
             QCOMPARE(form.autoCopy().interval(), 1000);
-            QVERIFY(form.schedule().Timer1->isActive());
+            QVERIFY(form.schedule().timer->isActive());
             QVERIFY(f.prompts.asked.isEmpty());
             QCOMPARE(statusLine(f), "On. Next copy will occur in: 00:00:00");
         } else {

@@ -534,9 +534,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("step");
-        QTest::newRow("choice") << store::key::kOption1 << "maybe"
+        QTest::newRow("choice") << store::key::kOption1.key << "maybe"
                                 << int(app::FormLoadStep::ScheduleChoice);
-        QTest::newRow("time") << store::key::kWeeklyTime << "25:99"
+        QTest::newRow("time") << store::key::kWeeklyTime.key << "25:99"
                               << int(app::FormLoadStep::ScheduleTime);
     }
     void aStoredScheduleItCannotTakeIsToldAsItsStartUpStep() {

@@ -38,7 +38,7 @@ struct OneGoodOneMissing {
 
 void tick(FormFixture& f, double seconds = 1) {
     f.clock.advance(seconds);
-    f.form->autoCopy().Timer1_Timer();
+    f.form->autoCopy().onTimerTick();
 }
 
 RunRecord record(FormFixture& f) {
@@ -125,10 +125,10 @@ private Q_SLOTS:
             {{"Listview1", testing::fileEntries({src})}, {"Listview2", data.mkdir("dst") + "/;"}});
         app::Form1& form = f.load();
         f.clock.set(at(1, 9, 0));
-        form.schedule().dtpWeekly->setTime(QTime(10, 0));
-        form.schedule().Option2->click();
+        form.schedule().timeEdit->setTime(QTime(10, 0));
+        form.schedule().dailyChoice->click();
         f.child<QPushButton>("PushButton13")->click();
-        form.schedule().Timer1->stop();
+        form.schedule().timer->stop();
         tick(f);
         // Asleep over 10:00; the desktop's word of the wake-up comes before the next tick.
         f.clock.advance(3 * 3600);
@@ -168,7 +168,7 @@ private Q_SLOTS:
         });
         f.clock.set(at(2, 11, 0));
         app::Form1& form = f.load();
-        form.schedule().Timer1->stop();
+        form.schedule().timer->stop();
         QVERIFY(form.catchUp().isOn());
         tick(f);
         QCOMPARE(record(f).missedDue, at(2, 10, 0));

@@ -50,10 +50,10 @@ void putAway(app::Form1& form, Away where) {
 // and the timer runs again.
 void scheduledRun(FormFixture& f) {
     f.child<QPushButton>("PushButton13")->click();
-    f.form->schedule().Timer1->stop();
+    f.form->schedule().timer->stop();
     for (int i = 0; i < 5; ++i) {
         f.clock.advance(1);
-        f.form->autoCopy().Timer1_Timer();
+        f.form->autoCopy().onTimerTick();
     }
     QVERIFY(f.form->autoCopy().isCopying());
     QTRY_VERIFY(!f.form->autoCopy().isCopying());

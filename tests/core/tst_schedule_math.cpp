@@ -170,6 +170,11 @@ private Q_SLOTS:
         QCOMPARE(core::dayNumber("Monday"), 1);
         QCOMPARE(core::dayNumber("Sunday"), 7);
         QCOMPARE(core::dayNumber("Caturday"), 0);
+        for (int day = 1; day <= 7; ++day)
+            QCOMPARE(core::dayNumber(core::weekdayName(day)), day);
+        QCOMPARE(core::weekdayName(3), "Wednesday");
+        QCOMPARE(core::weekdayName(0), QString());
+        QCOMPARE(core::weekdayName(8), QString());
     }
 
     // How the missed-copy lines name a due moment: the time alone today (with its seconds only
@@ -192,22 +197,6 @@ private Q_SLOTS:
         QFETCH(QDateTime, due);
         QFETCH(QString, text);
         QCOMPARE(core::dueText(due, utc(2021, 9, 1, 12, 0)), text);
-    }
-
-    void truthValues_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<bool>>("value");
-        QTest::newRow("True") << "True" << std::optional<bool>(true);
-        QTest::newRow("false, any case") << "fALSE" << std::optional<bool>(false);
-        QTest::newRow("non-zero number") << "-1" << std::optional<bool>(true);
-        QTest::newRow("zero") << " 0 " << std::optional<bool>(false);
-        QTest::newRow("yes is no truth value") << "yes" << std::optional<bool>();
-        QTest::newRow("empty") << "" << std::optional<bool>();
-    }
-    void truthValues() {
-        QFETCH(QString, text);
-        QFETCH(std::optional<bool>, value);
-        QCOMPARE(core::truthValue(text), value);
     }
 
     void countdowns_data() {

@@ -8,6 +8,7 @@
 #include "schedule/catch_up_choice.h"
 #include "schedule/schedule_panel.h"
 #include "schedule/status_line.h"
+#include "store/schedule_settings.h"
 
 #include <QGroupBox>
 #include <QProgressBar>
@@ -31,12 +32,13 @@ struct Schedule {
     int copies = 0;
     bool holdCopy = false;
     std::function<void()> finishCopy;
+    store::ScheduleSettings model{settings};
     schedule::SchedulePanel panel{&window,
-                                  {settings, prompts, clock, [] { return QString("Replicanto"); },
+                                  {model, prompts, clock, [] { return QString("Replicanto"); },
                                    [this](const core::AppError& e) {
                                        errors << e;
                                    }}};
-    schedule::AutoCopy autoCopy{{panel, statusLine, settings, clock,
+    schedule::AutoCopy autoCopy{{panel, statusLine, model, clock,
                                  [this](const std::function<void()>& done) {
                                      ++copies;
                                      if (holdCopy)
@@ -48,7 +50,7 @@ struct Schedule {
                                      errors << e;
                                  }}};
 
-    schedule::CatchUpChoice catchUp{panel.Frame3, settings, [this](const core::AppError& e) {
+    schedule::CatchUpChoice catchUp{panel.frame, model, [this](const core::AppError& e) {
                                         errors << e;
                                     }};
     QList<QDateTime> missed; // the due moments told as missed
@@ -59,9 +61,6 @@ struct Schedule {
 
     Schedule() {
         schedule::AutoCopy::Memory memory;
-        memory.catchUp = [this] {
-            return catchUp.isOn();
-        };
         memory.lastTimerSeen = [this] {
             return timerSeen;
         };
@@ -83,18 +82,18 @@ struct Schedule {
     }
 
     void turnOn() {
-        QCOMPARE(panel.PushButton13->text(), "Turn On Auto Copy");
-        panel.PushButton13->click();
+        QCOMPARE(panel.autoCopyButton->text(), "Turn On Auto Copy");
+        panel.autoCopyButton->click();
     }
     // One tick, `seconds` after the previous one.
     void tick(double seconds = 1.0) {
         clock.advance(seconds);
-        autoCopy.Timer1_Timer();
+        autoCopy.onTimerTick();
     }
     QString line() const { return status->title(); }
     void chooseDaily(QTime at) {
-        panel.dtpWeekly->setTime(at);
-        panel.Option2->click();
+        panel.timeEdit->setTime(at);
+        panel.dailyChoice->click();
     }
 };
 

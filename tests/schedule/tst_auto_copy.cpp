@@ -27,72 +27,77 @@ const QMap<QString, UnstoredChange>& unstoredChanges() {
     static const QMap<QString, UnstoredChange> changes{
         {"Weekly chosen",
          {{},
-          [](Schedule& s) { s.panel.Option1->click(); },
+          [](Schedule& s) { s.panel.weeklyChoice->click(); },
           [](Schedule& s) {
-              return s.panel.cboWeekly->isEnabled();
+              return s.panel.weekdayList->isEnabled();
           }}},
         {"Daily chosen",
          {{},
-          [](Schedule& s) { s.panel.Option2->click(); },
+          [](Schedule& s) { s.panel.dailyChoice->click(); },
           [](Schedule& s) {
-              return s.panel.dtpWeekly->isEnabled();
+              return s.panel.timeEdit->isEnabled();
           }}},
         {"Copy every chosen again",
-         {[](Schedule& s) { s.panel.ElapsedSeconds = 7; },
-          [](Schedule& s) { s.panel.Option3->click(); },
+         {[](Schedule& s) {
+              s.turnOn();
+              s.tick();
+              s.tick();
+              QCOMPARE(s.autoCopy.scheduler().elapsed(), 2);
+          },
+          [](Schedule& s) { s.panel.intervalChoice->click(); },
           [](Schedule& s) {
-              return s.panel.ElapsedSeconds == 0;
+              return s.autoCopy.scheduler().elapsed() == 0;
           }}},
         {"day chosen",
-         {[](Schedule& s) { s.panel.Option1->click(); },
-          [](Schedule& s) { s.panel.cboWeekly->setCurrentText("Friday"); },
+         {[](Schedule& s) { s.panel.weeklyChoice->click(); },
+          [](Schedule& s) { s.panel.weekdayList->setCurrentText("Friday"); },
           [](Schedule& s) {
-              return s.panel.cboWeekly->currentText() == "Friday";
+              return s.panel.weekdayList->currentText() == "Friday";
           }}},
         {"time chosen",
-         {[](Schedule& s) { s.panel.Option2->click(); },
-          [](Schedule& s) { s.panel.dtpWeekly->setTime(QTime(9, 30, 0)); },
+         {[](Schedule& s) { s.panel.dailyChoice->click(); },
+          [](Schedule& s) { s.panel.timeEdit->setTime(QTime(9, 30, 0)); },
           [](Schedule& s) {
-              return s.panel.ScheduleSpan == 1800.0;
+              return s.autoCopy.scheduler().span() == 1800.0;
           }}},
         {"hours typed",
          {{},
-          [](Schedule& s) { s.panel.Text1->setText("2"); },
+          [](Schedule& s) { s.panel.intervalHoursEdit->setText("2"); },
           [](Schedule& s) {
-              return s.panel.Text1->text() == "2";
+              return s.panel.intervalHoursEdit->text() == "2";
           }}},
         {"minutes typed",
          {{},
-          [](Schedule& s) { s.panel.Text2->setText("3"); },
+          [](Schedule& s) { s.panel.intervalMinutesEdit->setText("3"); },
           [](Schedule& s) {
-              return s.panel.Text2->text() == "3";
+              return s.panel.intervalMinutesEdit->text() == "3";
           }}},
         {"seconds typed",
          {{},
-          [](Schedule& s) { s.panel.Text3->setText("4"); },
+          [](Schedule& s) { s.panel.intervalSecondsEdit->setText("4"); },
           [](Schedule& s) {
-              return s.panel.Text3->text() == "4";
+              return s.panel.intervalSecondsEdit->text() == "4";
           }}},
         {"auto copy on",
          {{},
-          [](Schedule& s) { s.panel.PushButton13->click(); },
+          [](Schedule& s) { s.panel.autoCopyButton->click(); },
           [](Schedule& s) {
               return s.autoCopy.interval() == 1000;
           }}},
         {"auto copy off",
-         {[](Schedule& s) { s.panel.PushButton13->click(); },
-          [](Schedule& s) { s.panel.PushButton13->click(); },
+         {[](Schedule& s) { s.panel.autoCopyButton->click(); },
+          [](Schedule& s) { s.panel.autoCopyButton->click(); },
           [](Schedule& s) {
               return s.autoCopy.interval() == 0;
           }}},
         {"tick puts a default back",
          {[](Schedule& s) {
-              s.panel.PushButton13->click();
-              s.panel.Text3->setText("soon");
+              s.panel.autoCopyButton->click();
+              s.panel.intervalSecondsEdit->setText("soon");
           },
           [](Schedule& s) { s.tick(); },
           [](Schedule& s) {
-              return s.panel.Text3->text() == "5" && s.line().endsWith("00:00:04");
+              return s.panel.intervalSecondsEdit->text() == "5" && s.line().endsWith("00:00:04");
           }}},
     };
     return changes;
@@ -138,8 +143,8 @@ private Q_SLOTS:
         QFETCH(QString, hours);
         QFETCH(QString, firstLine);
         Schedule s;
-        s.panel.Text1->setText(hours);
-        s.panel.Text3->setText("0");
+        s.panel.intervalHoursEdit->setText(hours);
+        s.panel.intervalSecondsEdit->setText("0");
         s.turnOn();
         s.tick();
         QCOMPARE(s.line(), firstLine);
@@ -149,17 +154,17 @@ private Q_SLOTS:
     void badFieldsAreRepairedAndNegativePeriodsAreAlwaysDue() {
         Schedule s;
         s.turnOn();
-        s.panel.Text3->setText("");
-        s.panel.Text1->setText("lots");
+        s.panel.intervalSecondsEdit->setText("");
+        s.panel.intervalHoursEdit->setText("lots");
         s.tick();
-        QCOMPARE(s.panel.Text3->text(), "5");
+        QCOMPARE(s.panel.intervalSecondsEdit->text(), "5");
         QCOMPARE(s.settings.values["Text3"], "5");
         QCOMPARE(s.settings.values["Text1"], "0");
-        s.panel.Text3->setText("-3");
+        s.panel.intervalSecondsEdit->setText("-3");
         s.tick();
         s.tick();
         QCOMPARE(s.copies, 2);
-        s.panel.Text1->setText("99999999999999");
+        s.panel.intervalHoursEdit->setText("99999999999999");
         s.tick(); // a period far beyond what the bar can show
         QVERIFY(s.errors.isEmpty());
     }
@@ -169,16 +174,16 @@ private Q_SLOTS:
         s.turnOn();
         s.tick();
         s.tick();
-        s.panel.PushButton13->click();
-        QCOMPARE(s.panel.PushButton13->text(), "Turn On Auto Copy");
+        s.panel.autoCopyButton->click();
+        QCOMPARE(s.panel.autoCopyButton->text(), "Turn On Auto Copy");
         QCOMPARE(s.settings.values["StartStopState"], "Off");
         QCOMPARE(s.bar->format(), "Progress Bar");
-        s.autoCopy.Timer1_Timer();
+        s.autoCopy.onTimerTick();
         QCOMPARE(s.line(), "Auto Copy is Off.");
         s.turnOn();
         s.tick();
         QCOMPARE(s.line(), "On. Next copy will occur in: 00:00:02");
-        s.panel.Option3->click();
+        s.panel.intervalChoice->click();
         s.tick();
         QCOMPARE(s.line(), "On. Next copy will occur in: 00:00:04");
     }
@@ -201,9 +206,9 @@ private Q_SLOTS:
     void weeklyOnMonday() {
         Schedule s;
         s.clock.set(QDateTime(QDate(2021, 9, 5), QTime(8, 59, 59))); // a Sunday
-        s.panel.dtpWeekly->setTime(QTime(10, 0, 0));
-        s.panel.Option1->click();
-        s.panel.cboWeekly->setCurrentText("Monday");
+        s.panel.timeEdit->setTime(QTime(10, 0, 0));
+        s.panel.weeklyChoice->click();
+        s.panel.weekdayList->setCurrentText("Monday");
         s.turnOn();
         s.tick();
         QCOMPARE(s.line(), "On. Next copy will occur in: 1 day 01:00:00 [Monday]");
@@ -248,41 +253,41 @@ private Q_SLOTS:
     void turningOffDuringTheCopyIsHonoured() {
         Schedule s;
         s.holdCopy = true;
-        s.panel.Text3->setText("1");
+        s.panel.intervalSecondsEdit->setText("1");
         s.turnOn();
         s.tick();
         QCOMPARE(s.copies, 1);
         QVERIFY(s.autoCopy.isCopying());
         QCOMPARE(s.autoCopy.interval(), 0);
-        s.panel.PushButton13->click(); // off while copying
+        s.panel.autoCopyButton->click(); // off while copying
         s.finishCopy();
         QCOMPARE(s.autoCopy.interval(), 0);
-        QVERIFY(!s.panel.Timer1->isActive());
+        QVERIFY(!s.panel.timer->isActive());
     }
 
     void frameRules() {
         Schedule s;
-        QVERIFY(!s.panel.dtpWeekly->isEnabled());
-        s.panel.Option1->click();
-        QVERIFY(s.panel.dtpWeekly->isEnabled() && s.panel.cboWeekly->isEnabled());
+        QVERIFY(!s.panel.timeEdit->isEnabled());
+        s.panel.weeklyChoice->click();
+        QVERIFY(s.panel.timeEdit->isEnabled() && s.panel.weekdayList->isEnabled());
         QCOMPARE(s.settings.values["Option1"], "True");
         QCOMPARE(s.settings.values["Option3"], "False");
-        s.panel.Option2->click();
-        QVERIFY(s.panel.dtpWeekly->isEnabled() && !s.panel.cboWeekly->isEnabled());
-        s.panel.Option3->click();
-        QVERIFY(!s.panel.dtpWeekly->isEnabled() && !s.panel.cboWeekly->isEnabled());
+        s.panel.dailyChoice->click();
+        QVERIFY(s.panel.timeEdit->isEnabled() && !s.panel.weekdayList->isEnabled());
+        s.panel.intervalChoice->click();
+        QVERIFY(!s.panel.timeEdit->isEnabled() && !s.panel.weekdayList->isEnabled());
 
         // In Daily a new time refreshes the span; in Weekly it waits.
-        s.panel.Option2->click();
-        s.panel.dtpWeekly->setTime(QTime(9, 30, 0));
-        QCOMPARE(s.panel.ScheduleSpan, 1800.0);
+        s.panel.dailyChoice->click();
+        s.panel.timeEdit->setTime(QTime(9, 30, 0));
+        QCOMPARE(s.autoCopy.scheduler().span(), 1800.0);
         QCOMPARE(s.settings.values["Weekly Time"], "9:30:00 AM");
-        s.panel.cboWeekly->setCurrentText("Wednesday"); // today
-        s.panel.Option1->click();
-        s.panel.dtpWeekly->setTime(QTime(11, 0, 0));
-        QCOMPARE(s.panel.ScheduleSpan, 1800.0);
-        s.panel.Option1->click();
-        QCOMPARE(s.panel.ScheduleSpan, 7200.0);
+        s.panel.weekdayList->setCurrentText("Wednesday"); // today
+        s.panel.weeklyChoice->click();
+        s.panel.timeEdit->setTime(QTime(11, 0, 0));
+        QCOMPARE(s.autoCopy.scheduler().span(), 1800.0);
+        s.panel.weeklyChoice->click();
+        QCOMPARE(s.autoCopy.scheduler().span(), 7200.0);
     }
 
     void typingAndLeavingAField() {
@@ -290,16 +295,16 @@ private Q_SLOTS:
         s.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.window));
         int stores = 0;
-        s.panel.Text2->clear();
-        QObject::connect(s.panel.Text2, &QLineEdit::textChanged, [&] { ++stores; });
-        s.panel.Text2->setFocus();
-        QTest::keyClicks(s.panel.Text2, "12x");
+        s.panel.intervalMinutesEdit->clear();
+        QObject::connect(s.panel.intervalMinutesEdit, &QLineEdit::textChanged, [&] { ++stores; });
+        s.panel.intervalMinutesEdit->setFocus();
+        QTest::keyClicks(s.panel.intervalMinutesEdit, "12x");
         QCOMPARE(stores, 3);
         QCOMPARE(s.settings.values["Text2"], "12x");
-        s.panel.Text3->setFocus();
+        s.panel.intervalSecondsEdit->setFocus();
         QTRY_COMPARE(s.prompts.messages(), QStringList{"Must be a numeric entry."});
-        QTRY_VERIFY(s.panel.Text2->hasFocus());
-        QCOMPARE(s.panel.Text2->text(), "12x");
+        QTRY_VERIFY(s.panel.intervalMinutesEdit->hasFocus());
+        QCOMPARE(s.panel.intervalMinutesEdit->text(), "12x");
     }
 
     void aStoreThatCannotBeWrittenIsReported_data() {
@@ -358,16 +363,16 @@ private Q_SLOTS:
                              {"Weekly", "Friday"},
                              {"Text1", "2"}};
         core::Trap trap([&](const core::AppError& e) { s.errors << e; }, "Form1", "Form_Load");
-        s.panel.restoreOptions(trap);
+        s.panel.restoreChoice(trap);
         s.panel.restoreTimeAndDay(trap);
         s.panel.restorePeriod(trap);
         QVERIFY(s.errors.isEmpty());
-        QVERIFY(s.panel.Option2->isChecked());
-        QVERIFY(s.panel.dtpWeekly->isEnabled() && !s.panel.cboWeekly->isEnabled());
-        QCOMPARE(s.panel.dtpWeekly->time(), QTime(10, 0));
-        QCOMPARE(s.panel.ScheduleSpan, 3600.0); // Daily: the time's arrival refreshes it
-        QCOMPARE(s.panel.cboWeekly->currentText(), "Friday");
-        QCOMPARE(s.panel.Text1->text(), "2");
+        QVERIFY(s.panel.dailyChoice->isChecked());
+        QVERIFY(s.panel.timeEdit->isEnabled() && !s.panel.weekdayList->isEnabled());
+        QCOMPARE(s.panel.timeEdit->time(), QTime(10, 0));
+        QCOMPARE(s.autoCopy.scheduler().span(), 3600.0); // Daily: the time's arrival refreshes it
+        QCOMPARE(s.panel.weekdayList->currentText(), "Friday");
+        QCOMPARE(s.panel.intervalHoursEdit->text(), "2");
         QCOMPARE(s.settings.values["Text3"], "5"); // defaults become stored values
     }
 
@@ -379,13 +384,13 @@ private Q_SLOTS:
                              {"StartStopState", "sideways"}};
         core::Trap trap([&](const core::AppError& e) { s.errors << e; }, "Form1", "Form_Load");
         s.autoCopy.restoreState(trap);
-        s.panel.restoreOptions(trap);
+        s.panel.restoreChoice(trap);
         s.panel.restoreTimeAndDay(trap);
         QCOMPARE(s.errors.size(), 3);
-        QVERIFY(s.panel.Option3->isChecked());
-        QCOMPARE(s.panel.dtpWeekly->time(), QTime(0, 0));
-        QVERIFY(!s.panel.pickerHasTime());
-        QCOMPARE(s.panel.PushButton13->text(), "Turn On Auto Copy");
+        QVERIFY(s.panel.intervalChoice->isChecked());
+        QCOMPARE(s.panel.timeEdit->time(), QTime(0, 0));
+        QVERIFY(!s.model.timeKnown());
+        QCOMPARE(s.panel.autoCopyButton->text(), "Turn On Auto Copy");
         QCOMPARE(s.autoCopy.interval(), 0);
     }
 
@@ -397,7 +402,8 @@ private Q_SLOTS:
             s.autoCopy.restoreState(trap);
             const bool on = QString(state) == "On";
             QCOMPARE(s.autoCopy.interval(), on ? 1000 : 0);
-            QCOMPARE(s.panel.PushButton13->text(), on ? "Turn Off Auto Copy" : "Turn On Auto Copy");
+            QCOMPARE(s.panel.autoCopyButton->text(),
+                     on ? "Turn Off Auto Copy" : "Turn On Auto Copy");
             if (!on)
                 QCOMPARE(s.line(), "Auto Copy is Turned Off.");
         }

@@ -83,13 +83,13 @@ private Q_SLOTS:
         s.bar->setFormat("Progress Bar");
         s.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.window));
-        s.panel.dtpWeekly->setTime(QTime(8, 0)); // an hour ago
+        s.panel.timeEdit->setTime(QTime(8, 0)); // an hour ago
         if (mode == "Daily")
-            s.panel.Option2->click();
+            s.panel.dailyChoice->click();
         else if (mode == "Weekly")
-            s.panel.Option1->click();
+            s.panel.weeklyChoice->click();
         else
-            s.panel.Text3->setText(period);
+            s.panel.intervalSecondsEdit->setText(period);
         s.turnOn();
         for (int i = 0; i < 3; ++i) {
             s.tick();
@@ -97,7 +97,7 @@ private Q_SLOTS:
             QVERIFY(!animates(s.bar));
             QVERIFY(s.line().startsWith("On. Next copy will occur in: "));
         }
-        s.panel.PushButton13->click();
+        s.panel.autoCopyButton->click();
         QCOMPARE(barState(s.bar), (BarState{0, s.bar->maximum(), 0, "Progress Bar"}));
         QVERIFY(s.bar->maximum() > 0);
         QCOMPARE(s.bar->text(), "Progress Bar");
@@ -109,12 +109,12 @@ private Q_SLOTS:
     void offDuringItsOwnCopyEndsOnTheOffLine() {
         Schedule s;
         s.holdCopy = true;
-        s.panel.Text3->setText("1");
+        s.panel.intervalSecondsEdit->setText("1");
         s.turnOn();
         s.tick();
         QCOMPARE(s.copies, 1);
         s.statusLine.autoRunBegan("Copy is running in background...");
-        s.panel.PushButton13->click();
+        s.panel.autoCopyButton->click();
         QCOMPARE(s.line(), "Copy is running in background...");
         s.statusLine.autoRunEnded();
         s.finishCopy();
@@ -161,7 +161,7 @@ private Q_SLOTS:
         s.tick();
         s.statusLine.manualRunBegan("Copying up files...");
         s.statusLine.setManualBar(10, 100, "%p%");
-        s.panel.PushButton13->click();
+        s.panel.autoCopyButton->click();
         QCOMPARE(s.line(), "Copying up files...");
         QCOMPARE(s.bar->format(), "%p%");
         // The manual run ends: the off line and the idle bar show.
@@ -186,11 +186,11 @@ private Q_SLOTS:
         new QLineEdit(&other);
         s.window.show();
         QVERIFY(QTest::qWaitForWindowActive(&s.window));
-        s.panel.Text2->setFocus();
-        QTRY_VERIFY(s.panel.Text2->hasFocus());
+        s.panel.intervalMinutesEdit->setFocus();
+        QTRY_VERIFY(s.panel.intervalMinutesEdit->hasFocus());
         runQueuedEvents(&s.window); // entering the field selected its text
-        QTest::keyClicks(s.panel.Text2, "12x");
-        QCOMPARE(s.panel.Text2->text(), "12x");
+        QTest::keyClicks(s.panel.intervalMinutesEdit, "12x");
+        QCOMPARE(s.panel.intervalMinutesEdit->text(), "12x");
         if (hide) {
             s.window.hide();
         } else {
@@ -198,7 +198,7 @@ private Q_SLOTS:
             other.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&other));
         }
-        QTRY_VERIFY(!s.panel.Text2->hasFocus());
+        QTRY_VERIFY(!s.panel.intervalMinutesEdit->hasFocus());
         runQueuedEvents(&s.window);
         QCOMPARE(s.prompts.messages(), QStringList{});
         if (hide)
@@ -208,14 +208,14 @@ private Q_SLOTS:
         s.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&s.window));
         runQueuedEvents(&s.window);
-        QVERIFY(s.panel.Text2->hasFocus());
-        QVERIFY(!s.panel.Text2->hasSelectedText());
-        QCOMPARE(s.panel.Text2->cursorPosition(), 3);
+        QVERIFY(s.panel.intervalMinutesEdit->hasFocus());
+        QVERIFY(!s.panel.intervalMinutesEdit->hasSelectedText());
+        QCOMPARE(s.panel.intervalMinutesEdit->cursorPosition(), 3);
         QCOMPARE(s.prompts.messages(), QStringList{});
 
-        s.panel.Text3->setFocus(); // a move inside the window
+        s.panel.intervalSecondsEdit->setFocus(); // a move inside the window
         QTRY_COMPARE(s.prompts.messages(), QStringList{"Must be a numeric entry."});
-        QTRY_VERIFY(s.panel.Text2->hasFocus());
+        QTRY_VERIFY(s.panel.intervalMinutesEdit->hasFocus());
     }
 
     // What the window shows is what the store holds from the first start on, also when the
@@ -234,7 +234,7 @@ private Q_SLOTS:
         if (!stored.isEmpty())
             s.settings.values = {{"Option1", "False"}, {"Option3", "False"}, {stored, "True"}};
         core::Trap trap([&](const core::AppError& e) { s.errors << e; }, "Form1", "Form_Load");
-        s.panel.restoreOptions(trap);
+        s.panel.restoreChoice(trap);
         QVERIFY(s.errors.isEmpty());
         const QStringList values{s.settings.values.value("Option1"),
                                  s.settings.values.value("Option2"),

@@ -116,7 +116,7 @@ private Q_SLOTS:
         s.clock.set(QDateTime(QDate(2021, 9, 1), QTime(9, 59, 59, 500)));
         s.chooseDaily(QTime(10, 0, 0));
         s.turnOn();
-        s.autoCopy.Timer1_Timer();
+        s.autoCopy.onTimerTick();
         s.tick(gap);
         QCOMPARE(s.copies, copied ? 1 : 0);
         QCOMPARE(s.missed.size(), copied ? 0 : 1);
@@ -186,8 +186,8 @@ private Q_SLOTS:
         s.tick();
         s.tick(3 * 3600);
         QVERIFY(s.autoCopy.catchUpAt().isValid());
-        s.panel.PushButton13->click();
-        s.panel.PushButton13->click();
+        s.panel.autoCopyButton->click();
+        s.panel.autoCopyButton->click();
         for (int i = 0; i < 60; ++i)
             s.tick();
         QCOMPARE(s.copies, 0);
@@ -237,12 +237,12 @@ private Q_SLOTS:
             viaTZ ? QDateTime(night, from) : QDateTime(night, from, QTimeZone(zone));
         Schedule s;
         s.clock.set(start);
-        s.panel.dtpWeekly->setTime(chosen);
+        s.panel.timeEdit->setTime(chosen);
         if (weekly) {
-            s.panel.Option1->click();
-            s.panel.cboWeekly->setCurrentText("Sunday");
+            s.panel.weeklyChoice->click();
+            s.panel.weekdayList->setCurrentText("Sunday");
         } else {
-            s.panel.Option2->click();
+            s.panel.dailyChoice->click();
         }
         s.turnOn();
         QList<QDateTime> copiedAtTicks;
@@ -279,12 +279,12 @@ private Q_SLOTS:
         QFETCH(QString, line);
         Schedule s;
         s.clock.set(QDateTime(QDate(2021, 9, 1), QTime(8, 59, 59)));
-        s.panel.dtpWeekly->setTime(chosen);
+        s.panel.timeEdit->setTime(chosen);
         if (day.isEmpty()) {
-            s.panel.Option2->click();
+            s.panel.dailyChoice->click();
         } else {
-            s.panel.cboWeekly->setCurrentText(day);
-            s.panel.Option1->click();
+            s.panel.weekdayList->setCurrentText(day);
+            s.panel.weeklyChoice->click();
         }
         s.turnOn();
         s.tick();

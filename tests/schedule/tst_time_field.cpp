@@ -63,10 +63,10 @@ private Q_SLOTS:
         QFETCH(bool, withShiftKeys);
         QLocale::setDefault(QLocale(locale));
         Schedule s;
-        s.panel.Option2->click(); // Daily: the field is enabled
+        s.panel.dailyChoice->click(); // Daily: the field is enabled
         s.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.window));
-        QTimeEdit* field = s.panel.dtpWeekly;
+        QTimeEdit* field = s.panel.timeEdit;
         field->setFocus();
         field->selectAll();
         if (withShiftKeys)
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(s.settings.ReadSetting("Weekly Time"), stored);
         // Daily mode: the span runs to the typed time's next coming (the clock reads 9:00:00).
         const int span = QTime(9, 0).secsTo(expected);
-        QCOMPARE(s.panel.ScheduleSpan, double(span < 0 ? span + 86400 : span));
+        QCOMPARE(s.autoCopy.scheduler().span(), double(span < 0 ? span + 86400 : span));
         // The stored text reads back as the same time.
         QCOMPARE(core::parseTimeText(stored), std::optional<QTime>(expected));
     }
@@ -95,8 +95,8 @@ private Q_SLOTS:
         QFETCH(bool, twelveHours);
         QLocale::setDefault(QLocale(locale));
         Schedule s;
-        s.panel.dtpWeekly->setTime(QTime(23, 30, 0));
-        const QString shown = s.panel.dtpWeekly->findChild<QLineEdit*>()->text();
+        s.panel.timeEdit->setTime(QTime(23, 30, 0));
+        const QString shown = s.panel.timeEdit->findChild<QLineEdit*>()->text();
         QCOMPARE(shown.startsWith("11:30"), twelveHours);
         QCOMPARE(shown.startsWith("23:30"), !twelveHours);
         QCOMPARE(shown, core::timeText(QTime(23, 30, 0)));

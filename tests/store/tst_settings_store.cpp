@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TempDir dir;
         const QString file = dir.path("qt.conf");
-        QSettings(file, QSettings::IniFormat).setValue(store::key::kWeeklyTime, text);
+        QSettings(file, QSettings::IniFormat).setValue(store::key::kWeeklyTime.key, text);
         const QByteArray written = TempDir::read(file);
         QCOMPARE(store::writeSettingsText({{store::key::kWeeklyTime, text}}), written);
         const store::SettingsText read = store::readSettingsText(written);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         const QByteArray file = "[General]\nText1=" + value + "\n";
         TempDir dir;
         const QSettings qt(dir.write("qt.conf", file), QSettings::IniFormat);
-        QCOMPARE(qt.value(store::key::kText1), text);
+        QCOMPARE(qt.value(store::key::kText1.key), text);
         const store::SettingsText read = store::readSettingsText(file);
         QCOMPARE(read.problem, QString());
         QCOMPARE(read.values.value(store::key::kText1), text);

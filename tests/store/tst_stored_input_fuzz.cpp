@@ -271,7 +271,7 @@ private Q_SLOTS:
         Dice dice(20240917);
         QSettings::SettingsMap awkward;
         for (const QString& key :
-             {store::key::kSourceFiles, store::key::kWeeklyTime, store::key::kText1,
+             {store::key::kSourceFiles.key, store::key::kWeeklyTime.key, store::key::kText1.key,
               QStringLiteral("Other/a b"), QStringLiteral("General/x")})
             awkward.insert(key, dice.text(kIniPieces, 12));
         awkward.insert(QStringLiteral("Text2"), QStringList{"a", " b ", "@c"});
