@@ -26,7 +26,7 @@ step "the ASan/UBSan suites"
 # built for these suites only. Debian's Qt is not built with it, so races inside Qt's own code are
 # left out (tests/tsan.supp). Checks that need a process of their own start the test program
 # again rather than fork it, so a child starts with one thread.
-tsan_filter='^(tst_core_.*|tst_app_copy_runs|tst_cli_interrupted_run)$'
+tsan_filter='^(tst_core_.*|tst_app_copy_runs|tst_app_run_lines|tst_cli_interrupted_run)$'
 tools/build.sh build-tsan -DREPLICANTO_TSAN=ON -- --tests "$tsan_filter"
 step "building the TSan tree"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -R "$tsan_filter" \
