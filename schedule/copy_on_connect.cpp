@@ -71,6 +71,17 @@ void CopyOnConnect::setProbe(std::function<bool(const QString& folder)> probe) {
     probe_ = std::move(probe);
 }
 
+std::optional<bool> CopyOnConnect::lastSeen(const QString& folder) const {
+    const auto seen = connected_.find(core::destinationKey(folder));
+    if (seen == connected_.end())
+        return std::nullopt;
+    return seen->second;
+}
+
+bool CopyOnConnect::isQuiet() const {
+    return looking_.empty() && waiting_.isEmpty() && !lookSoon_->isActive() && !settle_->isActive();
+}
+
 void CopyOnConnect::look() {
     for (const QString& folder : w_.destinations())
         if (!folder.trimmed().isEmpty())

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 class QTimer;
@@ -57,6 +58,10 @@ public:
     // What a look asks of a folder; by default whether it is there, can be written to and
     // lies on one of its own disks.
     void setProbe(std::function<bool(const QString& folder)> probe);
+    // What the last look that answered found of `folder`; nothing before the first answer.
+    std::optional<bool> lastSeen(const QString& folder) const;
+    // Nothing is being looked at, about to be, or waiting to settle or to be copied to.
+    bool isQuiet() const;
 
     // The notice after a copy into `destination`; `othersBehind` as Wiring's gives them.
     static QString noticeText(const QString& destination, const core::CopyTally& tally,

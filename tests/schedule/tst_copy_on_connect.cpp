@@ -56,8 +56,14 @@ struct Fixture {
         return ::mount(disk, QFile::encodeName(stick).constData(), "tmpfs", 0, "size=1m") == 0;
     }
     bool unmount() { return ::umount2(QFile::encodeName(stick).constData(), 0) == 0; }
-    // Long enough for the mount table's news and the settling to have passed.
-    static void settle() { QTest::qWait(1000); }
+    // Looks at the destinations as they stand now, and waits until that look has answered and
+    // whatever it set going (a settling, a copy) is over.
+    bool lookAndSettle(bool stickThere) {
+        connect.look();
+        return QTest::qWaitFor(
+            [&] { return connect.lastSeen(stick + "/") == stickThere && connect.isQuiet(); },
+            10000);
+    }
 };
 
 } // namespace
@@ -84,25 +90,25 @@ private Q_SLOTS:
         f.connect.box()->setChecked(true);
         f.connect.setSettleMs(100);
         f.connect.look();
-        Fixture::settle();
+        QVERIFY(f.lookAndSettle(true));
         QCOMPARE(f.copies, QStringList());
 
         QVERIFY(f.unmount());
-        Fixture::settle();
+        QVERIFY(f.lookAndSettle(false));
         QVERIFY(f.mount("stick"));
         QTRY_COMPARE_WITH_TIMEOUT(f.copies, QStringList{f.stick + "/"}, 10000);
         QCOMPARE(f.notices.size(), 1);
         QVERIFY2(f.notices[0].startsWith(QStringLiteral("Copied to %1: 3 copied.").arg(f.stick)) &&
                      f.notices[0].endsWith("The disk can be removed."),
                  qPrintable(f.notices[0]));
-        Fixture::settle();
+        QVERIFY(f.lookAndSettle(true));
         QCOMPARE(f.copies.size(), 1);
 
         // Another destination's failure stays in sight behind the news of this copy.
         f.behind = QStringList{"/srv/share: never copied; failed today 09:00: destination "
                                "folder missing"};
         QVERIFY(f.unmount());
-        Fixture::settle();
+        QVERIFY(f.lookAndSettle(false));
         QVERIFY(f.mount("stick"));
         QTRY_COMPARE_WITH_TIMEOUT(f.notices.size(), 2, 10000);
         QVERIFY2(
@@ -111,14 +117,14 @@ private Q_SLOTS:
 
         QVERIFY(f.unmount());
         QVERIFY(f.mount("stranger"));
-        Fixture::settle();
+        QVERIFY(f.lookAndSettle(false));
         QCOMPARE(f.copies.size(), 2);
 
         QVERIFY(f.unmount());
         f.connect.box()->setChecked(false);
-        Fixture::settle();
+        QVERIFY(f.lookAndSettle(false));
         QVERIFY(f.mount("stick"));
-        Fixture::settle();
+        QVERIFY(f.lookAndSettle(true));
         QCOMPARE(f.copies.size(), 2);
         QCOMPARE(f.settings.ReadSetting(store::key::kCopyOnConnect), QStringLiteral("Off"));
     }
@@ -143,7 +149,8 @@ private Q_SLOTS:
         held.start();
         f.connect.look();
         const qint64 heldMs = held.elapsed();
-        Fixture::settle();
+        // The stick's first look answers (and only learns where it stands) while the other hangs.
+        QTRY_COMPARE(f.connect.lastSeen(f.stick + "/"), std::optional<bool>(false));
         stickThere = true;
         f.connect.look();
         const bool copied = QTest::qWaitFor([&] { return f.copies.size() == 1; }, 10000);
