@@ -21,6 +21,15 @@ using Rebuild = RemovalRules::Rebuild;
 constexpr int kFirstColumnWidth = 453; // 6800 twips at 96 dpi
 constexpr int kKindColumnWidth = 1;    // the kind tag stays out of sight until dragged open
 
+// The path column at its width, and the kind tag's beside it a pixel wide, whatever the style's
+// smallest section: out of sight at any width of the pane until its divider is dragged.
+void hideKindColumn(QTreeView* pane) {
+    QHeaderView* header = pane->header();
+    header->setMinimumSectionSize(kKindColumnWidth);
+    header->resizeSection(0, kFirstColumnWidth);
+    header->resizeSection(1, kKindColumnWidth);
+}
+
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -115,8 +124,7 @@ void ListsArea::makeSummary(QWidget* window) {
     hiddenSummaryList->setModel(&plan_);
     hiddenSummaryList->setBusyTest(busy_);
     hiddenSummaryList->setRemoveRow([this](int row) { plan_.removeAt(row); });
-    hiddenSummaryList->header()->resizeSection(0, kFirstColumnWidth);
-    hiddenSummaryList->header()->resizeSection(1, kKindColumnWidth);
+    hideKindColumn(hiddenSummaryList);
     hiddenSummaryList->hide();
 
     summaryBox = new QGroupBox(QStringLiteral("Summary"), window);
@@ -156,9 +164,10 @@ ListPane* ListsArea::makePane(QWidget* window, const QString& name, PaneModel* m
     pane->setObjectName(name);
     pane->setModel(model);
     pane->setBusyTest(busy_);
-    pane->header()->resizeSection(0, kFirstColumnWidth);
     if (model->hasKindColumn())
-        pane->header()->resizeSection(1, kKindColumnWidth);
+        hideKindColumn(pane);
+    else
+        pane->header()->resizeSection(0, kFirstColumnWidth);
     connect(pane, &ListPane::rebuildRequested, this, &ListsArea::rebuildPlan);
     return pane;
 }

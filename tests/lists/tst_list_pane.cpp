@@ -1,6 +1,7 @@
 #include "lists/lists_area.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QListView>
 #include <QPushButton>
@@ -167,6 +168,31 @@ private Q_SLOTS:
         QHelpEvent request(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
         QApplication::sendEvent(v->viewport(), &request);
         QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tip);
+    }
+
+    // The kind tag stays out of sight however wide a pane is, until its divider is dragged.
+    void kindColumnStaysOutOfSight_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("as the window opens") << 350;
+        QTest::newRow("maximised") << 1400;
+    }
+    void kindColumnStaysOutOfSight() {
+        QFETCH(int, width);
+        Lists l;
+        for (const char* name : {"ListView1", "ListView5"}) {
+            lists::ListPane* v = l.pane(name);
+            v->parentWidget()->setGeometry(0, 0, width, 300);
+            v->setGeometry(0, 0, width, 300);
+            v->show();
+            QHeaderView* header = v->header();
+            const int shown = header->sectionViewportPosition(1) < v->viewport()->width()
+                                  ? header->sectionSize(1)
+                                  : 0;
+            QVERIFY2(shown <= 1, qPrintable(QStringLiteral("%1: %2 px of the kind column at %3")
+                                                .arg(name)
+                                                .arg(shown)
+                                                .arg(header->sectionViewportPosition(1))));
+        }
     }
 
     void summaryRemovalHoldsUntilTheNextRebuild() {
