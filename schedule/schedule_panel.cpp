@@ -191,7 +191,10 @@ void SchedulePanel::checkNumeric(QLineEdit* field) {
     askingForNumber_ = true;
     w_.prompts.message(QStringLiteral("Must be a numeric entry."), w_.appTitle());
     askingForNumber_ = false;
+    // Selected here too: the focus may come back with the window's activation after the box,
+    // which the focus filter leaves alone.
     field->setFocus();
+    field->selectAll();
 }
 
 bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {

@@ -218,6 +218,35 @@ private Q_SLOTS:
         QTRY_VERIFY(s.panel.intervalMinutesEdit->hasFocus());
     }
 
+    // After "Must be a numeric entry." the focus is back in the field with its whole text
+    // selected, so typing replaces the bad text: also when the box, as a real one does, took
+    // the window's activation while it was open.
+    void aRefusedFieldComesBackSelected() {
+        Schedule s;
+        QWidget box;
+        s.prompts.onAsk = [&](const auto&) {
+            box.show();
+            box.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            box.hide();
+        };
+        s.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        s.panel.intervalMinutesEdit->setFocus();
+        QTRY_VERIFY(s.panel.intervalMinutesEdit->hasFocus());
+        runQueuedEvents(&s.window);
+        QTest::keyClicks(s.panel.intervalMinutesEdit, "x");
+        s.panel.intervalSecondsEdit->setFocus();
+        QTRY_COMPARE(s.prompts.messages(), QStringList{"Must be a numeric entry."});
+        s.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        runQueuedEvents(&s.window);
+        QVERIFY(s.panel.intervalMinutesEdit->hasFocus());
+        QCOMPARE(s.panel.intervalMinutesEdit->selectedText(), "x");
+        QTest::keyClicks(s.panel.intervalMinutesEdit, "3");
+        QCOMPARE(s.panel.intervalMinutesEdit->text(), "3");
+    }
+
     // What the window shows is what the store holds from the first start on, also when the
     // choice is the one the window opens with.
     void restoringStoresTheChoices_data() {
