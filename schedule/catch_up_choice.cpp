@@ -23,10 +23,17 @@ CatchUpChoice::CatchUpChoice(QGroupBox* scheduleFrame, store::ScheduleSettings& 
     if (auto* grid = qobject_cast<QGridLayout*>(scheduleFrame->layout()))
         grid->addWidget(box(), grid->rowCount(), 0, 1, grid->columnCount());
     show(schedule.catchUp());
+    // It does something for Weekly and Daily only: under Copy every it is there, greyed.
+    const auto followKind = [this, &schedule] {
+        box()->setEnabled(schedule.kind() != store::ScheduleSettings::Kind::Interval);
+    };
+    followKind();
     connect(&schedule, &store::ScheduleSettings::changed, this,
-            [this, &schedule](store::ScheduleSettings::Field field) {
+            [this, &schedule, followKind](store::ScheduleSettings::Field field) {
                 if (field == store::ScheduleSettings::Field::CatchUp)
                     show(schedule.catchUp());
+                else if (field == store::ScheduleSettings::Field::Kind)
+                    followKind();
             });
 }
 

@@ -43,6 +43,20 @@ class TestMissedCopies : public QObject {
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
+    // "Catch up missed copies" does something for Weekly and Daily only: under Copy every (the
+    // choice a new window has) it is greyed out, whatever it holds.
+    void catchUpIsForWeeklyAndDailyOnly() {
+        Schedule s;
+        s.panel.intervalChoice->click();
+        QVERIFY(!s.catchUp.box()->isEnabled());
+        s.panel.dailyChoice->click();
+        QVERIFY(s.catchUp.box()->isEnabled());
+        s.panel.intervalChoice->click();
+        QVERIFY(!s.catchUp.box()->isEnabled());
+        s.panel.weeklyChoice->click();
+        QVERIFY(s.catchUp.box()->isEnabled());
+    }
+
     // The machine sleeps (or the program is frozen) across 10:00:
     // the miss is told; with catch-up on, one copy follows about 30 s after it was noticed, and
     // the next day's copy keeps to the calendar.
