@@ -308,8 +308,9 @@ QString DiskGuard::check(const QString& key, const std::optional<DiskPlace>& pla
         if (!other)
             return {};
         refusals_.append(*other);
-        return QStringLiteral("another disk is connected at %1: %2 instead of %3")
-            .arg(key, place->disk.name, other->own.join(QLatin1String(" or ")));
+        // Told beside the destination (or a target in it): the folder is not named again.
+        return QStringLiteral("another disk is connected in its place: %1 instead of %2")
+            .arg(place->disk.name, other->own.join(QLatin1String(" or ")));
     }
     // Never seen: a folder the file system table mounts a disk at (or above) must have it.
     for (const QString& point : tablePoints_) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -30,7 +31,23 @@ public:
     virtual QString browseFolder(const QString& title, const QString& start) = 0;
 };
 
-// The real dialogs, parented to the main window once it exists.
+// Readies a box before it is shown: wide enough that the window manager can show its whole
+// title beside its buttons (a short text such as "Done." alone makes a box narrower than
+// the title).
+void fitToTitle(QMessageBox& box);
+
+// While it lives, the pointer is the arrow, even over a window that shows the busy pointer: a
+// box that waits for a click must not look busy.
+class ArrowPointer {
+public:
+    ArrowPointer();
+    ~ArrowPointer();
+    ArrowPointer(const ArrowPointer&) = delete;
+    ArrowPointer& operator=(const ArrowPointer&) = delete;
+};
+
+// The real dialogs, parented to the main window once it exists. Each box has the arrow pointer
+// and room for its title.
 class DialogPrompts final : public Prompts {
 public:
     void setParent(QWidget* parent) { parent_ = parent; }

@@ -1,6 +1,7 @@
 #include "core/copy_run.h"
 #include "core/destination_disks.h"
 #include "core/history_log.h"
+#include "core/trouble_text.h"
 #include "platform/fake_clock.h"
 #include "tests/support/disk_images.h"
 #include "tests/support/private_mounts.h"
@@ -192,10 +193,13 @@ private Q_SLOTS:
         const core::CopyTally refused = f.run(f.mnt);
         QCOMPARE(refused.failed, 3);
         QCOMPARE(TempDir::read(f.mnt + "/a.txt"), QByteArray("a friend's"));
-        QVERIFY2(f.log().contains(QStringLiteral("another disk is connected at %1: stickB (tmpfs) "
-                                                 "instead of stickA (tmpfs)")
-                                      .arg(f.mnt)),
+        QVERIFY2(f.log().contains(f.mnt + " at ") &&
+                     f.log().contains(": another disk is connected in its place: stickB (tmpfs) "
+                                      "instead of stickA (tmpfs)"),
                  qPrintable(f.log()));
+        // "Done." names the destination once.
+        const QString told = core::troublesByDestination(refused).join('\n');
+        QCOMPARE(told.count(f.mnt), 1);
         QCOMPARE(f.refusals.size(), 1);
         QCOMPARE(f.refusals[0].found.disk.id, QStringLiteral("tmpfs:stickB"));
 
