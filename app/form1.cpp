@@ -523,8 +523,8 @@ void Form1::showAtStart() {
         show();
         return;
     }
-    // The panel holding the tray may start after us: it is waited for a while, then the window
-    // settles for its taskbar entry, minimised.
+    // The panel holding the tray may start after us: it is waited for a while. With none come
+    // the window shows as usual: minimised, it would be lost on a desktop without a taskbar.
     trayArrival_->wait(
         [this] {
             if (!isVisible())
@@ -532,8 +532,9 @@ void Form1::showAtStart() {
         },
         [this] {
             if (!isVisible())
-                showMinimized();
-        });
+                show();
+        },
+        trayWait_);
 }
 
 void Form1::showEvent(QShowEvent* event) {

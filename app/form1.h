@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -70,6 +71,8 @@ public:
     // Shows the window, or with "Start in system tray" puts it straight into the tray
     // (minimised where there is no tray to bring it back from).
     void showAtStart();
+    // How long a start in the tray waits for a tray to come (30 s).
+    void setTrayWait(std::chrono::milliseconds wait) { trayWait_ = wait; }
     // Hides the window into the tray, with the one balloon of the run.
     void hideToTray();
     // Brings the window back from the tray, in front, with the focus.
@@ -135,6 +138,7 @@ private:
     desktop::StartupOptions* startup_ = nullptr;
     desktop::TrayIcon* tray_ = nullptr;
     desktop::TrayArrival* trayArrival_ = nullptr;
+    std::chrono::milliseconds trayWait_{30000};
     CopyRuns* copyRuns_ = nullptr;
     OnlyChangedChoice* onlyChanged_ = nullptr;
     HistoryButtons* history_ = nullptr;

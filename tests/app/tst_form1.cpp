@@ -365,7 +365,19 @@ private Q_SLOTS:
 
     // Started in the tray: into it at once when there is one; otherwise nothing shows until
     // the panel with the tray comes (it often starts after the programs of the session). A
-    // tray host that goes away gives the hidden window back, minimised.
+    // tray host that goes away gives the hidden window back, minimised. With no tray coming at
+    // all the window shows as usual, not minimised: a desktop without a tray may have no
+    // taskbar either, where a minimised window is out of reach.
+    void startInTheTrayWithNoTrayComing() {
+        FormFixture f({{"Minimized", "On"}});
+        f.tray.available = false;
+        app::Form1& form = f.load();
+        form.setTrayWait(std::chrono::milliseconds(50));
+        form.showAtStart();
+        QTRY_VERIFY(form.isVisible());
+        QVERIFY(!form.isMinimized());
+        QVERIFY(!form.HiddenInTray());
+    }
     void startInTheTray() {
         for (bool trayAtOnce : {true, false}) {
             FormFixture f({{"Minimized", "On"}});
