@@ -335,7 +335,15 @@ void Form1::fitFirstSize() {
     // larger than the screen's free area, less what the window manager adds around the window
     // (unknown before it is shown, so the style's title bar and frame stand in for it). On a
     // smaller screen the scroll bars take over.
-    const QSize roomy = QSize(1100, 760).expandedTo(wholeLayoutSize());
+    QSize roomy = QSize(1100, 760).expandedTo(wholeLayoutSize());
+    // Lines that wrap make the sheet's height depend on its width: the scroll area asks for the
+    // height it has at the width left beside a scroll bar.
+    if (content_->hasHeightForWidth()) {
+        const int sheet = 2 * scroll_->frameWidth();
+        const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        roomy.setHeight(
+            qMax(roomy.height(), content_->heightForWidth(roomy.width() - sheet - bar) + sheet));
+    }
     const QMargins frame = frameAllowance(*this);
     const QSize free = screen()->availableGeometry().size() -
                        QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
@@ -435,7 +443,10 @@ void Form1::startUp() {
     onlyChanged_->restore(trap, steps[OnlyChanged]);
     copyOnConnect_->StoredCheckBox::restore(trap, steps[CopyOnConnect]);
     trap.run(steps[WindowPlace], [&] {
-        restoreWindowGeometry(*this, store::WindowStateFile().readTakingOver(store_));
+        // A first start fits the layout once it is shown as it will stand: polished, the
+        // last-run line in.
+        fitWhenShown_ =
+            !restoreWindowGeometry(*this, store::WindowStateFile().readTakingOver(store_));
     });
     trap.run(steps[HistoryLog],
              [&] { historyLogPath_ = core::historyLogPath(core::historyLogBaseName()); });
@@ -538,6 +549,8 @@ void Form1::showAtStart() {
 }
 
 void Form1::showEvent(QShowEvent* event) {
+    if (std::exchange(fitWhenShown_, false))
+        fitFirstSize();
     QWidget::showEvent(event);
     placed_ = true;
 }

@@ -139,6 +139,7 @@ private:
     desktop::TrayIcon* tray_ = nullptr;
     desktop::TrayArrival* trayArrival_ = nullptr;
     std::chrono::milliseconds trayWait_{30000};
+    bool fitWhenShown_ = false; // no place was stored: the first show fits the layout
     CopyRuns* copyRuns_ = nullptr;
     OnlyChangedChoice* onlyChanged_ = nullptr;
     HistoryButtons* history_ = nullptr;

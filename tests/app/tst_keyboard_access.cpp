@@ -119,8 +119,9 @@ private Q_SLOTS:
         QCOMPARE(nextTabStop(start, &form)->objectName(), to);
     }
 
-    // What Tab and Shift+Tab do in the shown window: disabled controls are passed over, and of
-    // the three schedule choices only the chosen one is a stop (the arrows move between them).
+    // What Tab and Shift+Tab do in the shown window: disabled controls are passed over (the
+    // catch-up box under Copy every), and of the three schedule choices only the chosen one is
+    // a stop (the arrows move between them).
     // The time picker takes a Tab for each of its fields (hours, minutes, seconds and, where the
     // locale has 12 hours, AM/PM), going either way.
     void tabKeyWalksTheWindow_data() {
@@ -148,6 +149,8 @@ private Q_SLOTS:
         expected.remove(at, kScheduleStops.size());
         for (qsizetype i = 0; i < schedule.size(); ++i)
             expected.insert(at + i, schedule[i]);
+        if (choice == "Option3") // catching up is for Weekly and Daily only: greyed out
+            expected.removeAll("CheckCatchUp");
         expected << "ListView1";
         f.child("ListView1")->setFocus();
         QStringList forward{"ListView1"};

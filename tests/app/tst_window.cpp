@@ -3,6 +3,7 @@
 #include "core/app_identity.h"
 #include "desktop/tray_icon.h"
 #include "store/keys.h"
+#include "store/run_record.h"
 #include "store/settings_store.h"
 #include "store/window_state.h"
 #include "tests/app/form_fixture.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -115,6 +117,38 @@ private Q_SLOTS:
         // The panes shrink with the window: no sideways scrolling at these widths.
         if (scroll)
             QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    }
+
+    // Where the screen has room for the whole layout, the first window holds all of it, the
+    // last-run line and the catch-up box included: no scroll bar, nothing cut.
+    void firstWindowHoldsTheWholeLayoutWhereThereIsRoom() {
+        FormFixture f;
+        core::CopyTally tally;
+        tally.copied = 3;
+        const QDateTime at = f.clock.now().addSecs(-3600);
+        QCOMPARE(store::RunRecordFile().recordRun(store::RunRecord::ofRun(
+                     store::RunRecord::How::CommandLine, at, at.addSecs(60), tally, false)),
+                 QString());
+        app::Form1& form = f.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* scroll = form.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const QSize whole = scroll->widget()->minimumSizeHint();
+        const QSize free = form.screen()->availableGeometry().size();
+        if (whole.width() + 40 > free.width() || whole.height() + 60 > free.height())
+            QSKIP("the screen is too small for the whole layout");
+        QVERIFY(f.child<QLabel>("LastRun")->isVisible());
+        QVERIFY2(!scroll->verticalScrollBar()->isVisible() &&
+                     !scroll->horizontalScrollBar()->isVisible(),
+                 qPrintable(QString("%1x%2 for a layout of %3x%4, %5 high at %6 wide, hint %7")
+                                .arg(form.width())
+                                .arg(form.height())
+                                .arg(whole.width())
+                                .arg(whole.height())
+                                .arg(scroll->widget()->heightForWidth(scroll->viewport()->width()))
+                                .arg(scroll->viewport()->width())
+                                .arg(scroll->widget()->sizeHint().height())));
     }
 
     // Moving the focus to a control scrolls it into sight, as a mnemonic does.
@@ -287,7 +321,7 @@ private Q_SLOTS:
 };
 
 // The screen of a small laptop (or the one given in REPLICANTO_TEST_SCREEN as WIDTHxHEIGHT) at
-// 150 %, on the offscreen platform.
+// 150 % (or REPLICANTO_TEST_SCALE), on the offscreen platform.
 int main(int argc, char* argv[]) {
     const QByteArray size = qEnvironmentVariable("REPLICANTO_TEST_SCREEN", "1280x800").toLatin1();
     const QList<QByteArray> wh = size.split('x');
@@ -299,7 +333,7 @@ int main(int argc, char* argv[]) {
                  R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     config.flush();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-    qputenv("QT_SCALE_FACTOR", "1.5");
+    qputenv("QT_SCALE_FACTOR", qEnvironmentVariable("REPLICANTO_TEST_SCALE", "1.5").toLatin1());
     QApplication app(argc, argv);
     TestWindow test;
     return QTest::qExec(&test, argc, argv);
