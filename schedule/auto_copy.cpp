@@ -126,18 +126,33 @@ void AutoCopy::tellMissed(const core::Scheduler::Miss& miss, const QDateTime& no
         line += QStringLiteral("was missed because the clock was changed.");
         break;
     }
-    if (miss.catchUpInSeconds)
-        line += QStringLiteral(" It will be made in %1 seconds.").arg(*miss.catchUpInSeconds);
+    missed_ = line;
+    line = missedLine(miss.catchUpInSeconds);
     w_.status.setScheduleLine(line);
     if (m_.missed)
         m_.missed(miss.due, line);
 }
 
+QString AutoCopy::missedLine(std::optional<std::int64_t> catchUpInSeconds) const {
+    if (!catchUpInSeconds)
+        return missed_;
+    return missed_ +
+           (*catchUpInSeconds == 1
+                ? QStringLiteral(" It will be made in 1 second.")
+                : QStringLiteral(" It will be made in %1 seconds.").arg(*catchUpInSeconds));
+}
+
 void AutoCopy::showCountdown(const core::Scheduler::Countdown& countdown,
                              const core::Schedule& current) {
     showProgress(countdown.span, countdown.elapsed);
-    if (countdown.lineHeld)
+    if (countdown.lineHeld) {
+        // The miss's line stays; the time until its copy counts down in it.
+        if (const QDateTime at = scheduler_.catchUpAt(); at.isValid() && !missed_.isEmpty()) {
+            const qint64 ms = w_.clock.now().msecsTo(at);
+            w_.status.setScheduleLine(missedLine(std::max<qint64>(1, (ms + 999) / 1000)));
+        }
         return;
+    }
     if (!current.byCalendar()) {
         w_.status.setScheduleLine(kNextCopy + core::FormatSeconds(std::int32_t(countdown.left)));
         return;

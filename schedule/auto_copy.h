@@ -89,12 +89,15 @@ private:
     void act(const core::Scheduler::Look& look, const core::Schedule& current);
     void showCountdown(const core::Scheduler::Countdown& countdown, const core::Schedule& current);
     void tellMissed(const core::Scheduler::Miss& miss, const QDateTime& now);
+    // The miss's line, with the seconds until its copy is made while one waits.
+    QString missedLine(std::optional<std::int64_t> catchUpInSeconds) const;
 
     Wiring w_;
     Memory m_;
     core::Scheduler scheduler_;
     int interval_ = 0;
     bool copying_ = false;
+    QString missed_; // the last miss told, without when its copy is made
 };
 
 } // namespace schedule

@@ -92,7 +92,7 @@ private Q_SLOTS:
             << Story{{Event::Ticks, 3, 1, kNext + "23:59:59"},
                      {Event::Idle, 7199, 1, kNext + "22:00:00"},
                      {Event::SetClock, day, 1, kSetOver + kInThirty},
-                     {Event::Ticks, 10, 1, kSetOver + kInThirty},
+                     {Event::Ticks, 10, 1, kSetOver + " It will be made in 20 seconds."},
                      {Event::SetClock, -day, 1, kNext + "21:59:48"},
                      {Event::Ticks, 40, 1, kNext + "21:59:08"},
                      {Event::Idle, 79146, 1, kNext + "00:00:02"},

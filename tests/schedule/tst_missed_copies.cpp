@@ -77,16 +77,20 @@ private Q_SLOTS:
         s.tick(2 * 3600); // wakes at 11:59:01
         QCOMPARE(s.copies, 0);
         QCOMPARE(s.missed, (QList<QDateTime>{QDateTime(QDate(2021, 9, 1), QTime(10, 0))}));
-        QString said = "The copy due at 10:00 AM was missed while the computer was asleep.";
-        if (catchUp)
-            said += " It will be made in 30 seconds.";
-        QCOMPARE(s.line(), said);
+        const QString said = "The copy due at 10:00 AM was missed while the computer was asleep.";
+        QCOMPARE(s.line(), catchUp ? said + " It will be made in 30 seconds." : said);
         QCOMPARE(s.timerSeen, s.clock.now()); // noted at once: a restart does not tell it again
-        for (int i = 0; i < 29; ++i)
+        // The line stays while the catch-up waits, counting down.
+        for (int i = 0; i < 29; ++i) {
             s.tick();
+            const int left = 29 - i;
+            QCOMPARE(s.line(), !catchUp ? said
+                               : left == 1
+                                   ? said + " It will be made in 1 second."
+                                   : said + QString(" It will be made in %1 seconds.").arg(left));
+        }
         QCOMPARE(s.copies, 0);
-        QCOMPARE(s.line(), said); // the line stays while the catch-up waits
-        s.tick();                 // 30 s after it was noticed
+        s.tick(); // 30 s after it was noticed
         QCOMPARE(s.copies, catchUp ? 1 : 0);
         for (int i = 0; i < 120; ++i)
             s.tick();
