@@ -138,6 +138,9 @@ public:
     QString path() const { return path_; }
     // The file a running run holds its lock on: the record's path and ".running".
     QString holdPath() const { return path_ + QLatin1String(".running"); }
+    // The file whose modification time is when the auto-copy timer last ran: the record's path
+    // and ".timer". read() takes it for the record's timerSeen when it is later.
+    QString timerPath() const { return path_ + QLatin1String(".timer"); }
 
     // The record, empty when there is none, with `unreadable` set when it cannot be read. A
     // run under way is looked into: its process is alive while the hold is held.
@@ -159,7 +162,8 @@ public:
     // The last `count` misses, the latest due at `due`, did not happen after all (the clock had
     // been set over them and was set back before them): they are no longer recorded.
     QString takeBackMisses(const QDateTime& due, int count) const;
-    // The auto-copy timer ran at `when`; and when it last did (invalid: never).
+    // The auto-copy timer ran at `when` (kept in timerPath(), without flushing anything); and
+    // when it last did (invalid: never).
     QString recordTimerSeen(const QDateTime& when) const;
     QDateTime timerSeen() const { return read().timerSeen; }
 

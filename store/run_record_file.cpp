@@ -217,6 +217,20 @@ QString RunRecordFile::defaultPath() {
     return core::stateFolderPath() + QLatin1Char('/') + kFileName;
 }
 
+namespace {
+
+// When the timer file in `folder` was last touched (invalid: there is none of ours).
+QDateTime touchedAt(int folder, const QByteArray& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
+                                          st.st_mtim.tv_nsec / 1000000);
+}
+
+} // namespace
+
 RunRecord RunRecordFile::read() const {
     const QFileInfo info(path_);
     if (!QFileInfo::exists(info.absolutePath()))
@@ -228,6 +242,11 @@ RunRecord RunRecordFile::read() const {
     record = readAt(folder, QFile::encodeName(info.fileName()));
     if (record.runningSince.isValid())
         lookIntoRunning(folder, record);
+    // Records of earlier versions keep the timer in the record itself.
+    const QDateTime touched =
+        touchedAt(folder, QFile::encodeName(QFileInfo(timerPath()).fileName()));
+    if (touched.isValid() && (!record.timerSeen.isValid() || touched > record.timerSeen))
+        record.timerSeen = touched;
     ::close(folder);
     return record;
 }
@@ -323,7 +342,25 @@ QString RunRecordFile::takeBackMisses(const QDateTime& due, int count) const {
 }
 
 QString RunRecordFile::recordTimerSeen(const QDateTime& when) const {
-    return update([&](RunRecord& r) { r.timerSeen = when; });
+    // The time goes into the timer file's modification time: a write of the inode the system
+    // makes in its own time, where a new record would be flushed twice, every minute.
+    const QFileInfo info(timerPath());
+    QString problem;
+    const int folder = openFolder(info.absolutePath(), true, &problem);
+    if (folder < 0)
+        return problem;
+    const int fd =
+        openOwnFile(folder, QFile::encodeName(info.fileName()), O_WRONLY | O_CREAT, &problem);
+    ::close(folder);
+    if (fd < 0)
+        return problem.isEmpty() ? core::systemMessage(errno) : problem;
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    if (::futimens(fd, times) != 0)
+        problem = core::systemMessage(errno);
+    ::close(fd);
+    return problem;
 }
 
 } // namespace store

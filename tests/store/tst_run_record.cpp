@@ -1,5 +1,6 @@
 #include "store/run_record.h"
 #include "tests/support/child_process.h"
+#include "tests/support/flush_faults.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -316,6 +317,37 @@ private Q_SLOTS:
         QCOMPARE(file.takeBackMisses(due, 1), QString());
         QCOMPARE(file.read().missedCount, 1);
         QCOMPARE(file.read().statusCode(), 1);
+    }
+
+    // The timer's minute-by-minute note leaves the record as it is and flushes nothing; it is
+    // read back as the record's timerSeen when later than the one a record of an earlier
+    // version holds. A link in the timer file's place is not followed, and tells nothing.
+    void timerSeenCostsNoFlush() {
+        QFile::remove(RunRecordFile(recordPath()).timerPath());
+        {
+            QFile f(recordPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(kWrittenBefore);
+        }
+        const RunRecordFile file(recordPath());
+        const QDateTime stored = file.read().timerSeen; // 2021-09-01 07:00 +02:00
+        QVERIFY(stored.isValid());
+        const QByteArray before = TempDir::read(recordPath());
+        const int flushes = testing::FlushFaults::calls();
+        const QDateTime later = stored.addSecs(3600);
+        QCOMPARE(file.recordTimerSeen(later), QString());
+        QCOMPARE(testing::FlushFaults::calls(), flushes);
+        QCOMPARE(TempDir::read(recordPath()), before);
+        QCOMPARE(file.timerSeen(), later);
+        QCOMPARE(file.recordTimerSeen(stored.addSecs(-60)), QString());
+        QCOMPARE(file.timerSeen(), stored); // the record's own is the later one now
+
+        QVERIFY(QFile::remove(file.timerPath()));
+        const QString elsewhere = dir_.write("elsewhere", "x");
+        QVERIFY(QFile::link(elsewhere, file.timerPath()));
+        QVERIFY(!file.recordTimerSeen(later).isEmpty());
+        QCOMPARE(file.timerSeen(), stored);
+        QVERIFY(QFile::remove(file.timerPath()));
     }
 
     // A pipe in the record's place never holds a reader or a writer up; the writer replaces it.
