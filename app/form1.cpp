@@ -188,7 +188,7 @@ void Form1::makeCopyOnConnect() {
             return copyRuns_->copyInBackground(
                 plan, [done](const CopyRuns::RunEnd& end) { done(end.tally, end.stopped); });
         },
-        [this](const QString& text) { tray_->showNotice(text, core::kProductName); },
+        [this](const QString& text) { lastRun_->showNotice(text); },
         [this](const QString& destination) {
             return lastRun_->behindLines(destination);
         }};
