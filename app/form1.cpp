@@ -481,7 +481,7 @@ void Form1::changeEvent(QEvent* event) {
         hideToTray();
 }
 
-void Form1::hideToTray() {
+void Form1::hideToTray(bool byUser) {
     // Without a notification area a hidden window could never come back: it just minimises.
     if (!platform_.tray.isAvailable()) {
         showMinimized();
@@ -492,9 +492,11 @@ void Form1::hideToTray() {
     // unpainted rectangle on the screen.
     hide();
     hiddenInTray_ = true;
-    tray_->showBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
-                                      "'Q' icon (Q for Quillmere) to bring the software back."),
-                       core::kProductName, 5, true);
+    if (byUser)
+        tray_->showBalloon(
+            QStringLiteral("has been minimized to the system tray.\nClick on the blue "
+                           "'Q' icon (Q for Quillmere) to bring the software back."),
+            core::kProductName, 5, true);
 }
 
 bool Form1::isAway() const {
@@ -528,7 +530,7 @@ void Form1::showAtStart() {
     trayArrival_->wait(
         [this] {
             if (!isVisible())
-                hideToTray();
+                hideToTray(false);
         },
         [this] {
             if (!isVisible())

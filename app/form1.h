@@ -70,8 +70,9 @@ public:
     // Shows the window, or with "Start in system tray" puts it straight into the tray
     // (minimised where there is no tray to bring it back from).
     void showAtStart();
-    // Hides the window into the tray, with the one balloon of the run.
-    void hideToTray();
+    // Hides the window into the tray; when the user put it there, with the one balloon of the
+    // run that says where it went (a start in the tray is no news).
+    void hideToTray(bool byUser = true);
     // Brings the window back from the tray, in front, with the focus.
     void bringBack();
 
