@@ -188,7 +188,7 @@ void Form1::makeCopyOnConnect() {
             return copyRuns_->copyInBackground(
                 plan, [done](const CopyRuns::RunEnd& end) { done(end.tally, end.stopped); });
         },
-        [this](const QString& text) { tray_->showNotice(text, core::kProductName); },
+        [this](const QString& text) { lastRun_->showNotice(text); },
         [this](const QString& destination) {
             return lastRun_->behindLines(destination);
         }};
@@ -492,7 +492,7 @@ void Form1::changeEvent(QEvent* event) {
         hideToTray();
 }
 
-void Form1::hideToTray() {
+void Form1::hideToTray(bool byUser) {
     // Without a notification area a hidden window could never come back: it just minimises.
     if (!platform_.tray.isAvailable()) {
         showMinimized();
@@ -503,9 +503,11 @@ void Form1::hideToTray() {
     // unpainted rectangle on the screen.
     hide();
     hiddenInTray_ = true;
-    tray_->showBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
-                                      "'Q' icon (Q for Quillmere) to bring the software back."),
-                       core::kProductName, 5, true);
+    if (byUser)
+        tray_->showBalloon(
+            QStringLiteral("has been minimized to the system tray.\nClick on the blue "
+                           "'Q' icon (Q for Quillmere) to bring the software back."),
+            core::kProductName, 5, true);
 }
 
 bool Form1::isAway() const {
@@ -539,7 +541,7 @@ void Form1::showAtStart() {
     trayArrival_->wait(
         [this] {
             if (!isVisible())
-                hideToTray();
+                hideToTray(false);
         },
         [this] {
             if (!isVisible())

@@ -4,6 +4,7 @@
 #include "core/state_folder.h"
 #include "desktop/tray_icon.h"
 #include "platform/clock.h"
+#include "store/run_notice.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -45,18 +46,29 @@ void LastRunLine::tellOfCommandLineRun(const store::RunRecord& record) {
         record.ended == toldEnd_ || record.wentWell())
         return;
     toldEnd_ = record.ended;
-    tray_.showNotice(QStringLiteral("replicanto --copy-now did not make every copy.\n") +
-                         record.shortText(clock_.now()),
-                     core::kProductName);
+    tray_.showNotice(store::copyNowTroubleLines(record).join(QLatin1Char('\n')), core::kProductName,
+                     store::failedRuns(record));
 }
 
 void LastRunLine::refresh() {
-    const QString text = file_.read().shortText(clock_.now());
+    const store::RunRecord record = file_.read();
+    const QString text = record.shortText(clock_.now());
     label_->setText(text);
     label_->setToolTip(text);
     label_->setVisible(!text.isEmpty());
     tray_.setTip(text.isEmpty() ? core::kProductName
                                 : core::kProductName + QLatin1Char('\n') + text);
+    // A notice of copies not made is old news once later runs have made them.
+    if (store::goneWellSince(record, tray_.noticeAbout()))
+        tray_.closeNotice();
+}
+
+void LastRunLine::showNotice(const QString& text) {
+    tray_.showNotice(text, core::kProductName, failed());
+}
+
+std::map<QString, QDateTime> LastRunLine::failed() const {
+    return store::failedRuns(file_.read());
 }
 
 QStringList LastRunLine::behindLines(const QString& except) const {

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 class QGroupBox;
 class QLabel;
@@ -38,6 +39,9 @@ public:
     void refresh();
     // The recorded destinations but `except` whose last copy failed, none having gone well since.
     QStringList behindLines(const QString& except) const;
+    // Shows a notice that tells of the destinations the record has behind (as the notice of a
+    // copy on connect does): once runs have gone well for them all, it is taken down.
+    void showNotice(const QString& text);
 
     // Who hears that the record could not be written: once, until a write works again.
     void setTell(std::function<void(const QString&)> tell) { tell_ = std::move(tell); }
@@ -58,6 +62,8 @@ private:
     store::RunRecordFile file_;
     // A command-line run that did not go well is told by a notice, once.
     void tellOfCommandLineRun(const store::RunRecord& record);
+    // Each destination the record has behind, with the start of the run that failed there.
+    std::map<QString, QDateTime> failed() const;
 
     QTimer refresh_;           // "today" becomes "yesterday"; another program may write the record
     QFileSystemWatcher watch_; // the record's folder: a record is replaced, never changed

@@ -101,8 +101,14 @@ void TrayMenu::runFinished(const CopyRuns::RunEnd& end) {
     if (!end.quiet && !(end.automatic && w_.windowAway()))
         return;
     const QString text = noticeText(end);
-    if (!text.isEmpty())
-        w_.tray.showNotice(text, QStringLiteral("Replicanto"));
+    if (text.isEmpty())
+        return;
+    // What it tells of is old news once later runs have gone well for those destinations.
+    desktop::TrayIcon::FailedRuns about;
+    for (const auto& [destination, walked] : end.tally.destinations)
+        if (walked.failed > 0 && !end.stopped)
+            about[destination] = end.started;
+    w_.tray.showNotice(text, QStringLiteral("Replicanto"), std::move(about));
 }
 
 } // namespace app

@@ -6,12 +6,13 @@
 #include "core/copy_run.h"
 #include "core/file_system.h"
 #include "core/history_log.h"
-#include "core/trouble_text.h"
 #include "platform/clock.h"
 #include "platform/desktop_notices.h"
 #include "platform/thread_priority.h"
 #include "store/keys.h"
+#include "store/left_notice_file.h"
 #include "store/recorded_run.h"
+#include "store/run_notice.h"
 #include "store/settings_store.h"
 #include "store/window_lock.h"
 
@@ -170,20 +171,36 @@ int printStatus() {
 namespace {
 
 // A run from cron fails where nobody reads its output: the user hears of it by a notice on the
-// desktop, unless the window is open, which tells of it itself.
-void tellTheDesktop(const core::CopyTally& tally) {
-    if (store::windowIsOpen(store::SettingsStore(store::SettingsStore::Mode::ReadOnly).fileName()))
+// desktop, unless the window is open, which tells of it itself. Each run's notice takes the place
+// of the one the run before left, and a run that went well takes that one down: a service that
+// never lets notices expire would otherwise gather one for every run.
+void tellTheDesktop(const store::RunRecord& run, bool recorded, const QString& historyLog) {
+    const store::LeftNoticeFile left;
+    const platform::LeftNotice before = left.read();
+    const bool windowTells =
+        store::windowIsOpen(store::SettingsStore(store::SettingsStore::Mode::ReadOnly).fileName());
+    QStringList lines = store::copyNowTroubleLines(run);
+    if (!recorded)
+        lines << (lines.isEmpty() ? QStringLiteral("replicanto --copy-now: its run was not "
+                                                   "recorded; --status cannot tell of it.")
+                                  : QStringLiteral("Its run was not recorded; --status cannot "
+                                                   "tell of it."));
+    if ((lines.isEmpty() || windowTells) && before.id == 0)
         return;
     platform::DesktopNotices notices(core::kProductName,
                                      platform::DesktopNotices::userSessionBus());
+    if (lines.isEmpty() || windowTells) {
+        notices.closeLeft(before);
+        left.remove();
+        return;
+    }
     if (!notices.isAvailable())
         return;
-    QStringList lines{QStringLiteral("replicanto --copy-now: ") +
-                      core::troubleLines(tally).join(QLatin1Char(' '))};
-    if (lines.first().endsWith(QLatin1String(": ")))
-        lines.first() += QStringLiteral("its run was not recorded; --status cannot tell of it.");
-    lines += core::troublesByDestination(tally);
-    notices.showAndWait(core::kProductName, lines.join(QLatin1Char('\n')));
+    // The program is gone before anyone could click: no action, the log's place in the text.
+    lines << QStringLiteral("History log: ") + core::escapeControls(historyLog);
+    if (const auto shown =
+            notices.showAndWait(core::kProductName, lines.join(QLatin1Char('\n')), before))
+        left.write(*shown);
 }
 
 } // namespace
@@ -258,8 +275,9 @@ int copyNow(const CopyNowOptions& options) {
     }
     // A run --status cannot tell of is no run that went well.
     const bool well = tally.failed == 0 && tally.logProblem.isEmpty() && begun && ended;
-    if (!well)
-        tellTheDesktop(tally);
+    tellTheDesktop(store::RunRecord::ofRun(store::RunRecord::How::CommandLine, end.started,
+                                           end.ended, tally, end.stopped, end.wholePlan),
+                   begun && ended, env.options.historyLogPath);
     return well ? kAllDone : kNotAllDone;
 }
 

@@ -36,18 +36,21 @@ QStringList troublesByDestination(const core::CopyTally& tally) {
 }
 
 QStringList troubleLines(const core::CopyTally& tally, bool withFailures) {
+    return troubleLines(tally.failed, tally.logProblem, withFailures);
+}
+
+QStringList troubleLines(qint64 failed, const QString& logProblem, bool withFailures) {
     QStringList lines;
-    const bool one = tally.failed == 1;
+    const bool one = failed == 1;
     const QString copies = one ? QStringLiteral("copy could") : QStringLiteral("copies could");
-    if (withFailures && tally.failed > 0 && tally.logProblem.isEmpty())
+    if (withFailures && failed > 0 && logProblem.isEmpty())
         lines << QStringLiteral("%1 %2 not be made; the history log lists %3.")
-                     .arg(QString::number(tally.failed), copies,
+                     .arg(QString::number(failed), copies,
                           one ? QStringLiteral("it") : QStringLiteral("them"));
-    else if (withFailures && tally.failed > 0)
-        lines << QStringLiteral("%1 %2 not be made.").arg(QString::number(tally.failed), copies);
-    if (!tally.logProblem.isEmpty())
-        lines << QStringLiteral("The history log is missing lines of this run. %1")
-                     .arg(tally.logProblem);
+    else if (withFailures && failed > 0)
+        lines << QStringLiteral("%1 %2 not be made.").arg(QString::number(failed), copies);
+    if (!logProblem.isEmpty())
+        lines << QStringLiteral("The history log is missing lines of this run. %1").arg(logProblem);
     return lines;
 }
 

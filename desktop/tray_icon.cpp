@@ -17,6 +17,9 @@ TrayIcon::TrayIcon(platform::TrayBackend& backend, platform::Notices& notices, Q
     , notices_(notices)
     , icon_(replicantoIcon()) {
     connect(&notices_, &platform::Notices::logRequested, this, &TrayIcon::noticeClicked);
+    // A service that is there but cannot start, or fails, must not swallow the notice.
+    connect(&notices_, &platform::Notices::notShown, this,
+            [this](const QString& title, const QString& text) { showOverIcon(title, text); });
     connect(&backend_, &platform::TrayBackend::released, this, &TrayIcon::mouseReleased);
     connect(&backend_, &platform::TrayBackend::doubleClicked, this, &TrayIcon::doubleClicked);
     connect(&backend_, &platform::TrayBackend::balloonClosed, this,
@@ -93,6 +96,7 @@ void TrayIcon::closeBalloon() {
 }
 
 void TrayIcon::closeNotice() {
+    about_.clear();
     notices_.close();
     if (noticeShowing_) {
         noticeShowing_ = false;
@@ -105,11 +109,16 @@ void TrayIcon::setMenu(QMenu* menu) {
     hasMenu_ = menu != nullptr;
 }
 
-bool TrayIcon::showNotice(const QString& text, const QString& title) {
+bool TrayIcon::showNotice(const QString& text, const QString& title, FailedRuns about) {
+    about_ = std::move(about);
     if (notices_.isAvailable()) {
         notices_.show(title, text);
         return true;
     }
+    return showOverIcon(title, text);
+}
+
+bool TrayIcon::showOverIcon(const QString& title, const QString& text) {
     if (!added_ || !backend_.isAvailable())
         return false;
     backend_.showNotice(title, text);

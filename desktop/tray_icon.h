@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QString>
+
+#include <map>
 
 class QMenu;
 
@@ -46,14 +49,21 @@ public:
     // The menu the desktop opens on the icon; not owned, null for none.
     void setMenu(QMenu* menu);
 
+    // The destinations a notice tells of copies not made in, each with the start of the run
+    // that did not make them: once a later run has gone well for every one, it is old news.
+    using FailedRuns = std::map<QString, QDateTime>;
+
     // A notice of something the user should look at, such as copies that were not made while
     // the window was away: through the desktop's notification service where there is one (with
-    // or without a tray), each new notice in place of the one before; else a warning over the
-    // icon while it is in a notification area. Returns whether it was shown. A click on it
-    // raises noticeClicked.
-    bool showNotice(const QString& text, const QString& title);
-    // Takes the notice down: the window it speaks of is back.
+    // or without a tray), each new notice in place of the one before; else, or when the service
+    // does not take it, a warning over the icon while it is in a notification area. Returns
+    // whether it was shown or handed to the service. A click on it raises noticeClicked.
+    // `about`: the failures it tells of (none: it tells of no destination's).
+    bool showNotice(const QString& text, const QString& title, FailedRuns about = {});
+    // Takes the notice down: the window it speaks of is back, or its news is old.
     void closeNotice();
+    // The failures the latest notice tells of, until it is taken down.
+    const FailedRuns& noticeAbout() const { return about_; }
 
     // What the desktop shows at most of each text.
     static constexpr int kTipLength = 127;
@@ -68,6 +78,9 @@ Q_SIGNALS:
     void noticeClicked();
 
 private:
+    // The notice as a warning over the icon; whether there was an icon to show it from.
+    bool showOverIcon(const QString& title, const QString& text);
+
     platform::TrayBackend& backend_;
     platform::Notices& notices_;
     bool inTray_ = false;
@@ -79,6 +92,7 @@ private:
     int balloonGeneration_ = 0;
     bool noticeShowing_ = false; // the latest message over the icon is a notice
     bool hasMenu_ = false;
+    FailedRuns about_;
 };
 
 // Our icon: a blue rounded square with a white letter Q, drawn at the usual sizes. The same

@@ -93,16 +93,19 @@ void DesktopNotices::send(const QString& title, const QString& text) {
         markup_ = true; // until it answers: escaping is harmless where markup is read
     }
     waiting_ = true;
-    auto* pending =
-        new QDBusPendingCallWatcher(bus_.asyncCall(notifyMessage(title, text), kCallMs), this);
+    auto* pending = new QDBusPendingCallWatcher(
+        bus_.asyncCall(notifyMessage(title, text, id_, true), kCallMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* answer) {
+            [this, title, text](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
                 const QDBusPendingReply<uint> reply = *answer;
                 waiting_ = false;
+                const bool closing = std::exchange(closeAfter_, false);
                 if (reply.isValid())
                     id_ = reply.value();
-                if (std::exchange(closeAfter_, false)) {
+                else if (!closing && nextText_.isNull())
+                    Q_EMIT notShown(title, text); // not when a newer notice or a close follows
+                if (closing) {
                     close();
                 } else if (!nextText_.isNull()) {
                     const QString t = std::exchange(nextTitle_, QString());
@@ -111,25 +114,52 @@ void DesktopNotices::send(const QString& title, const QString& text) {
             });
 }
 
-QDBusMessage DesktopNotices::notifyMessage(const QString& title, const QString& text) const {
+QDBusMessage DesktopNotices::notifyMessage(const QString& title, const QString& text, uint replaces,
+                                           bool withActions) const {
     // A service that reads markup would take "<" or "&" in a path for a tag.
     const QString body = markup_ ? text.toHtmlEscaped() : text;
     const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopEntry},
                             {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))}};
-    const QStringList actions{QStringLiteral("default"), QStringLiteral("View History Log"),
-                              kLogAction, QStringLiteral("View History Log")};
+    // The default action (a click on the notice) has no label: services that draw every action
+    // as a button would otherwise show the log's button twice.
+    const QStringList actions = withActions
+                                    ? QStringList{QStringLiteral("default"), QString(), kLogAction,
+                                                  QStringLiteral("View History Log")}
+                                    : QStringList();
     return call(QStringLiteral("Notify"),
-                {appName_, id_, kDesktopEntry, title, body, actions, hints, -1});
+                {appName_, replaces, kDesktopEntry, title, body, actions, hints, -1});
 }
 
-bool DesktopNotices::showAndWait(const QString& title, const QString& text, int waitMs) {
+QString DesktopNotices::serviceOwner() const {
+    QDBusConnectionInterface* bus = bus_.isConnected() ? bus_.interface() : nullptr;
+    if (!bus)
+        return {};
+    const QDBusReply<QString> owner = bus->serviceOwner(kService);
+    return owner.isValid() ? owner.value() : QString();
+}
+
+std::optional<LeftNotice> DesktopNotices::showAndWait(const QString& title, const QString& text,
+                                                      const LeftNotice& before, int waitMs) {
     if (!bus_.isConnected())
-        return false;
+        return std::nullopt;
     markup_ = true; // not asked: escaped, as markup would read it
-    const QDBusReply<uint> reply = bus_.call(notifyMessage(title, text), QDBus::Block, waitMs);
-    if (reply.isValid())
-        id_ = reply.value();
-    return reply.isValid();
+    const uint replaces =
+        before.id != 0 && !before.service.isEmpty() && before.service == serviceOwner() ? before.id
+                                                                                        : 0;
+    const QDBusMessage answer =
+        bus_.call(notifyMessage(title, text, replaces, false), QDBus::Block, waitMs);
+    const QDBusReply<uint> reply(answer);
+    if (!reply.isValid())
+        return std::nullopt;
+    // The answer comes from the service's own name on the bus.
+    const QString service = answer.service().isEmpty() ? serviceOwner() : answer.service();
+    return LeftNotice{service, reply.value()};
+}
+
+void DesktopNotices::closeLeft(const LeftNotice& notice, int waitMs) {
+    if (notice.id == 0 || notice.service.isEmpty() || notice.service != serviceOwner())
+        return;
+    bus_.call(call(QStringLiteral("CloseNotification"), {notice.id}), QDBus::Block, waitMs);
 }
 
 void DesktopNotices::close() {

@@ -5,10 +5,21 @@
 #include <QDBusConnection>
 #include <QStringList>
 
+#include <optional>
+
 namespace platform {
 
+// A notice a program left on the desktop when it ended: the id the service gave it, and the
+// service's own name on the bus. Ids are a service's own: another service, or the same one
+// started again, gives the same id to other programs' notices.
+struct LeftNotice {
+    QString service;
+    uint id = 0;
+};
+
 // Notices through org.freedesktop.Notifications on a bus (the session bus by default). Calls
-// never wait on the service: a service that hangs costs a notice, never the window.
+// never wait on the service: a notice that a service which hangs or cannot start does not take
+// is handed back (notShown), and never holds up the window.
 class DesktopNotices final : public Notices {
     Q_OBJECT
 
@@ -24,9 +35,13 @@ public:
     bool isAvailable() const override;
     void show(const QString& title, const QString& text) override;
     void close() override;
-    // Shows a notice and waits, `waitMs` at most, for the service to take it: for a program
-    // about to end. Returns whether it did.
-    bool showAndWait(const QString& title, const QString& text, int waitMs = 2000);
+    // For a program about to end: shows a notice without actions (nobody would hear them), in
+    // place of `before` while the service that showed it still runs, and waits, `waitMs` at
+    // most, for the service to take it. Answers the notice as shown, or nothing.
+    std::optional<LeftNotice> showAndWait(const QString& title, const QString& text,
+                                          const LeftNotice& before = {}, int waitMs = 2000);
+    // Takes down a notice an earlier program left, if the service that showed it still runs.
+    void closeLeft(const LeftNotice& notice, int waitMs = 2000);
 
     // The notice's id while one is up; 0 otherwise.
     uint id() const { return id_; }
@@ -37,7 +52,10 @@ private Q_SLOTS:
 
 private:
     void send(const QString& title, const QString& text);
-    QDBusMessage notifyMessage(const QString& title, const QString& text) const;
+    QDBusMessage notifyMessage(const QString& title, const QString& text, uint replaces,
+                               bool withActions) const;
+    // The service's own name on the bus while it runs; empty otherwise.
+    QString serviceOwner() const;
 
     QString appName_;
     QDBusConnection bus_;

@@ -363,11 +363,8 @@ private Q_SLOTS:
         QVERIFY(!f.tray.shown);
     }
 
-    // Started in the tray: into it at once when there is one; otherwise nothing shows until
-    // the panel with the tray comes (it often starts after the programs of the session). A
-    // tray host that goes away gives the hidden window back, minimised. With no tray coming at
-    // all the window shows as usual, not minimised: a desktop without a tray may have no
-    // taskbar either, where a minimised window is out of reach.
+    // With no tray coming at all the window shows as usual, not minimised: a desktop without a
+    // tray may have no taskbar either, where a minimised window is out of reach.
     void startInTheTrayWithNoTrayComing() {
         FormFixture f({{"Minimized", "On"}});
         f.tray.available = false;
@@ -378,6 +375,10 @@ private Q_SLOTS:
         QVERIFY(!form.isMinimized());
         QVERIFY(!form.HiddenInTray());
     }
+    // Started in the tray: into it at once when there is one, without the balloon of a
+    // minimise; otherwise nothing shows until the panel with the tray comes (it often starts
+    // after the programs of the session). A tray host that goes away gives the hidden window
+    // back, minimised.
     void startInTheTray() {
         for (bool trayAtOnce : {true, false}) {
             FormFixture f({{"Minimized", "On"}});
@@ -393,6 +394,12 @@ private Q_SLOTS:
             }
             QVERIFY(form.HiddenInTray());
             QVERIFY(!form.isVisible());
+            // The user put nothing away: no word of it. A minimise of theirs later has one.
+            QCOMPARE(f.tray.balloons.size(), 0);
+            Q_EMIT f.tray.released(1);
+            QVERIFY(form.isVisible());
+            form.setWindowState(Qt::WindowMinimized);
+            QVERIFY(form.HiddenInTray());
             QCOMPARE(f.tray.balloons.size(), 1);
 
             f.tray.available = false;

@@ -183,7 +183,9 @@ private Q_SLOTS:
     }
 
     // A command-line run (from cron, say) that did not make every copy is told by a notice as
-    // soon as its record is written; one that went well, or the window's own runs, are not.
+    // soon as its record is written, in the lines the command's own notice has; one that went
+    // well, or the window's own runs, are not. A later run that goes well for the destinations
+    // it told of takes it down.
     void aFailedCommandLineRunIsTold() {
         FormFixture f;
         f.notices.available = true;
@@ -196,7 +198,14 @@ private Q_SLOTS:
             r.ended = at(2, 10, minute + 1);
             r.copied = 3;
             r.notCopied = notCopied;
+            r.destinations["/media/usb"] =
+                notCopied > 0 ? RunRecord::Destination{{}, r.started, "the disk is full"}
+                              : RunRecord::Destination{r.started, {}, {}};
             QCOMPARE(file.recordRun(r), QString());
+        };
+        const auto said = [](const QString& count) {
+            return "Replicanto: replicanto --copy-now did not make every copy.\n" + count +
+                   "; the history log lists them.\n/media/usb: the disk is full";
         };
         // The record's changes are heard in the order they were made: the first notice is of
         // the first run it tells of, the second of the next one, and none comes twice.
@@ -204,13 +213,14 @@ private Q_SLOTS:
         run(RunRecord::How::Automatic, 2, 2);
         run(RunRecord::How::CommandLine, 2, 4);
         QTRY_VERIFY(!f.notices.shown.isEmpty());
-        QVERIFY2(f.notices.shown[0].startsWith(
-                     "Replicanto: replicanto --copy-now did not make every copy.\n"),
-                 qPrintable(f.notices.shown[0]));
-        QVERIFY2(f.notices.shown[0].contains("10:04"), qPrintable(f.notices.shown[0]));
-        run(RunRecord::How::CommandLine, 1, 6);
+        QCOMPARE(f.notices.shown[0], said("2 copies could not be made"));
+        run(RunRecord::How::CommandLine, 3, 6);
         QTRY_COMPARE(f.notices.shown.size(), 2);
-        QVERIFY2(f.notices.shown[1].contains("10:06"), qPrintable(f.notices.shown[1]));
+        QCOMPARE(f.notices.shown[1], said("3 copies could not be made"));
+        QCOMPARE(f.notices.closed, 0);
+        run(RunRecord::How::CommandLine, 0, 8);
+        QTRY_COMPARE(f.notices.closed, 1);
+        QCOMPARE(f.notices.shown.size(), 2);
     }
 
     // A window run is recorded as under way while it walks; closing the window stops it and

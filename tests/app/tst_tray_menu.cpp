@@ -233,6 +233,35 @@ private Q_SLOTS:
         QCOMPARE(TempDir::read(plan.data.path("dst/report.xls")), QByteArray("data"));
     }
 
+    // The notice of copies not made is taken down once a later run has made copies into every
+    // destination it told of; a run that fails there again leaves it up.
+    void aNoticeOfCopiesNotMadeGoesOnceTheyAreMade_data() {
+        QTest::addColumn<bool>("madeSince");
+        QTest::newRow("made since") << true;
+        QTest::newRow("still not made") << false;
+    }
+    void aNoticeOfCopiesNotMadeGoesOnceTheyAreMade() {
+        QFETCH(bool, madeSince);
+        Plan plan;
+        FormFixture f({{"Listview1", plan.files()}, {"Listview2", plan.destinations(1)}});
+        f.notices.available = true;
+        app::Form1& form = f.load();
+        putAway(form, Away::Hidden);
+        const auto automaticRun = [&] {
+            bool done = false;
+            form.copyRuns().copyOnSchedule([&] { done = true; });
+            QTRY_VERIFY(done);
+        };
+        automaticRun();
+        QCOMPARE(f.notices.shown.size(), 1);
+        if (madeSince)
+            plan.data.mkdir("missing0");
+        f.clock.advance(60);
+        automaticRun();
+        QCOMPARE(f.notices.closed, madeSince ? 1 : 0);
+        QCOMPARE(f.notices.shown.size(), madeSince ? 1 : 2);
+    }
+
     // A history log that cannot be written is told, with the reason, as copies not made are.
     void noticeOfAHistoryLogNotWritten() {
         Plan plan;

@@ -289,9 +289,10 @@ private Q_SLOTS:
     // The balloon of going to the tray is taken down when the window comes back, and so is a
     // notice: the user is looking at the window now.
     void balloonClosesWhenTheWindowComesBack() {
-        FormFixture f({{"Minimized", "On"}});
+        FormFixture f;
         app::Form1& form = f.load();
-        form.showAtStart();
+        form.show();
+        form.hideToTray();
         QCOMPARE(f.tray.balloons.size(), 1);
         QVERIFY(form.trayIcon().balloonShowing());
         Q_EMIT f.tray.released(1);

@@ -1,6 +1,8 @@
 #include "desktop/tray_icon.h"
+#include "platform/desktop_notices.h"
 #include "platform/fake_notices.h"
 #include "platform/fake_tray_backend.h"
+#include "tests/support/notification_bus.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -69,6 +71,34 @@ private Q_SLOTS:
         QCOMPARE(clicked.count(), 1);
         tray.closeNotice();
         QCOMPARE(service.closed, 1);
+    }
+
+    // A notice the desktop's service does not take (a service there but unable to start answers
+    // with an error) shows over the icon instead, and its click is the notice's.
+    void aNoticeTheServiceDoesNotTakeShowsOverTheIcon() {
+        testing::PrivateBus bus;
+        if (bus.address().isEmpty())
+            QSKIP("no dbus-daemon here");
+        testing::FakeNotificationService service;
+        service.refuse = true;
+        QDBusConnection serviceBus = bus.connect("service");
+        QVERIFY(service.serveOn(serviceBus));
+        platform::DesktopNotices notices("Replicanto", bus.connect("program"));
+        platform::FakeTrayBackend backend;
+        desktop::TrayIcon tray(backend, notices);
+        tray.setInTray(true);
+        QSignalSpy clicked(&tray, &desktop::TrayIcon::noticeClicked);
+        const QString text = "Copied to /media/usb: 3 copied, 1 not copied; the history log "
+                             "lists them.";
+        QVERIFY(tray.showNotice(text, "Replicanto"));
+        QTRY_COMPARE(backend.notices, QStringList{"Replicanto|" + text});
+        Q_EMIT backend.messageClicked();
+        QCOMPARE(clicked.count(), 1);
+        service.refuse = false;
+        QVERIFY(tray.showNotice("later", "Replicanto"));
+        QTRY_COMPARE(service.notices.size(), 2);
+        QTRY_VERIFY(notices.id() != 0);
+        QCOMPARE(backend.notices.size(), 1);
     }
 
     // Without a service, notices show only from an icon in a notification area; a click on the
