@@ -559,17 +559,18 @@ void Form1::showEvent(QShowEvent* event) {
 
 void Form1::showHelp() {
     const QUrl page = helpUrl(platform_.programFolder);
-    if (!platform_.launcher.open(page))
-        platform_.prompts.message(platform::notOpenedText(page, QStringLiteral("The help page")),
-                                  appTitle_);
+    platform_.launcher.open(page, [&prompts = platform_.prompts, page, title = appTitle_] {
+        prompts.message(platform::notOpenedText(page, QStringLiteral("The help page")), title);
+    });
 }
 
 void Form1::onOnlineHelpClicked() {
     // No browser set is the desktop's missing setting, not an error to report.
-    if (!platform_.launcher.open(QUrl(core::kHelpPage)))
-        platform_.prompts.message(
-            platform::notOpenedText(QUrl(core::kHelpPage), QStringLiteral("The help page")),
-            appTitle_);
+    platform_.launcher.open(QUrl(core::kHelpPage), [&prompts = platform_.prompts,
+                                                    title = appTitle_] {
+        prompts.message(
+            platform::notOpenedText(QUrl(core::kHelpPage), QStringLiteral("The help page")), title);
+    });
 }
 
 void Form1::onLoadSamplesClicked() {

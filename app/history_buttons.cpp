@@ -27,10 +27,12 @@ void HistoryButtons::onViewLogClicked() {
                                   w_.appTitle());
         return;
     }
-    if (!platform_.launcher.open(QUrl::fromLocalFile(log)))
-        platform_.prompts.message(
-            platform::notOpenedText(QUrl::fromLocalFile(log), QStringLiteral("The history log")),
-            w_.appTitle());
+    platform_.launcher.open(
+        QUrl::fromLocalFile(log), [&prompts = platform_.prompts, log, title = w_.appTitle()] {
+            prompts.message(platform::notOpenedText(QUrl::fromLocalFile(log),
+                                                    QStringLiteral("The history log")),
+                            title);
+        });
 }
 
 void HistoryButtons::onCopyLogClicked() {

@@ -81,10 +81,11 @@ void LoadSampleFiles(lists::PaneModel& pane, platform::Settings& settings,
                                         "them before working with them)?"),
                          appTitle)) {
         const QString samples = QDir(programFolder).filePath(QStringLiteral("Samples"));
-        if (!launcher.open(QUrl::fromLocalFile(samples)))
+        launcher.open(QUrl::fromLocalFile(samples), [&prompts, samples, appTitle] {
             prompts.message(platform::notOpenedText(QUrl::fromLocalFile(samples),
                                                     QStringLiteral("The samples folder")),
                             appTitle);
+        });
     }
 }
 

@@ -220,9 +220,9 @@ void AddingButtons::onListFileHelpClicked() {
         return;
     const QUrl sample = QUrl::fromLocalFile(
         QDir(w_.programFolder).filePath(QStringLiteral("Question Mark Button/sample.txt")));
-    if (!w_.launcher.open(sample))
-        w_.prompts.message(platform::notOpenedText(sample, QStringLiteral("The example list")),
-                           w_.appTitle());
+    w_.launcher.open(sample, [&prompts = w_.prompts, sample, title = w_.appTitle()] {
+        prompts.message(platform::notOpenedText(sample, QStringLiteral("The example list")), title);
+    });
 }
 
 void AddingButtons::onSourceFoldersHelpClicked() {

@@ -11,9 +11,10 @@ class FakeLauncher final : public Launcher {
 public:
     QList<QUrl> opened;
     bool succeed = true;
-    bool open(const QUrl& url) override {
+    void open(const QUrl& url, std::function<void()> notOpened) override {
         opened.append(url);
-        return succeed;
+        if (!succeed && notOpened)
+            notOpened();
     }
 };
 

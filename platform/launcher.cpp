@@ -1,7 +1,7 @@
 #include "platform/launcher.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace platform {
 
@@ -20,8 +20,29 @@ QString notOpenedText(const QUrl& url, const QString& what) {
         .arg(kind, what, info.filePath());
 }
 
-bool DesktopLauncher::open(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+void DesktopLauncher::open(const QUrl& url, std::function<void()> notOpened) {
+    // No parent: the program ending must not end a viewer that xdg-open runs and waits for.
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    // As a URL: a path is never taken for an option of xdg-open's.
+    opener->setArguments({url.toString(QUrl::FullyEncoded)});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    const auto answered = [opener, notOpened = std::move(notOpened)](bool opened) {
+        if (!opened && notOpened)
+            notOpened();
+        opener->deleteLater();
+    };
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [answered](int code, QProcess::ExitStatus status) {
+                         answered(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [answered](QProcess::ProcessError e) {
+                         if (e == QProcess::FailedToStart)
+                             answered(false);
+                     });
+    opener->start();
 }
 
 } // namespace platform

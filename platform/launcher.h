@@ -3,13 +3,18 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace platform {
 
 // Opens files, folders and web pages with the desktop's default handler.
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    virtual bool open(const QUrl& url) = 0;
+    // Opens `url`. `notOpened` runs on this thread when no program opened it: at once, or once
+    // the opener has said so. It may run after the caller is gone, so it holds only what lives
+    // as long as the program.
+    virtual void open(const QUrl& url, std::function<void()> notOpened = {}) = 0;
 };
 
 // What to tell the user when no program opened a file, folder or web page: which kind of
@@ -17,9 +22,11 @@ public:
 // it with a capital ("The history log"). Not an error to report: the desktop lacks a setting.
 QString notOpenedText(const QUrl& url, const QString& what);
 
+// Through xdg-open, whose answer is waited for without blocking: one that finds no program
+// (or is not there) is a thing not opened. A viewer xdg-open waits for outlives the program.
 class DesktopLauncher final : public Launcher {
 public:
-    bool open(const QUrl& url) override;
+    void open(const QUrl& url, std::function<void()> notOpened = {}) override;
 };
 
 } // namespace platform
