@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <qguiapplication_platform.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -69,8 +70,29 @@ SystemTrayBackend::SystemTrayBackend() {
                 [this] { watcherChanged(false); });
     }
 #endif
-    lookForHost_.setInterval(1000);
+    lookForHost_.setInterval(kFirstLooks.count());
     connect(&lookForHost_, &QTimer::timeout, this, &SystemTrayBackend::hostLooked);
+    checkHost_.setInterval(kEmbeddedCheck.count());
+    connect(&checkHost_, &QTimer::timeout, this, &SystemTrayBackend::embeddedHostChecked);
+}
+
+void SystemTrayBackend::startLooking() {
+    lookingSince_.start();
+    lookForHost_.start(kFirstLooks.count());
+}
+
+void SystemTrayBackend::embeddedHostChecked() {
+    if (!icon_ || iconOnBus_ || !wanted_) {
+        checkHost_.stop();
+        return;
+    }
+    if (hostPresent())
+        return;
+    // Its tray gone, the icon is nowhere: a new one is made when a tray comes.
+    checkHost_.stop();
+    icon_.reset();
+    startLooking();
+    Q_EMIT availabilityChanged(false);
 }
 
 bool SystemTrayBackend::hostPresent() const {
@@ -90,8 +112,14 @@ void SystemTrayBackend::hostLooked() {
         lookForHost_.stop();
         return;
     }
-    if (!hostPresent() || (watcher_ && !hostRegistered()))
+    if (!hostPresent() || (watcher_ && !hostRegistered())) {
+        // The usual race at login is over within half a minute; after that a tray comes when
+        // the user starts one, and a few seconds more do not matter.
+        if (lookingSince_.elapsed() > kEagerLooking.count())
+            lookForHost_.setInterval(
+                std::min(lookForHost_.interval() * 2, int(kLongestLook.count())));
         return;
+    }
     lookForHost_.stop();
     remake_ = false;
     makeIcon();
@@ -149,6 +177,8 @@ void SystemTrayBackend::makeIcon() {
     });
     if (wanted_)
         icon_->show();
+    if (!iconOnBus_)
+        checkHost_.start();
 }
 
 void SystemTrayBackend::watcherChanged(bool registered) {
@@ -157,7 +187,7 @@ void SystemTrayBackend::watcherChanged(bool registered) {
     // it once its host has registered.
     if (registered && wanted_) {
         remake_ = icon_ != nullptr;
-        lookForHost_.start();
+        startLooking();
     }
     if (registered)
         return;
@@ -165,7 +195,7 @@ void SystemTrayBackend::watcherChanged(bool registered) {
     if (iconOnBus_) {
         icon_.reset();
         if (wanted_)
-            lookForHost_.start();
+            startLooking();
     }
     Q_EMIT availabilityChanged(isAvailable());
 }
@@ -189,7 +219,7 @@ void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {
     } else if (hostPresent() && (!watcher_ || hostRegistered())) {
         makeIcon();
     } else {
-        lookForHost_.start();
+        startLooking();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class QMenu;
@@ -53,6 +54,14 @@ class SystemTrayBackend final : public TrayBackend {
     Q_OBJECT
 
 public:
+    // How often a tray is looked for: every kFirstLooks for kEagerLooking, then twice as
+    // seldom each time up to kLongestLook; and how often an embedded tray holding the icon is
+    // asked whether it is still there.
+    static constexpr std::chrono::milliseconds kFirstLooks{1000};
+    static constexpr std::chrono::milliseconds kEagerLooking{30000};
+    static constexpr std::chrono::milliseconds kLongestLook{16000};
+    static constexpr std::chrono::milliseconds kEmbeddedCheck{3000};
+
     SystemTrayBackend();
     ~SystemTrayBackend() override;
 
@@ -94,6 +103,12 @@ private:
     bool hostPresent() const;
     // The icon is wanted but waits for a host: it is made when one comes.
     void hostLooked();
+    // Starts looking for a host: every second at first, then less and less often (down to
+    // once every kLongestLook) so that a program left without a tray does not wake for nothing.
+    void startLooking();
+    // An embedded tray that goes (killed, or its panel ended) says nothing: while the icon is
+    // in one, whether it is still there is asked now and then.
+    void embeddedHostChecked();
     // The watcher says a host has registered with it: a watcher that has just come up may not
     // have one yet, and Qt, asked then, would settle for an embedded tray for good.
     bool hostRegistered() const;
@@ -111,6 +126,8 @@ private:
     bool iconOnBus_ = false; // the icon was made for a host of the bus
     bool watcher_ = false;   // a tray host's watcher is on the bus
     QTimer lookForHost_;     // an embedded tray's arrival is not announced
+    QElapsedTimer lookingSince_;
+    QTimer checkHost_; // an embedded tray's end is not announced either
     quint64 iconPresses_ = 0;
     Message pending_;
     bool waiting_ = false;

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -32,6 +33,7 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -364,8 +366,45 @@ private Q_SLOTS:
         w.form.close();
     }
 
+    // An embedded tray that is killed says nothing: the window hidden in it comes back all the
+    // same, and the icon goes into the next tray that comes. (Last: it ends the display's tray.)
+    void aKilledTrayGivesTheWindowBack() {
+        const qint64 trayer = trayerOfThisDisplay();
+        if (trayer <= 0)
+            QSKIP("no trayer on this display");
+        Window w(home_);
+        QVERIFY(w.start());
+        w.form.hideToTray();
+        QVERIFY(w.form.HiddenInTray());
+        QCOMPARE(::kill(pid_t(trayer), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.form.isVisible() && !w.form.HiddenInTray(), kWait);
+        QVERIFY(!w.tray.isAvailable());
+        QVERIFY(
+            QProcess::startDetached(QStringLiteral("trayer"),
+                                    {"--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                     "--width", "200", "--heighttype", "pixel", "--height", "32"}));
+        QTRY_VERIFY_WITH_TIMEOUT(w.tray.isAvailable(), kWait);
+        w.form.close();
+    }
+
 private:
     static bool scaled() { return !qFuzzyCompare(qApp->devicePixelRatio(), 1.0); }
+
+    // The trayer that serves this test's display, or 0.
+    static qint64 trayerOfThisDisplay() {
+        const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString& pid : pids) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "trayer")
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) &&
+                environ.readAll().split('\0').contains(display))
+                return pid.toLongLong();
+        }
+        return 0;
+    }
 };
 
 QTEST_MAIN(TestTrayIntegration)
