@@ -492,7 +492,7 @@ void Form1::changeEvent(QEvent* event) {
         hideToTray();
 }
 
-void Form1::hideToTray(bool byUser) {
+void Form1::hideToTray() {
     // Without a notification area a hidden window could never come back: it just minimises.
     if (!platform_.tray.isAvailable()) {
         showMinimized();
@@ -503,11 +503,9 @@ void Form1::hideToTray(bool byUser) {
     // unpainted rectangle on the screen.
     hide();
     hiddenInTray_ = true;
-    if (byUser)
-        tray_->showBalloon(
-            QStringLiteral("has been minimized to the system tray.\nClick on the blue "
-                           "'Q' icon (Q for Quillmere) to bring the software back."),
-            core::kProductName, 5, true);
+    tray_->showBalloon(QStringLiteral("has been minimized to the system tray.\nClick on the blue "
+                                      "'Q' icon (Q for Quillmere) to bring the software back."),
+                       core::kProductName, 5, true);
 }
 
 bool Form1::isAway() const {
@@ -541,7 +539,7 @@ void Form1::showAtStart() {
     trayArrival_->wait(
         [this] {
             if (!isVisible())
-                hideToTray(false);
+                hideToTray();
         },
         [this] {
             if (!isVisible())

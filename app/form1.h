@@ -73,9 +73,8 @@ public:
     void showAtStart();
     // How long a start in the tray waits for a tray to come (30 s).
     void setTrayWait(std::chrono::milliseconds wait) { trayWait_ = wait; }
-    // Hides the window into the tray; when the user put it there, with the one balloon of the
-    // run that says where it went (a start in the tray is no news).
-    void hideToTray(bool byUser = true);
+    // Hides the window into the tray, with the one balloon of the run.
+    void hideToTray();
     // Brings the window back from the tray, in front, with the focus.
     void bringBack();
 

@@ -289,10 +289,9 @@ private Q_SLOTS:
     // The balloon of going to the tray is taken down when the window comes back, and so is a
     // notice: the user is looking at the window now.
     void balloonClosesWhenTheWindowComesBack() {
-        FormFixture f;
+        FormFixture f({{"Minimized", "On"}});
         app::Form1& form = f.load();
-        form.show();
-        form.hideToTray();
+        form.showAtStart();
         QCOMPARE(f.tray.balloons.size(), 1);
         QVERIFY(form.trayIcon().balloonShowing());
         Q_EMIT f.tray.released(1);

@@ -302,9 +302,9 @@ private Q_SLOTS:
         w.form.close();
     }
 
-    // Started in the tray (which says nothing by itself), a message over the icon before the
-    // tray has placed it, such as a notice told at once: it shows by the icon or not at all,
-    // never in a corner of the screen pointing at nothing; the window coming back takes it down.
+    // Started in the tray, before the tray has placed the icon: the balloon shows by the icon or
+    // not at all, never in a corner of the screen pointing at nothing; the window coming back
+    // takes it down.
     void startInTrayBalloonByTheIconAndGoneWhenBack() {
         store::SettingsStore(store::SettingsStore::Mode::ReadWrite)
             .WriteSetting(QStringLiteral("Minimized"), QStringLiteral("On"));
@@ -313,8 +313,6 @@ private Q_SLOTS:
             .WriteSetting(QStringLiteral("Minimized"), QStringLiteral("Off"));
         w.form.showAtStart();
         QVERIFY(w.form.HiddenInTray());
-        QVERIFY(
-            w.form.trayIcon().showNotice(QStringLiteral("a notice"), QStringLiteral("Replicanto")));
         QVERIFY(QTest::qWaitFor([&] { return !w.tray.geometry().isEmpty(); }, kWait));
         const auto balloon = [] {
             for (QWidget* top : QApplication::topLevelWidgets())
