@@ -396,9 +396,9 @@ private:
             QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
             if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "trayer")
                 continue;
-            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-            if (environ.open(QIODevice::ReadOnly) &&
-                environ.readAll().split('\0').contains(display))
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environment.open(QIODevice::ReadOnly) &&
+                environment.readAll().split('\0').contains(display))
                 return pid.toLongLong();
         }
         return 0;
