@@ -36,8 +36,9 @@ LastRunLine::LastRunLine(QGroupBox* statusFrame, desktop::TrayIcon& tray,
         ::close(folder); // made, private, so that there is a folder to watch
     watch_.addPath(QFileInfo(file_.path()).path());
     connect(&watch_, &QFileSystemWatcher::directoryChanged, this, [this] {
-        refresh();
-        tellOfCommandLineRun(file_.read());
+        const store::RunRecord record = file_.read();
+        show(record);
+        tellOfCommandLineRun(record);
     });
 }
 
@@ -51,7 +52,10 @@ void LastRunLine::tellOfCommandLineRun(const store::RunRecord& record) {
 }
 
 void LastRunLine::refresh() {
-    const store::RunRecord record = file_.read();
+    show(file_.read());
+}
+
+void LastRunLine::show(const store::RunRecord& record) {
     const QString text = record.shortText(clock_.now());
     label_->setText(text);
     label_->setToolTip(text);

@@ -62,6 +62,8 @@ private:
     store::RunRecordFile file_;
     // A command-line run that did not go well is told by a notice, once.
     void tellOfCommandLineRun(const store::RunRecord& record);
+    // Shows `record`, read just before.
+    void show(const store::RunRecord& record);
     // Each destination the record has behind, with the start of the run that failed there.
     std::map<QString, QDateTime> failed() const;
 

@@ -275,9 +275,7 @@ int copyNow(const CopyNowOptions& options) {
     }
     // A run --status cannot tell of is no run that went well.
     const bool well = tally.failed == 0 && tally.logProblem.isEmpty() && begun && ended;
-    tellTheDesktop(store::RunRecord::ofRun(store::RunRecord::How::CommandLine, end.started,
-                                           end.ended, tally, end.stopped, end.wholePlan),
-                   begun && ended, env.options.historyLogPath);
+    tellTheDesktop(end.record, begun && ended, env.options.historyLogPath);
     return well ? kAllDone : kNotAllDone;
 }
 

@@ -58,11 +58,7 @@ std::optional<bool> flagValue(Form form, const QString& text) {
 }
 
 Stored<QString> readText(const platform::Settings& settings, const Setting& setting) {
-    Stored<QString> stored;
-    stored.missing = !settings.contains(setting.key);
-    stored.text = settings.ReadSetting(setting.key, setting.fallback);
-    stored.value = stored.text;
-    return stored;
+    return read<QString>(settings, setting, [](const QString& text) { return text; });
 }
 
 Stored<bool> readFlag(const platform::Settings& settings, const Setting& setting) {

@@ -37,8 +37,8 @@ RecordedRun::End RecordedRun::end(const core::CopyTally& tally, bool stopped) {
     end.disksProblem = disks_->keep();
     end.otherDisks = disks_->refusals();
     end.movedDisks = disks_->moves();
-    end.recordProblem = file_.recordRun(
-        RunRecord::ofRun(how_, started_, end.ended, tally, stopped, wholePlan_), &hold_);
+    end.record = RunRecord::ofRun(how_, started_, end.ended, tally, stopped, wholePlan_);
+    end.recordProblem = file_.recordRun(end.record, &hold_);
     return end;
 }
 

@@ -40,6 +40,8 @@ public:
         QString recordProblem;
         // Why the disks of new destinations could not be remembered (empty: they were).
         QString disksProblem;
+        // The run as it went to the record.
+        RunRecord record;
     };
 
     // `wholePlan`: the run copies every destination of the lists, not some of them.
