@@ -160,7 +160,8 @@ Form1::Form1(platform::Platform& platform, store::SettingsStore& store, QWidget*
 }
 
 void Form1::makeStatusLine() {
-    statusFrame = new StatusFrame(QStringLiteral("Auto Copy is Off."), this);
+    auto* frame = new StatusFrame(QStringLiteral("Auto Copy is Off."), this);
+    statusFrame = frame;
     statusFrame->setObjectName(QStringLiteral("Frame2"));
     progressBar = new QProgressBar(statusFrame);
     progressBar->setObjectName(QStringLiteral("ProgressBar1"));
@@ -168,6 +169,7 @@ void Form1::makeStatusLine() {
     progressBar->setFormat(QStringLiteral("Progress Bar"));
     progressBar->setValue(0);
     status_ = new schedule::StatusLine(statusFrame, progressBar, this);
+    connect(status_, &schedule::StatusLine::lineShown, frame, &StatusFrame::fitTitle);
 }
 
 void Form1::makeCopyOnConnect() {
@@ -290,7 +292,7 @@ void Form1::buildLayout() {
     runs->addWidget(findChild<QPushButton*>(QStringLiteral("PushButton12")));
     runs->addWidget(onlyChanged_->box());
     runs->addWidget(copyOnConnect_->box());
-    (new QVBoxLayout(statusFrame))->addWidget(progressBar);
+    statusFrame->layout()->addWidget(progressBar);
     runs->addWidget(statusFrame);
     runs->addStretch();
 

@@ -99,8 +99,10 @@ void StatusLine::setScheduleBarIdle() {
 
 void StatusLine::show() {
     const QString line = manual_ ? manual_->line : automatic_ ? *automatic_ : scheduleLine_;
-    if (frame_->title() != line)
+    if (frame_->title() != line) {
         frame_->setTitle(line);
+        Q_EMIT lineShown(line);
+    }
     const Bar& bar = manual_ ? manual_->bar : scheduleBar_;
     if (bar_->minimum() != bar.minimum || bar_->maximum() != bar.maximum)
         bar_->setRange(bar.minimum, bar.maximum);

@@ -42,6 +42,10 @@ public:
     void setScheduleBarIdle();
     QString scheduleLine() const { return scheduleLine_; }
 
+Q_SIGNALS:
+    // The frame's title has just become `line`.
+    void lineShown(const QString& line);
+
 private:
     struct Bar {
         int minimum = 0;

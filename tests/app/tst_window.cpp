@@ -1,7 +1,9 @@
 #include "app/help_page.h"
+#include "app/status_frame.h"
 #include "app/window_place.h"
 #include "core/app_identity.h"
 #include "desktop/tray_icon.h"
+#include "schedule/status_line.h"
 #include "store/keys.h"
 #include "store/run_record.h"
 #include "store/settings_store.h"
@@ -117,6 +119,35 @@ private Q_SLOTS:
         // The panes shrink with the window: no sideways scrolling at these widths.
         if (scroll)
             QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    }
+
+    // A status line longer than its frame is read whole: it goes on inside the frame, broken
+    // between words, and a shorter line takes the room back. A frame narrower than one word
+    // still widens nothing.
+    void aLongStatusLineGoesOnInsideTheFrame() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* frame = f.child<app::StatusFrame>("Frame2");
+        const QString missed = "The copy due at Wednesday, September 1, 2021 10:00:00 AM was "
+                               "missed while Replicanto was not running. It will be made in 29 "
+                               "seconds.";
+        form.statusLine().setScheduleLine(missed);
+        QVERIFY(!frame->continuation().isEmpty());
+        const QString rest = frame->continuation();
+        QVERIFY2(!rest.contains(QChar(0x2026)), qPrintable(rest));
+        QVERIFY2(missed.endsWith(QString(rest).replace('\n', ' ')), qPrintable(rest));
+        QVERIFY(f.child<QLabel>("StatusContinued")->isVisible());
+        const int width = form.width();
+
+        form.statusLine().setScheduleLine("Auto Copy is Off.");
+        QVERIFY(frame->continuation().isEmpty());
+        QVERIFY(!f.child<QLabel>("StatusContinued")->isVisible());
+
+        form.statusLine().setScheduleLine("Copied: " + QString(400, 'x'));
+        QCOMPARE(frame->continuation().right(1), QString(QChar(0x2026)));
+        QCOMPARE(form.width(), width);
     }
 
     // Where the screen has room for the whole layout, the first window holds all of it, the
