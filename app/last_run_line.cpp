@@ -4,14 +4,13 @@
 #include "core/state_folder.h"
 #include "desktop/tray_icon.h"
 #include "platform/clock.h"
+#include "platform/file_calls.h"
 #include "store/run_notice.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
-
-#include <unistd.h>
 
 namespace app {
 
@@ -33,7 +32,7 @@ LastRunLine::LastRunLine(QGroupBox* statusFrame, desktop::TrayIcon& tray,
     toldEnd_ = file_.read().ended;
     QString problem;
     if (const int folder = core::openStateFolder(&problem); folder >= 0)
-        ::close(folder); // made, private, so that there is a folder to watch
+        platform::files::close(folder); // made, private, so that there is a folder to watch
     watch_.addPath(QFileInfo(file_.path()).path());
     connect(&watch_, &QFileSystemWatcher::directoryChanged, this, [this] {
         const store::RunRecord record = file_.read();

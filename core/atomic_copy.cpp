@@ -9,33 +9,21 @@
 #include <QLocale>
 #include <QStringList>
 
+#include "platform/file_calls.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/vfs.h>
-#include <sys/xattr.h>
-#include <unistd.h>
+#include <chrono>
+#include <thread>
 
 namespace core {
 
 namespace {
 
-constexpr off_t kLargeFile = 8 << 20; // worth freeing in the background when replaced
-constexpr int kSourceChanged = -2;    // an outcome of our own beside the errno values
-// listxattrat(2), by its number: the C library may not name it yet. Every architecture numbers
-// the calls added since Linux 5.1 alike.
-#ifdef SYS_listxattrat
-constexpr long kListXattrAt = SYS_listxattrat;
-#else
-constexpr long kListXattrAt = 465;
-#endif
+namespace files = platform::files;
+
+constexpr qint64 kLargeFile = 8 << 20; // worth freeing in the background when replaced
+constexpr int kSourceChanged = -2;     // an outcome of our own beside the errno values
 
 class Fd {
 public:
@@ -45,7 +33,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     ~Fd() {
         if (fd_ >= 0)
-            ::close(fd_);
+            files::close(fd_);
     }
     int get() const { return fd_; }
 
@@ -76,13 +64,13 @@ QByteArray folderOf(const QByteArray& path) {
 // "no space left on device (needs 300 MB free, 84 MB free)": the new copy is written whole
 // beside the old target before it takes its place, so it needs room for all of itself.
 QString noRoom(int folderFd, const QByteArray& folder, qint64 needed) {
-    const int fd = folder.isEmpty()
-                       ? folderFd
-                       : ::openat(folderFd, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct statfs fs {};
-    const bool known = fd >= 0 && ::fstatfs(fd, &fs) == 0;
+    const int fd = folder.isEmpty() ? folderFd
+                                    : files::openAt(folderFd, folder.constData(),
+                                                    files::kPathOnly | files::kFolder);
+    files::DiskFacts disk;
+    const bool known = fd >= 0 && files::diskFactsOf(fd, &disk) == 0;
     if (fd >= 0 && fd != folderFd)
-        ::close(fd);
+        files::close(fd);
     if (!known)
         return reason::kNoSpace;
     const QLocale locale;
@@ -90,37 +78,33 @@ QString noRoom(int folderFd, const QByteArray& folder, qint64 needed) {
         return locale.formattedDataSize(bytes, 0, QLocale::DataSizeSIFormat);
     };
     return QStringLiteral("%1 (needs %2 free, %3 free)")
-        .arg(reason::kNoSpace, size(needed), size(qint64(fs.f_bavail) * qint64(fs.f_bsize)));
+        .arg(reason::kNoSpace, size(needed), size(disk.available));
 }
 
 CopyOutcome failed(QString why) {
     return CopyOutcome{false, std::move(why), false, {}};
 }
 
-bool sameState(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-qint64 nanos(const struct timespec& t) {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+bool sameState(const files::Status& a, const files::Status& b) {
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
 }
 
 // How long the source must wait before it counts as left alone. A write updates the time stamps
 // when it starts, to the clock's coarse tick, and a long write goes on after that; a file system
 // that keeps whole seconds only (or FAT's two) hides more.
-qint64 settleTime(const struct stat& src, const CopyControl& ctl) {
-    const bool wholeSeconds = src.st_ctim.tv_nsec == 0 && src.st_mtim.tv_nsec == 0;
+qint64 settleTime(const files::Status& src, const CopyControl& ctl) {
+    constexpr qint64 kSecond = 1000000000;
+    const bool wholeSeconds = src.changedNs % kSecond == 0 && src.modifiedNs % kSecond == 0;
     return ctl.settleNs + (wholeSeconds ? qint64(2) * 1000000000 : 0);
 }
 
 // Nanoseconds until the source has been left alone long enough; 0 when it has.
-qint64 untilSettled(const struct stat& src, const CopyControl& ctl) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 changed = std::max(nanos(src.st_ctim), nanos(src.st_mtim));
-    return std::max<qint64>(0, changed + settleTime(src, ctl) - nanos(now));
+qint64 untilSettled(const files::Status& src, const CopyControl& ctl) {
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    const qint64 changed = std::max(src.changedNs, src.modifiedNs);
+    return std::max<qint64>(0, changed + settleTime(src, ctl) - now);
 }
 
 // Sleeps, looking at the cancel flag now and then; false when cancelled.
@@ -130,8 +114,7 @@ bool waitFor(qint64 ns, const CopyControl& ctl) {
         if (cancelled(ctl.cancel))
             return false;
         const qint64 step = std::min(ns, kStep);
-        const struct timespec t { time_t(step / 1000000000), long(step % 1000000000) };
-        ::nanosleep(&t, nullptr);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(step));
         ns -= step;
     }
     return !cancelled(ctl.cancel);
@@ -142,52 +125,53 @@ bool waitFor(qint64 ns, const CopyControl& ctl) {
 // write that no time stamp shows yet, so it is waited for first. A source that changed while
 // read, or was still being written, is copied once more; one that changes again is left for
 // the next run rather than copied torn. *src is updated to what was copied.
-int copyStableData(int in, int out, struct stat* src, const CopyControl& ctl, CopyRoute* used) {
+int copyStableData(int in, int out, files::Status* src, const CopyControl& ctl, CopyRoute* used) {
     for (int attempt = 0;; ++attempt) {
         if (const qint64 wait = untilSettled(*src, ctl); wait > 0) {
             if (!waitFor(std::min(wait, settleTime(*src, ctl)), ctl))
                 return ECANCELED;
-            if (::fstat(in, src) != 0)
+            if (files::statusOf(in, src) != 0)
                 return errno;
             if (untilSettled(*src, ctl) > 0)
                 return kSourceChanged; // still being written
         }
         if (const int error = copyData(in, out, *src, ctl, used))
             return error;
-        struct stat now {};
-        if (::fstat(in, &now) != 0)
+        files::Status now;
+        if (files::statusOf(in, &now) != 0)
             return errno;
         if (sameState(now, *src))
             return 0;
         if (attempt == 1)
             return kSourceChanged;
         *src = now;
-        if (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0 ||
-            ::lseek(in, 0, SEEK_SET) != 0)
+        if (files::truncate(out, 0) != 0 || files::seek(out, 0) != 0 || files::seek(in, 0) != 0)
             return errno;
     }
 }
 
-bool sameTime(const struct timespec& source, const struct timespec& target, qint64 slackNs) {
-    const qint64 diff = (qint64(source.tv_sec) - qint64(target.tv_sec)) * 1000000000 +
-                        (qint64(source.tv_nsec) - qint64(target.tv_nsec));
+bool sameTime(qint64 sourceNs, qint64 targetNs, qint64 slackNs) {
+    const qint64 diff = sourceNs - targetNs;
     if (slackNs > 0)
         return diff > -slackNs && diff < slackNs;
     // A target without fractions on a file system that keeps whole seconds only.
-    return diff == 0 || (target.tv_nsec == 0 && source.tv_sec == target.tv_sec);
+    constexpr qint64 kSecond = 1000000000;
+    const auto seconds = [](qint64 ns) {
+        return ns >= 0 ? ns / kSecond : (ns + 1) / kSecond - 1;
+    };
+    return diff == 0 || (targetNs % kSecond == 0 && seconds(sourceNs) == seconds(targetNs));
 }
 
 // The quick check of an update: a target that is a regular file of the source's size and
 // modification time already holds the source. A link or anything else in its place does not.
 bool targetMatches(const FileRef& source, const FileRef& target, qint64 slackNs, bool noFollow) {
-    struct stat src {};
-    struct stat dst {};
-    return ::fstatat(source.folder, source.name.constData(), &src,
-                     noFollow ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
-           S_ISREG(src.st_mode) &&
-           ::fstatat(target.folder, target.name.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(dst.st_mode) && src.st_size == dst.st_size &&
-           sameTime(src.st_mtim, dst.st_mtim, slackNs);
+    files::Status src;
+    files::Status dst;
+    return files::statusAt(source.folder, source.name.constData(), &src, !noFollow) == 0 &&
+           src.isFile() &&
+           files::statusAt(target.folder, target.name.constData(), &dst, false) == 0 &&
+           dst.isFile() && src.size == dst.size &&
+           sameTime(src.modifiedNs, dst.modifiedNs, slackNs);
 }
 
 } // namespace
@@ -198,42 +182,42 @@ namespace {
 struct TargetState {
     QString problem;
     bool exists = false;
-    struct stat old {};
+    files::Status old;
 };
 
 // A large regular file about to be replaced (`old` as looked at): the memory that caches its
 // data is given back now, for the new data to take at once, rather than when the rename frees
 // it. Newly taken memory can cost more: on a virtual machine that hands freed memory back to its
 // host, copying into it took twice the CPU time (4 x 256 MiB: 1.0 s against 0.5 s, as `cp`).
-void forgetCachedData(const FileRef& target, const struct stat& old) {
-    const int fd = ::openat(target.folder, target.name.constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+void forgetCachedData(const FileRef& target, const files::Status& old) {
+    const int fd = files::openAt(target.folder, target.name.constData(),
+                                 files::kRead | files::kNoFollow | files::kNonBlocking);
     if (fd < 0)
         return;
-    struct stat now {};
-    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == old.st_dev &&
-        now.st_ino == old.st_ino)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
+    files::Status now;
+    if (files::statusOf(fd, &now) == 0 && now.isFile() && now.sameFileAs(old))
+        files::dropCache(fd);
+    files::close(fd);
 }
 
-TargetState checkTarget(const FileRef& target, const QByteArray& folder, const struct stat& src) {
+TargetState checkTarget(const FileRef& target, const QByteArray& folder, const files::Status& src) {
     TargetState t;
-    t.exists = ::fstatat(target.folder, target.name.constData(), &t.old, AT_SYMLINK_NOFOLLOW) == 0;
+    t.exists = files::statusAt(target.folder, target.name.constData(), &t.old, false) == 0;
     if (t.exists) {
-        if (t.old.st_dev == src.st_dev && t.old.st_ino == src.st_ino)
+        if (t.old.sameFileAs(src))
             t.problem = reason::kSameFile;
-        else if (S_ISDIR(t.old.st_mode))
+        else if (t.old.isFolder())
             t.problem = reason::kTargetIsFolder;
         // Mode bits, not access(2): root may write anything, yet a read-only target is the
         // user's wish to keep it.
-        else if (S_ISREG(t.old.st_mode) && !(t.old.st_mode & S_IWUSR))
+        else if (t.old.isFile() && !(t.old.permissions & 0200))
             t.problem = reason::kTargetReadOnly;
     } else if (errno == ENOENT || errno == ENOTDIR) {
-        struct stat dir {};
-        if (::fstatat(target.folder, folder.isEmpty() ? "." : folder.constData(), &dir, 0) != 0)
+        files::Status dir;
+        if (files::statusAt(target.folder, folder.isEmpty() ? "." : folder.constData(), &dir,
+                            true) != 0)
             t.problem = errno == ENOENT ? reason::kDestinationMissing : reasonFor(errno);
-        else if (!S_ISDIR(dir.st_mode))
+        else if (!dir.isFolder())
             t.problem = reason::kDestinationNotFolder;
     } else {
         t.problem = reasonFor(errno);
@@ -241,72 +225,27 @@ TargetState checkTarget(const FileRef& target, const QByteArray& folder, const s
     return t;
 }
 
-// A path by which the xattr calls, which take no folder descriptor, reach a file.
-QByteArray reachable(const FileRef& file) {
-    if (file.folder == AT_FDCWD)
-        return file.name;
-    return "/proc/self/fd/" + QByteArray::number(file.folder) + '/' + file.name;
-}
-
-// The size of the list of a file's extended attribute names, asked relative to its folder
-// (listxattrat, Linux 6.13) where the kernel can, which spares a walk through /proc for the
-// many targets that have none; -1 with errno set otherwise.
-ssize_t attributeListSize(const FileRef& file) {
-    static std::atomic<bool> noListAt{false};
-    if (file.folder != AT_FDCWD && !noListAt.load(std::memory_order_relaxed)) {
-        const long size = ::syscall(kListXattrAt, file.folder, file.name.constData(),
-                                    AT_SYMLINK_NOFOLLOW, nullptr, size_t(0));
-        if (size >= 0 || errno != ENOSYS)
-            return ssize_t(size);
-        noListAt.store(true, std::memory_order_relaxed);
-    }
-    return ::llistxattr(reachable(file).constData(), nullptr, 0);
-}
-
-// The extended attributes of the target being replaced (its ACLs among them) go to the new
-// file, where the file system keeps them. Best effort: a name the new file refuses is left out.
-void keepAttributes(const FileRef& target, int out) {
-    if (attributeListSize(target) <= 0)
-        return;
-    const QByteArray path = reachable(target);
-    const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
-    if (size <= 0)
-        return;
-    QByteArray names(size, '\0');
-    const ssize_t got = ::llistxattr(path.constData(), names.data(), size_t(size));
-    for (qsizetype at = 0; got > 0 && at < got;) {
-        const char* name = names.constData() + at;
-        at += qsizetype(std::strlen(name)) + 1;
-        const ssize_t length = ::lgetxattr(path.constData(), name, nullptr, 0);
-        if (length < 0)
-            continue;
-        QByteArray value(length, '\0');
-        if (::lgetxattr(path.constData(), name, value.data(), size_t(length)) == length)
-            (void)::fsetxattr(out, name, value.constData(), size_t(length), 0);
-    }
-}
-
 // Owner (root only: nobody else may give files away), attributes of the replaced target, then
 // the source's permissions and times. Answers what could not be kept, or nothing.
-QString carryOver(int out, const struct stat& src, const TargetState& t, const FileRef& target) {
-    if (t.exists && S_ISREG(t.old.st_mode)) {
-        if (::geteuid() == 0)
-            (void)::fchown(out, t.old.st_uid, t.old.st_gid);
-        keepAttributes(target, out);
+QString carryOver(int out, const files::Status& src, const TargetState& t, const FileRef& target) {
+    if (t.exists && t.old.isFile()) {
+        if (files::privileged())
+            (void)files::setOwner(out, t.old.owner, t.old.group);
+        // Its extended attributes (its ACLs among them), where the file system keeps them.
+        files::copyExtendedAttributes(target.folder, target.name.constData(), out);
     }
     QStringList lost;
-    if (::fchmod(out, src.st_mode & 07777) != 0)
+    if (files::setPermissions(out, src.permissions) != 0)
         lost << QStringLiteral("permissions not kept: %1").arg(systemMessage(errno));
-    const struct timespec times[2] = {src.st_atim, src.st_mtim};
-    if (::futimens(out, times) != 0)
+    if (files::setTimes(out, src.accessedNs, src.modifiedNs) != 0)
         lost << QStringLiteral("modification time not kept: %1").arg(systemMessage(errno));
     return lost.join(QStringLiteral(", "));
 }
 
-// A descriptor that the flush calls accept for a folder (an O_PATH one does not).
+// A descriptor that the flush calls accept for a folder (one opened only to name things by does
+// not).
 int openForSync(int folder, const QByteArray& prefix) {
-    return ::openat(folder, prefix.isEmpty() ? "." : prefix.constData(),
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return files::openAt(folder, prefix.isEmpty() ? "." : prefix.constData(), files::kFolder);
 }
 
 // File systems that cannot flush a file or a folder say so with these; there is nothing more
@@ -326,37 +265,36 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
     if (ctl.onlyChanged && targetMatches(source, target, ctl.timeSlackNs, ctl.noFollow))
         return PreparedCopy{CopyOutcome{false, {}, true, {}}, nullptr};
 
-    // O_NONBLOCK: a pipe swapped in after the caller's checks must not hang the copy. It has no
+    // Not blocking: a pipe swapped in after the caller's checks must not hang the copy. It has no
     // effect on regular files, so it can stay on.
-    const int follow = ctl.noFollow ? O_NOFOLLOW : 0;
-    Fd in(::openat(source.folder, source.name.constData(),
-                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow));
+    const unsigned follow = ctl.noFollow ? unsigned(files::kNoFollow) : 0u;
+    Fd in(files::openAt(source.folder, source.name.constData(),
+                        files::kRead | files::kNonBlocking | follow));
     if (in.get() < 0) {
         if (errno == ELOOP && ctl.noFollow)
             return notMade(reason::kSymbolicLink);
         return notMade(errno == ENOENT ? reason::kSourceMissing : reasonFor(errno));
     }
-    struct stat src {};
-    if (::fstat(in.get(), &src) != 0)
+    files::Status src;
+    if (files::statusOf(in.get(), &src) != 0)
         return notMade(reasonFor(errno));
-    if (!S_ISREG(src.st_mode))
+    if (!src.isFile())
         return notMade(reason::kSourceNotFile);
-    if (src.st_size > ctl.largestFile)
+    if (src.size > ctl.largestFile)
         return notMade(ctl.tooLarge);
 
     // A bare name relative to the working folder names no folder we were given to write into.
     const QByteArray folder = folderOf(target.name);
-    if (folder.isEmpty() && target.folder == AT_FDCWD)
+    if (folder.isEmpty() && target.folder == files::kHere)
         return notMade(reason::kDestinationMissing);
     const TargetState state = checkTarget(target, folder, src);
     if (!state.problem.isEmpty())
         return notMade(state.problem);
 
-    const bool replacesLarge =
-        state.exists && S_ISREG(state.old.st_mode) && state.old.st_size >= kLargeFile;
+    const bool replacesLarge = state.exists && state.old.isFile() && state.old.size >= kLargeFile;
     if (replacesLarge)
         forgetCachedData(target, state.old);
-    auto out = std::make_unique<LockedTemp>(target.folder, folder, qint64(src.st_size), ctl.routes);
+    auto out = std::make_unique<LockedTemp>(target.folder, folder, src.size, ctl.routes);
     if (out->fd() < 0)
         return notMade(out->error() == ENOENT ? reason::kDestinationMissing
                                               : reasonFor(out->error()));
@@ -372,7 +310,7 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
         error = ECANCELED;
     if (error == ENOSPC || error == EDQUOT) {
         out.reset(); // what it took is free again before the room is measured
-        return notMade(noRoom(target.folder, folder, qint64(src.st_size)));
+        return notMade(noRoom(target.folder, folder, src.size));
     }
     if (error != 0)
         return notMade(error == kSourceChanged ? reason::kSourceChanged : reasonFor(error));
@@ -380,7 +318,7 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
     pending->out = std::move(out);
     pending->target = target;
     pending->folder = folder;
-    pending->size = qint64(src.st_size);
+    pending->size = src.size;
     pending->replacesLarge = replacesLarge;
     pending->note = note;
     pending->route = route;
@@ -388,7 +326,7 @@ PreparedCopy prepareCopy(const FileRef& source, const FileRef& target, const Cop
 }
 
 int syncData(const PendingCopy& copy) {
-    if (::fdatasync(copy.out->lockFd()) == 0 || flushUnsupported(errno))
+    if (files::syncData(copy.out->lockFd()) == 0 || flushUnsupported(errno))
         return 0;
     return errno;
 }
@@ -402,8 +340,8 @@ CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& ctl) {
     int oldLock = -1;
     if (error == 0 && copy.replacesLarge)
         oldName = linkOldTarget(target.folder, copy.folder, target.name, &oldLock);
-    if (error == 0 && ::renameat(target.folder, copy.out->name().constData(), target.folder,
-                                 target.name.constData()) != 0)
+    if (error == 0 && files::renameAt(target.folder, copy.out->name().constData(), target.folder,
+                                      target.name.constData()) != 0)
         error = errno;
     if (error == 0)
         copy.out->forgetName(); // it is the target now
@@ -411,8 +349,8 @@ CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& ctl) {
         if (error == 0) {
             unlinkLater(target.folder, oldName, oldLock);
         } else {
-            ::unlinkat(target.folder, oldName.constData(), 0);
-            ::close(oldLock);
+            files::unlinkAt(target.folder, oldName.constData());
+            files::close(oldLock);
         }
     }
     copy.out.reset();
@@ -427,7 +365,7 @@ int syncFolder(int folder, const QByteArray& prefix) {
     const Fd dir(openForSync(folder, prefix));
     if (dir.get() < 0)
         return errno;
-    if (::fsync(dir.get()) == 0 || flushUnsupported(errno))
+    if (files::syncAll(dir.get()) == 0 || flushUnsupported(errno))
         return 0;
     return errno;
 }
@@ -440,7 +378,7 @@ QString flushFailure(int error) {
 
 CopyOutcome copyFileReplacing(const QByteArray& source, const QByteArray& target,
                               const CopyControl& ctl) {
-    return copyFileReplacing(FileRef{AT_FDCWD, source}, FileRef{AT_FDCWD, target}, ctl);
+    return copyFileReplacing(FileRef{files::kHere, source}, FileRef{files::kHere, target}, ctl);
 }
 
 CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
@@ -460,15 +398,8 @@ CopyOutcome copyFileReplacing(const FileRef& source, const FileRef& target,
 }
 
 void prepareProcessForCopying() {
-    ::signal(SIGXFSZ, SIG_IGN);
-    // A reader of our output that goes away (`| head`) must not end a run in the middle: the
-    // failed write is noticed and said instead.
-    ::signal(SIGPIPE, SIG_IGN);
-    struct rlimit files {};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
+    files::prepareProcessForWriting();
+    files::raiseOpenFileLimit();
 }
 
 } // namespace core

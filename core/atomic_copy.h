@@ -83,8 +83,8 @@ struct CopyControl {
     std::function<void()> beforeChunk;
 };
 
-// A file named relative to an open folder (or to the working folder with AT_FDCWD), so that a
-// folder copy resolves each folder once rather than once per file.
+// A file named relative to an open folder (or to the working folder with platform::files::kHere),
+// so that a folder copy resolves each folder once rather than once per file.
 struct FileRef {
     int folder;
     QByteArray name;
@@ -133,7 +133,8 @@ int syncData(const PendingCopy& copy);
 CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& control);
 
 // Flushes a folder's entries (after renames in it); 0 or an errno value. `folder` is a
-// descriptor (any kind, O_PATH too) with `prefix` relative to it, or AT_FDCWD with a path.
+// descriptor (any kind, one to name things by too) with `prefix` relative to it, or
+// platform::files::kHere with a path.
 int syncFolder(int folder, const QByteArray& prefix);
 
 // The reason of a copy not made because its data or its folder could not be flushed.

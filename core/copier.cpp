@@ -17,11 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace core {
 
@@ -210,12 +207,13 @@ CopyOutcome copyRow(const RowPaths& row, const CopyControl& control, bool source
     const QString problem = destinationProblem(row.targetFolder, env);
     if (!problem.isEmpty())
         return CopyOutcome{false, problem, false, {}};
-    const FileRef source{AT_FDCWD, QFile::encodeName(row.source)};
+    const FileRef source{platform::files::kHere, QFile::encodeName(row.source)};
     if (const DestinationFolder* open = env ? openDestination(*env, row.targetFolder) : nullptr)
         return copyFileReplacing(
             source, FileRef{open->fd(), QFile::encodeName(row.target.mid(open->path().size()))},
             control);
-    return copyFileReplacing(source, FileRef{AT_FDCWD, QFile::encodeName(row.target)}, control);
+    return copyFileReplacing(source, FileRef{platform::files::kHere, QFile::encodeName(row.target)},
+                             control);
 }
 
 CopyTally copyFileRow(const CopyEnv& env, const QString& source, const QString& target,

@@ -2,19 +2,18 @@
 
 #include "core/copy_routes.h"
 #include "core/deferred_unlink.h"
+#include "platform/file_calls.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/vfs.h>
-#include <unistd.h>
 #include <utility>
 
 namespace core {
 
 namespace {
+
+namespace files = platform::files;
 
 // A batch holds one descriptor per file not yet flushed, and a folder being copied holds up to
 // two batches (one written, one flushed), on each of up to 16 writers. The more files a batch
@@ -24,7 +23,7 @@ namespace {
 // thousand more descriptors.
 constexpr size_t kFewestFiles = 64;
 constexpr size_t kMostFiles = 4096;
-constexpr rlim_t kOtherDescriptors = 1024;
+constexpr qint64 kOtherDescriptors = 1024;
 std::atomic<qint64> heldFiles{0}; // by every batch of the process
 constexpr qint64 kMaxBytes = qint64(256) << 20;
 // A file this large is flushed at once: holding it back for a batch gains nothing, and large
@@ -33,44 +32,29 @@ constexpr qint64 kOwnFlush = qint64(32) << 20;
 // Large files put in place whose folder has not been flushed yet: at most this much of them.
 constexpr qint64 kMaxLargeBytes = qint64(1) << 30;
 
-// Network and user-space file systems flush each file on its own (their syncfs may not reach
-// the server); everywhere else one syncfs writes the whole batch, and the kernel keeps any
-// write error of a file for that file's own fdatasync to tell.
+// Whether one flush of the whole disk writes the whole batch (see DiskFacts::syncDiskServes).
 bool syncfsServes(int fd) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:     // NFS
-    case 0x517BUL:     // SMB
-    case 0xFF534D42UL: // CIFS
-    case 0xFE534D42UL: // SMB2
-    case 0x65735546UL: // FUSE
-        return false;
-    default:
-        return true;
-    }
+    files::DiskFacts disk;
+    return files::diskFactsOf(fd, &disk) == 0 && disk.syncDiskServes;
 }
 
 // The room left in a folder's file system, in bytes, as any user has it (root may have a little
 // more); 0 when it cannot be told.
 qint64 roomLeft(int folder, const QByteArray& prefix) {
-    const int fd = ::openat(folder, prefix.isEmpty() ? "." : prefix.constData(),
-                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = files::openAt(folder, prefix.isEmpty() ? "." : prefix.constData(),
+                                 files::kPathOnly | files::kFolder);
     if (fd < 0)
         return 0;
-    struct statfs fs {};
-    const bool known = ::fstatfs(fd, &fs) == 0;
-    ::close(fd);
-    return known ? qint64(fs.f_bavail) * qint64(fs.f_bsize) : 0;
+    files::DiskFacts disk;
+    const bool known = files::diskFactsOf(fd, &disk) == 0;
+    files::close(fd);
+    return known ? disk.available : 0;
 }
 
 // How many descriptors the batches of the process may hold together.
 qint64 descriptorsForBatches() {
-    struct rlimit files {};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
-        return 0;
-    return files.rlim_cur > kOtherDescriptors ? qint64(files.rlim_cur - kOtherDescriptors) / 2 : 0;
+    const qint64 limit = files::openFileLimit();
+    return limit > kOtherDescriptors ? (limit - kOtherDescriptors) / 2 : 0;
 }
 
 } // namespace
@@ -179,7 +163,7 @@ int CopyBatch::syncTogether(const Items& items) {
         wholeFileSystem_ = syncfsServes(fd) ? 1 : 0;
     if (wholeFileSystem_ == 0 || std::next(pending) == items.end())
         return -1;
-    return ::syncfs(fd) == 0 ? 0 : errno;
+    return files::syncDisk(fd) == 0 ? 0 : errno;
 }
 
 void CopyBatch::flushBatch(Items items) {

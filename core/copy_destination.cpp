@@ -8,10 +8,7 @@
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace core {
 
@@ -39,12 +36,12 @@ QString destinationProblem(const QString& folder, const CopyEnv* env) {
     }
     if (open) {
         const QByteArray inside = insideOf(*open, folder);
-        struct stat st {};
+        platform::files::Status st;
         if (inside.isEmpty())
             return {};
-        if (::fstatat(open->fd(), inside.constData(), &st, 0) != 0)
+        if (platform::files::statusAt(open->fd(), inside.constData(), &st, true) != 0)
             return errno == ENOENT ? reason::kDestinationMissing : systemMessage(errno);
-        return S_ISDIR(st.st_mode) ? QString() : reason::kDestinationNotFolder;
+        return st.isFolder() ? QString() : reason::kDestinationNotFolder;
     }
     if (IsExistingFolder(folder))
         return {};
@@ -67,10 +64,12 @@ FileSystemTraits meetFolder(const CopyEnv& env, const QByteArray& folder, int fd
         traits = learnFileSystem(fd);
     } else {
         sweepLeftovers(folder, env.options.routes.locks);
-        if (const int opened = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        namespace files = platform::files;
+        if (const int opened =
+                files::openAt(files::kHere, folder.constData(), files::kPathOnly | files::kFolder);
             opened >= 0) {
             traits = learnFileSystem(opened);
-            ::close(opened);
+            files::close(opened);
         }
     }
     if (env.shared.folders)

@@ -4,11 +4,10 @@
 #include "core/copier.h"
 #include "core/destination_folder.h"
 
+#include "platform/file_calls.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 // How a copy reaches its destination: the run's open destination folder, the checks that the
 // folder is still the one meant, and what its file system allows.
@@ -23,31 +22,35 @@ public:
 
     explicit OpenFolder(QByteArray path)
         : path_(std::move(path))
-        , fd_(path_.isEmpty() ? -1 : ::open(path_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+        , fd_(path_.isEmpty()
+                  ? -1
+                  : platform::files::openAt(platform::files::kHere, path_.constData(), kFolderOnly))
         , owned_(true) {}
     // A folder in the run's destination, opened before, relative to it (`inside` as insideOf
     // gives it): never by its path again.
     OpenFolder(const DestinationFolder& open, const QByteArray& inside)
         : path_(open.raw() + (inside.isEmpty() ? QByteArray() : inside + '/'))
         , fd_(inside.isEmpty() ? open.fd()
-                               : ::openat(open.fd(), inside.constData(),
-                                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                               : platform::files::openAt(open.fd(), inside.constData(),
+                                                         kFolderOnly | platform::files::kNoFollow))
         , owned_(!inside.isEmpty()) {}
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
     ~OpenFolder() {
         if (owned_ && fd_ >= 0)
-            ::close(fd_);
+            platform::files::close(fd_);
     }
 
     FileRef file(const QByteArray& name) const {
-        return fd_ >= 0 ? FileRef{fd_, name} : FileRef{AT_FDCWD, path_ + name};
+        return fd_ >= 0 ? FileRef{fd_, name} : FileRef{platform::files::kHere, path_ + name};
     }
     // The folder as FileRef::folder and a prefix relative to it.
-    int folderFd() const { return fd_ >= 0 ? fd_ : AT_FDCWD; }
+    int folderFd() const { return fd_ >= 0 ? fd_ : platform::files::kHere; }
     QByteArray prefix() const { return fd_ >= 0 ? QByteArray() : path_; }
 
 private:
+    static constexpr unsigned kFolderOnly = platform::files::kPathOnly | platform::files::kFolder;
+
     QByteArray path_;
     int fd_;
     bool owned_;

@@ -3,21 +3,18 @@
 #include "core/copy_routes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <linux/fs.h>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sys/ioctl.h>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace core {
 
 namespace {
+
+namespace files = platform::files;
+using Offset = std::int64_t;
 
 constexpr size_t kChunk = 16u << 20; // between two looks at the cancel flag, at most
 // On a slow destination (a share, a stick past its cache) chunks shrink to about this long, so a
@@ -44,18 +41,18 @@ constexpr size_t kBuffer = 256u << 10;
 // every small file would cost a system call each.
 class ReflinkRefusals {
 public:
-    bool contains(dev_t device) {
+    bool contains(std::uint64_t device) {
         std::lock_guard lock(mutex_);
         return devices_.count(device) != 0;
     }
-    void add(dev_t device) {
+    void add(std::uint64_t device) {
         std::lock_guard lock(mutex_);
         devices_.insert(device);
     }
 
 private:
     std::mutex mutex_;
-    std::set<dev_t> devices_;
+    std::set<std::uint64_t> devices_;
 };
 
 ReflinkRefusals& reflinkRefusals() {
@@ -64,7 +61,7 @@ ReflinkRefusals& reflinkRefusals() {
 }
 
 // After every chunk: how far into the file the copy has come.
-void moved(const CopyControl& ctl, off_t upTo, off_t size) {
+void moved(const CopyControl& ctl, Offset upTo, Offset size) {
     if (ctl.progressed)
         ctl.progressed(qint64(upTo), qint64(size));
 }
@@ -89,25 +86,25 @@ std::optional<Route> nextRoute(Route route, int error, bool sendfile) {
 
 // Moves up to `want` bytes at `inAt` in the source to `outAt` in the target by `route`, and
 // steps both places. Returns the bytes moved, 0 at the source's end, or -1 with errno set.
-ssize_t moveOnce(Route route, int in, int out, off_t& inAt, off_t& outAt, size_t want) {
-    ssize_t n = -1;
+Offset moveOnce(Route route, int in, int out, Offset& inAt, Offset& outAt, size_t want) {
+    Offset n = -1;
     if (route == Route::Kernel)
-        return ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+        return files::copyRange(in, &inAt, out, &outAt, Offset(want));
     if (route == Route::Sendfile) {
         // sendfile writes where the target's own offset stands.
-        if (::lseek(out, outAt, SEEK_SET) < 0)
+        if (files::seek(out, outAt) < 0)
             return -1;
-        n = ::sendfile(out, in, &inAt, want);
-        outAt += std::max<ssize_t>(n, 0);
+        n = files::sendData(out, in, &inAt, Offset(want));
+        outAt += std::max<Offset>(n, 0);
         return n;
     }
     static thread_local char buffer[kBuffer];
-    n = ::pread(in, buffer, std::min(want, sizeof buffer), inAt);
-    for (ssize_t written = 0; n > 0 && written < n;) {
-        const ssize_t w = ::pwrite(out, buffer + written, size_t(n - written), outAt + written);
+    n = files::readAt(in, buffer, Offset(std::min(want, sizeof buffer)), inAt);
+    for (Offset written = 0; n > 0 && written < n;) {
+        const Offset w = files::writeAt(out, buffer + written, n - written, outAt + written);
         if (w < 0 && errno != EINTR)
             return -1;
-        written += std::max<ssize_t>(w, 0);
+        written += std::max<Offset>(w, 0);
     }
     if (n > 0) {
         inAt += n;
@@ -131,11 +128,11 @@ CopyRoute routeOf(Route route) {
 // Copies `length` bytes at `from` in the source to the same place in the target, or with a
 // negative `length` everything from `from` to the source's end. Returns 0 or an errno value;
 // *used is the way the last bytes went.
-int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyControl& ctl,
+int copyRange(int in, int out, Offset from, Offset length, Offset size, const CopyControl& ctl,
               const CopyRoutes& routes, CopyRoute* used) {
     Route route = firstRoute(routes.copyFileRange, routes.sendfile);
-    off_t inAt = from;
-    off_t outAt = from;
+    Offset inAt = from;
+    Offset outAt = from;
     // The pace of the target is not known yet: the first chunk is small, and they grow while the
     // target keeps up.
     size_t chunk = kFirstChunk;
@@ -143,9 +140,9 @@ int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyC
         // The start of the file was looked at by the caller, just before.
         if (inAt != 0 && !goOn(ctl))
             return ECANCELED;
-        const size_t want = length < 0 ? chunk : size_t(std::min<off_t>(length, off_t(chunk)));
+        const size_t want = length < 0 ? chunk : size_t(std::min<Offset>(length, Offset(chunk)));
         const auto began = std::chrono::steady_clock::now();
-        const ssize_t n = moveOnce(route, in, out, inAt, outAt, want);
+        const Offset n = moveOnce(route, in, out, inAt, outAt, want);
         chunk = nextChunk(chunk, std::chrono::steady_clock::now() - began);
         if (n == 0)
             return 0; // the source shrank: the change check sees it
@@ -169,16 +166,16 @@ int copyRange(int in, int out, off_t from, off_t length, off_t size, const CopyC
 // A file whose blocks cover much less than its size has holes: copy only its data and leave
 // the holes as holes, as cp does. Returns 0, an errno value, or -1 where the file system cannot
 // say where the data lies.
-int copySparse(int in, int out, off_t size, const CopyControl& ctl, CopyRoutes routes,
+int copySparse(int in, int out, Offset size, const CopyControl& ctl, CopyRoutes routes,
                CopyRoute* used) {
     routes.sendfile = false; // it would fill the holes between the pieces
-    for (off_t at = 0; at < size;) {
-        const off_t data = ::lseek(in, at, SEEK_DATA);
+    for (Offset at = 0; at < size;) {
+        const Offset data = files::nextData(in, at);
         if (data < 0 && errno == ENXIO)
             break; // a hole to the end
         if (data < 0)
             return at == 0 ? -1 : errno;
-        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        Offset hole = files::nextHole(in, data);
         if (hole < 0 || hole > size)
             hole = size;
         if (data >= size)
@@ -187,37 +184,36 @@ int copySparse(int in, int out, off_t size, const CopyControl& ctl, CopyRoutes r
             return error;
         at = hole;
     }
-    return ::ftruncate(out, size) == 0 ? 0 : errno;
+    return files::truncate(out, size) == 0 ? 0 : errno;
 }
 
-bool isSparse(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_size > 0 && off_t(st.st_blocks) * 512 < st.st_size;
+bool isSparse(const files::Status& st) {
+    return st.isFile() && st.size > 0 && st.allocated < st.size;
 }
 
-int copyDataBy(int in, int out, const struct stat& src, const CopyControl& ctl, CopyRoute* used) {
+int copyDataBy(int in, int out, const files::Status& src, const CopyControl& ctl, CopyRoute* used) {
     if (!goOn(ctl))
         return ECANCELED;
     const CopyRoutes& routes = ctl.routes;
-    if (routes.reflink && !reflinkRefusals().contains(src.st_dev)) {
-        if (::ioctl(out, FICLONE, in) == 0) {
+    if (routes.reflink && !reflinkRefusals().contains(src.device)) {
+        if (files::cloneData(in, out) == 0) {
             *used = CopyRoute::Reflink;
-            moved(ctl, src.st_size, src.st_size);
+            moved(ctl, src.size, src.size);
             return 0;
         }
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL)
-            reflinkRefusals().add(src.st_dev);
+            reflinkRefusals().add(src.device);
     }
     if (isSparse(src)) {
-        const int error = copySparse(in, out, src.st_size, ctl, routes, used);
+        const int error = copySparse(in, out, src.size, ctl, routes, used);
         if (error >= 0)
             return error;
         // No data map here: copy it whole.
-        if (::ftruncate(out, 0) != 0)
+        if (files::truncate(out, 0) != 0)
             return errno;
     }
     // Files that report no size (some kernel files) are read to their end.
-    return copyRange(in, out, 0, src.st_size > 0 ? src.st_size : -1, src.st_size, ctl, routes,
-                     used);
+    return copyRange(in, out, 0, src.size > 0 ? src.size : -1, src.size, ctl, routes, used);
 }
 
 } // namespace
@@ -228,7 +224,8 @@ bool goOn(const CopyControl& ctl) {
     return !cancelled(ctl.cancel);
 }
 
-int copyData(int in, int out, const struct stat& src, const CopyControl& ctl, CopyRoute* used) {
+int copyData(int in, int out, const platform::files::Status& src, const CopyControl& ctl,
+             CopyRoute* used) {
     CopyRoute route = CopyRoute::None;
     const int error = copyDataBy(in, out, src, ctl, &route);
     if (used)

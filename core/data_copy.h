@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/atomic_copy.h"
-
-struct stat;
+#include "platform/file_calls.h"
 
 namespace core {
 
@@ -11,7 +10,7 @@ namespace core {
 // CopyControl::routes allow it); a file with holes keeps them. Stops at the size the source had
 // when it was looked at (`src`). Returns 0 or an errno value (ECANCELED when stopped); *used,
 // when given, tells the way the data went.
-int copyData(int in, int out, const struct stat& src, const CopyControl& ctl,
+int copyData(int in, int out, const platform::files::Status& src, const CopyControl& ctl,
              CopyRoute* used = nullptr);
 
 // Before every chunk of data: gives the chunk hook its turn and answers whether to go on.

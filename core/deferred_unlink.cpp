@@ -1,15 +1,17 @@
 #include "core/deferred_unlink.h"
 
+#include "platform/file_calls.h"
+
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace core {
 
 namespace {
+
+namespace files = platform::files;
 
 class Unlinker {
 public:
@@ -24,11 +26,11 @@ public:
     }
 
     void add(int folder, const QByteArray& name, int held) {
-        const int own = folder == AT_FDCWD ? AT_FDCWD : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        const int own = folder == files::kHere ? files::kHere : files::duplicate(folder);
         if (own == -1) {
-            ::unlinkat(folder, name.constData(), 0); // no spare descriptor: do it now
+            files::unlinkAt(folder, name.constData()); // no spare descriptor: do it now
             if (held >= 0)
-                ::close(held);
+                files::close(held);
             return;
         }
         std::lock_guard lock(mutex_);
@@ -60,11 +62,11 @@ private:
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
-            ::unlinkat(item.folder, item.name.constData(), 0);
-            if (item.folder != AT_FDCWD)
-                ::close(item.folder);
+            files::unlinkAt(item.folder, item.name.constData());
+            if (item.folder != files::kHere)
+                files::close(item.folder);
             if (item.held >= 0)
-                ::close(item.held);
+                files::close(item.held);
             lock.lock();
             busy_ = false;
             if (queue_.empty())

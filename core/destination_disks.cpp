@@ -2,6 +2,7 @@
 
 #include "core/destination_folder.h"
 #include "core/state_folder.h"
+#include "platform/file_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace core {
 
@@ -186,7 +186,7 @@ QString DiskMemory::save() const {
     const int folder = openStateFolder(&problem);
     if (folder < 0)
         return problem;
-    ::close(folder);
+    platform::files::close(folder);
     DiskMemory now(path_);
     now.load(); // what cannot be read is replaced
     for (const auto& [key, known] : learnt_) {

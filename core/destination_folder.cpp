@@ -2,14 +2,15 @@
 
 #include <QFile>
 
+#include "platform/file_calls.h"
+
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace core {
 
 namespace {
+
+namespace files = platform::files;
 
 // How often a folder copy looks at whether its destination is still there: a look is one stat
 // of the path, and a million-file run should not pay one per file.
@@ -28,22 +29,19 @@ DestinationFolder::DestinationFolder(QString folder)
         openError_ = ENOENT;
         return;
     }
-    fd_ = ::open(raw_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    fd_ = files::openAt(files::kHere, raw_.constData(), files::kPathOnly | files::kFolder);
     if (fd_ < 0) {
         openError_ = errno;
         return;
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) {
-        device_ = st.st_dev;
-        inode_ = st.st_ino;
-    }
+    if (files::Status st; files::statusOf(fd_, &st) == 0)
+        opened_ = st;
     lookedAt_ = std::chrono::steady_clock::now();
 }
 
 DestinationFolder::~DestinationFolder() {
     if (fd_ >= 0)
-        ::close(fd_);
+        files::close(fd_);
 }
 
 bool DestinationFolder::stillThere(bool now) {
@@ -53,12 +51,12 @@ bool DestinationFolder::stillThere(bool now) {
     if (!now && at - lookedAt_ < kLookEvery)
         return true;
     lookedAt_ = at;
-    struct stat st {};
-    if (::stat(raw_.constData(), &st) != 0) {
+    files::Status st;
+    if (files::status(raw_.constData(), &st) != 0) {
         // A folder that cannot be looked at for lack of memory is not a disk gone.
         gone_ = errno != ENOMEM && errno != EINTR;
     } else {
-        gone_ = st.st_dev != device_ || st.st_ino != inode_;
+        gone_ = !st.sameFileAs(opened_);
     }
     return !gone_;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/file_calls.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
-#include <sys/types.h>
 
 namespace core {
 
@@ -26,8 +27,8 @@ public:
 
     const QString& path() const { return path_; }
     const QByteArray& raw() const { return raw_; }
-    // A descriptor of the folder (O_PATH), or -1 where it could not be opened; errno of that
-    // in openError().
+    // A descriptor of the folder (to name things relative to), or -1 where it could not be opened;
+    // errno of that in openError().
     int fd() const { return fd_; }
     int openError() const { return openError_; }
 
@@ -41,8 +42,7 @@ private:
     QByteArray raw_;
     int fd_ = -1;
     int openError_ = 0;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    platform::files::Status opened_; // the folder as it was opened
     bool gone_ = false;
     std::chrono::steady_clock::time_point lookedAt_{};
 };

@@ -4,42 +4,36 @@
 #include "core/paths.h"
 #include "core/wildcard.h"
 
+#include "platform/file_calls.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace core {
 
 namespace {
 
-std::optional<struct stat> statOf(const QString& path) {
+namespace files = platform::files;
+
+std::optional<files::Status> statOf(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    files::Status st;
+    if (files::status(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return st;
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-
-bool isRegularEntry(int dirFd, const dirent* entry) {
-    switch (entry->d_type) {
-    case DT_REG:
+bool isRegularEntry(int dirFd, const files::FolderReader::Entry& entry) {
+    switch (entry.kind) {
+    case files::Kind::kFile:
         return true;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-        struct stat st {};
-        return ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    case files::Kind::kLink:
+    case files::Kind::kOther: {
+        files::Status st;
+        return files::statusAt(dirFd, entry.name, &st, true) == 0 && st.isFile();
     }
     default:
         return false;
@@ -52,9 +46,9 @@ PathKind pathKind(const QString& path) {
     const auto st = statOf(path);
     if (!st)
         return PathKind::kNothing;
-    if (S_ISREG(st->st_mode))
+    if (st->isFile())
         return PathKind::kFile;
-    return S_ISDIR(st->st_mode) ? PathKind::kFolder : PathKind::kOther;
+    return st->isFolder() ? PathKind::kFolder : PathKind::kOther;
 }
 
 bool IsExistingFile(const QString& path) {
@@ -70,8 +64,8 @@ bool PathExists(const QString& path) {
 }
 
 QString missingReason(const QString& path, const QString& whenAbsent) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+    files::Status st;
+    if (files::status(QFile::encodeName(path).constData(), &st) == 0)
         return {};
     if (errno != ENOENT && errno != ENOTDIR)
         return systemMessage(errno);
@@ -84,51 +78,49 @@ QString missingReason(const QString& path, const QString& whenAbsent) {
 namespace {
 
 // What a folder listing keeps of an entry.
-enum class Kind { kSkip, kFile, kLink };
+enum class Kept { kSkip, kFile, kLink };
 
 // Regular files, and links to them, count as files; with `links` set, a link of any kind is
 // kept as a link instead and never followed.
-Kind kindOf(int dirFd, const dirent* entry, bool links) {
-    switch (entry->d_type) {
-    case DT_REG:
-        return Kind::kFile;
-    case DT_LNK:
+Kept keptAs(int dirFd, const files::FolderReader::Entry& entry, bool links) {
+    switch (entry.kind) {
+    case files::Kind::kFile:
+        return Kept::kFile;
+    case files::Kind::kLink:
         if (links)
-            return Kind::kLink;
-        return isRegularEntry(dirFd, entry) ? Kind::kFile : Kind::kSkip;
-    case DT_UNKNOWN: {
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, links ? AT_SYMLINK_NOFOLLOW : 0) != 0)
-            return Kind::kSkip;
-        if (S_ISLNK(st.st_mode))
-            return Kind::kLink;
-        return S_ISREG(st.st_mode) ? Kind::kFile : Kind::kSkip;
+            return Kept::kLink;
+        return isRegularEntry(dirFd, entry) ? Kept::kFile : Kept::kSkip;
+    case files::Kind::kOther: {
+        files::Status st;
+        if (files::statusAt(dirFd, entry.name, &st, !links) != 0)
+            return Kept::kSkip;
+        if (st.isLink())
+            return Kept::kLink;
+        return st.isFile() ? Kept::kFile : Kept::kSkip;
     }
     default:
-        return Kind::kSkip;
+        return Kept::kSkip;
     }
 }
 
 std::optional<FolderListing> listEntries(const QByteArray& folder, bool links, int* error) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.constData()));
-    if (!dir) {
+    files::FolderReader dir(folder.constData());
+    if (!dir.isOpen()) {
         if (error)
-            *error = errno;
+            *error = dir.error();
         return std::nullopt;
     }
 
     FolderListing entries;
-    const int fd = ::dirfd(dir.get());
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const Kind kind = kindOf(fd, entry, links);
-        if (kind != Kind::kSkip)
-            entries.add(QByteArrayView(entry->d_name), kind == Kind::kLink);
-        errno = 0;
+    const int fd = dir.fd();
+    while (const files::FolderReader::Entry* entry = dir.next()) {
+        const Kept kept = keptAs(fd, *entry, links);
+        if (kept != Kept::kSkip)
+            entries.add(QByteArrayView(entry->name), kept == Kept::kLink);
     }
-    if (errno != 0) {
+    if (dir.error() != 0) {
         if (error)
-            *error = errno;
+            *error = dir.error();
         return std::nullopt;
     }
     entries.sortByName();
@@ -174,7 +166,8 @@ bool ForceDeleteFile(const QString& path) {
     // one unlink covers read-only files too.
     if (path.isEmpty())
         return false;
-    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+    return files::unlinkAt(files::kHere, QFile::encodeName(path).constData()) == 0 ||
+           errno == ENOENT;
 }
 
 bool lessByName(const QString& a, const QString& b) {
@@ -183,7 +176,7 @@ bool lessByName(const QString& a, const QString& b) {
 }
 
 QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return files::errorText(error);
 }
 
 } // namespace core

@@ -23,9 +23,9 @@ struct FileSystemTraits {
     bool windowsNames = false;
 };
 
-// Learns the file system of an open folder (any descriptor, O_PATH too): from what the system
-// says of it, and the first time a disk is met in this process, from one small file written
-// there and removed (whether names are case-blind, how finely times are kept). Safe to call
+// Learns the file system of an open folder (any descriptor, one to name things by too): from what
+// the system says of it, and the first time a disk is met in this process, from one small file
+// written there and removed (whether names are case-blind, how finely times are kept). Safe to call
 // from several threads.
 FileSystemTraits learnFileSystem(int folder);
 

@@ -14,16 +14,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace core {
 
 namespace {
+
+namespace files = platform::files;
 
 constexpr int kDirectory = 16;
 constexpr int kHidden = 2;
@@ -42,19 +40,13 @@ bool pathFits(const QString& path) {
     return QFile::encodeName(path).size() < PATH_MAX;
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-
-using FolderId = std::pair<dev_t, ino_t>;
+using FolderId = std::pair<std::uint64_t, std::uint64_t>; // disk and file id
 
 // Hidden + system folders (with or without the reparse bit) are the system's own; a root folder
 // never is. Linux has no system bit, so here this only keeps the rule in one place.
-bool isProtected(const QString& folder, mode_t mode) {
+bool isProtected(const QString& folder, const files::Status& st) {
     if (folder == QStringLiteral("/"))
         return false;
-    struct stat st {};
-    st.st_mode = mode;
     const int attributes = windowsAttributes(LastPathPart(folder.chopped(1)), st, false);
     return attributes == (kHidden | kSystem | kDirectory) ||
            attributes == (kHidden | kSystem | kDirectory | kReparsePoint);
@@ -63,7 +55,7 @@ bool isProtected(const QString& folder, mode_t mode) {
 struct SubFolder {
     QString name;
     FolderId id;
-    mode_t mode;
+    files::Status status; // its kind, permissions and attributes
 };
 
 // Which files a walk keeps, and how they are named: the full path, for folder trees whose files
@@ -105,8 +97,8 @@ std::optional<QString> keptFile(int dirFd, const QString& dir, const char* raw,
         return std::nullopt;
     if (raw[0] == '.') {
         // Only a hidden file can be exactly hidden + archive.
-        struct stat st {};
-        if (::fstatat(dirFd, raw, &st, 0) != 0 ||
+        files::Status st;
+        if (files::statusAt(dirFd, raw, &st, true) != 0 ||
             windowsAttributes(name.toString(), st, false) == (kHidden | kArchive))
             return std::nullopt;
     }
@@ -115,58 +107,56 @@ std::optional<QString> keptFile(int dirFd, const QString& dir, const char* raw,
 
 // One read of a folder: its usable sub-folders and, with a filter, the files it keeps, each
 // sorted by name. nullopt with `error` set when the folder cannot be listed.
-std::optional<Listing> listFolder(const QString& path, dev_t device, int& error,
+std::optional<Listing> listFolder(const QString& path, std::uint64_t device, int& error,
                                   const std::function<void()>& yield, const FileFilter* filter) {
     const QByteArray raw = QFile::encodeName(path);
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(raw.constData()));
-    if (!dir) {
-        error = errno;
+    files::FolderReader dir(raw.constData());
+    if (!dir.isOpen()) {
+        error = dir.error();
         return std::nullopt;
     }
     const QChar sep = separatorOf();
     const QString prefix = path.endsWith(sep) ? path : path + sep;
-    const int fd = ::dirfd(dir.get());
+    const int fd = dir.fd();
     Listing listing;
-    auto keepFolder = [&](const char* name, FolderId id, mode_t mode) {
+    auto keepFolder = [&](const char* name, FolderId id, const files::Status& status) {
         const QString decoded = QFile::decodeName(name);
         if (nameFits(name) && !HasBadNameChars(decoded))
-            listing.folders.push_back({decoded, id, mode});
+            listing.folders.push_back({decoded, id, status});
     };
     QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::Stateless);
     auto keepFile = [&](const char* name) {
         if (auto kept = keptFile(fd, prefix, name, *filter, decode))
             listing.files.append(std::move(*kept));
     };
-    auto dots = [](const char* name) {
-        return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-    };
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const char* name = entry->d_name;
-        const unsigned char type = entry->d_type;
-        if (type == DT_REG) {
+    files::Status plainFolder;
+    plainFolder.kind = files::Kind::kFolder;
+    plainFolder.permissions = 0755;
+    while (const files::FolderReader::Entry* entry = dir.next()) {
+        const char* name = entry->name;
+        const files::Kind kind = entry->kind;
+        if (kind == files::Kind::kFile) {
             if (filter)
                 keepFile(name);
-        } else if (type == DT_DIR) {
+        } else if (kind == files::Kind::kFolder && entry->fileId != 0) {
             // A real folder: the listing says enough, no stat needed. (A mount point shows the
             // inode it covers; at worst a loop through one is walked once more.)
-            if (!dots(name))
-                keepFolder(name, {device, entry->d_ino}, S_IFDIR | 0755);
-        } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(fd, name, &st, 0) == 0) {
-                if (S_ISDIR(st.st_mode) && !dots(name))
-                    keepFolder(name, {st.st_dev, st.st_ino}, st.st_mode);
-                else if (S_ISREG(st.st_mode) && filter)
+            keepFolder(name, {device, entry->fileId}, plainFolder);
+        } else if (kind == files::Kind::kLink || kind == files::Kind::kOther ||
+                   kind == files::Kind::kFolder) {
+            files::Status st;
+            if (files::statusAt(fd, name, &st, true) == 0) {
+                if (st.isFolder())
+                    keepFolder(name, {st.device, st.fileId}, st);
+                else if (st.isFile() && filter)
                     keepFile(name);
             }
             if (yield)
                 yield();
         }
-        errno = 0;
     }
-    if (errno != 0) {
-        error = errno;
+    if (dir.error() != 0) {
+        error = dir.error();
         return std::nullopt;
     }
     std::sort(listing.folders.begin(), listing.folders.end(),
@@ -179,8 +169,8 @@ std::optional<Listing> listFolder(const QString& path, dev_t device, int& error,
 // A folder met on the way, with what its parent's listing told about it.
 struct Found {
     QString path;
-    mode_t mode;
-    dev_t device;
+    files::Status status;
+    std::uint64_t device;
     size_t node;       // its place in the walk's PathNodes
     bool gone = false; // could not be listed: left out of the result
 };
@@ -215,7 +205,7 @@ std::vector<Read> readLevel(const std::vector<Found>& level, const std::function
     auto work = [&](bool caller) {
         for (size_t i; (i = next.fetch_add(1)) < level.size();) {
             const Found& folder = level[i];
-            if (!pathFits(folder.path) || isProtected(folder.path, folder.mode))
+            if (!pathFits(folder.path) || isProtected(folder.path, folder.status))
                 continue;
             if (caller && yield)
                 yield();
@@ -249,11 +239,11 @@ void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const File
     std::vector<PathNode> nodes;
     std::vector<Found> level;
     for (const QString& f : folders) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        files::Status st;
+        if (files::status(QFile::encodeName(f).constData(), &st) != 0 || !st.isFolder())
             continue;
-        nodes.push_back({{st.st_dev, st.st_ino}, kNoParent});
-        level.push_back({f, st.st_mode, st.st_dev, nodes.size() - 1});
+        nodes.push_back({{st.device, st.fileId}, kNoParent});
+        level.push_back({f, st, st.device, nodes.size() - 1});
     }
 
     std::vector<Found> found; // every level below the starting folders, in order
@@ -286,7 +276,7 @@ void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const File
                     continue; // a link back up the tree: walking it would never end
                 nodes.push_back({sub.id, folder.node});
                 next.push_back(
-                    {folder.path + sub.name + sep, sub.mode, sub.id.first, nodes.size() - 1});
+                    {folder.path + sub.name + sep, sub.status, sub.id.first, nodes.size() - 1});
             }
         }
         if (!first) {
@@ -303,7 +293,7 @@ void walk(QStringList& folders, bool recurse, const WalkHooks& hooks, const File
     }
     // Protected folders stay out of the result as well as unwalked.
     for (const Found& g : found) {
-        if (!g.gone && !isProtected(g.path, g.mode))
+        if (!g.gone && !isProtected(g.path, g.status))
             folders.append(g.path);
     }
 }
@@ -314,16 +304,19 @@ FileFilter filterFor(const QString& pattern) {
 
 } // namespace
 
-int windowsAttributes(const QString& name, const struct stat& target, bool isLink) {
+int windowsAttributes(const QString& name, const files::Status& target, bool isLink) {
+    if (target.attributes != 0) // the system's own
+        return int(target.attributes &
+                   (kDirectory | kHidden | kSystem | kReadOnly | kArchive | kReparsePoint));
     int attributes = 0;
-    if (S_ISDIR(target.st_mode))
+    if (target.isFolder())
         attributes |= kDirectory;
-    else if (S_ISREG(target.st_mode))
+    else if (target.isFile())
         attributes |= kArchive;
     if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
         name != QLatin1String(".."))
         attributes |= kHidden;
-    if (!(target.st_mode & S_IWUSR))
+    if (!(target.permissions & 0200))
         attributes |= kReadOnly;
     if (isLink)
         attributes |= kReparsePoint;
@@ -334,12 +327,12 @@ std::optional<int> FileAttributes(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
     const QByteArray raw = QFile::encodeName(path);
-    struct stat link {};
-    struct stat target {};
-    if (::lstat(raw.constData(), &link) != 0)
+    files::Status link;
+    files::Status target;
+    if (files::status(raw.constData(), &link, false) != 0)
         return std::nullopt;
-    const bool isLink = S_ISLNK(link.st_mode);
-    if (isLink && ::stat(raw.constData(), &target) != 0)
+    const bool isLink = link.isLink();
+    if (isLink && files::status(raw.constData(), &target) != 0)
         target = link;
     QString trimmed = path;
     while (trimmed.size() > 1 && trimmed.endsWith(separatorOf()))

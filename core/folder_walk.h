@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_error.h"
+#include "platform/file_calls.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,15 +10,13 @@
 #include <optional>
 #include <vector>
 
-struct stat;
-
 namespace core {
 
 // Windows-style attribute bits of a file-system entry: directory 16, hidden 2 (name begins with
 // "."), read-only 1 (owner-write bit clear), archive 32 (regular file), reparse point 1024
 // (symbolic link). The system bit (4) never applies here. nullopt when the path cannot be read.
 std::optional<int> FileAttributes(const QString& path);
-int windowsAttributes(const QString& name, const struct stat& target, bool isLink);
+int windowsAttributes(const QString& name, const platform::files::Status& target, bool isLink);
 
 // A name that does not survive the trip to the file system's bytes and back, or holds control
 // characters (codes below 32 and from 127 to 159).

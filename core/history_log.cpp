@@ -4,6 +4,7 @@
 #include "core/file_system.h"
 #include "core/paths.h"
 #include "core/state_folder.h"
+#include "platform/file_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,10 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace core {
+
+namespace files = platform::files;
 
 namespace {
 
@@ -65,7 +65,7 @@ QString historyLogPath(const QString& baseName) {
     // wherever the log is opened, where a failure shows up as a log that cannot be written.
     QString problem;
     if (const int folder = openStateFolder(&problem); folder >= 0)
-        ::close(folder);
+        files::close(folder);
     return joinPath(stateFolderPath(), name);
 }
 
@@ -73,9 +73,9 @@ namespace {
 
 // Opens the log without following a link in its place and without waiting on a pipe, and
 // answers only for a regular file that belongs to this user.
-int openLog(const QString& logPath, int flags) {
+int openLog(const QString& logPath, unsigned how) {
     // In the state folder, the log is opened through the folder once it is known to be private.
-    int folder = AT_FDCWD;
+    int folder = files::kHere;
     QByteArray name = QFile::encodeName(logPath);
     const QString stateFolder = stateFolderPath();
     if (QFileInfo(logPath).path() == stateFolder) {
@@ -87,11 +87,11 @@ int openLog(const QString& logPath, int flags) {
                 QStringLiteral("Cannot open the history log %1: %2").arg(logPath, problem));
         name = QFile::encodeName(QFileInfo(logPath).fileName());
     }
-    const int fd = ::openat(folder, name.constData(),
-                            flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    const int fd =
+        files::openAt(folder, name.constData(), how | files::kNoFollow | files::kNonBlocking, 0600);
     const int openError = errno;
-    if (folder != AT_FDCWD)
-        ::close(folder);
+    if (folder != files::kHere)
+        files::close(folder);
     errno = openError;
     if (fd < 0) {
         const int error = errno;
@@ -102,17 +102,17 @@ int openLog(const QString& logPath, int flags) {
         throw AppException(QStringLiteral("Cannot open the history log %1: %2")
                                .arg(logPath, systemMessage(error)));
     }
-    struct stat st {};
+    files::Status st;
     QString problem;
-    if (::fstat(fd, &st) != 0)
+    if (files::statusOf(fd, &st) != 0)
         problem = systemMessage(errno);
-    else if (!S_ISREG(st.st_mode))
+    else if (!st.isFile())
         problem = QStringLiteral("it is not a regular file");
-    else if (st.st_uid != ::geteuid())
+    else if (!st.ownedByUs)
         problem = QStringLiteral("it belongs to another user");
     if (problem.isEmpty())
         return fd;
-    ::close(fd);
+    files::close(fd);
     throw AppException(
         QStringLiteral("The history log %1 was left alone: %2.").arg(logPath, problem));
 }
@@ -121,16 +121,16 @@ int openLog(const QString& logPath, int flags) {
 
 void AppendHistoryLine(const QString& logPath, const QString& line) {
     const QByteArray bytes = line.toLocal8Bit() + "\r\n";
-    const int fd = openLog(logPath, O_WRONLY | O_APPEND | O_CREAT);
+    const int fd = openLog(logPath, files::kWrite | files::kAppend | files::kCreate);
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const std::int64_t n = files::write(fd, bytes.constData() + done, bytes.size() - done);
         if (n >= 0)
             done += n;
         else if (errno != EINTR)
             error = errno;
     }
-    if (::close(fd) != 0 && error == 0)
+    if (files::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
         throw AppException(QStringLiteral("Cannot write to the history log %1: %2")
@@ -138,12 +138,12 @@ void AppendHistoryLine(const QString& logPath, const QString& line) {
 }
 
 QByteArray readHistoryLog(const QString& logPath) {
-    const int fd = openLog(logPath, O_RDONLY);
+    const int fd = openLog(logPath, files::kRead);
     QByteArray bytes;
     char buffer[1 << 16];
     int error = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const std::int64_t n = files::read(fd, buffer, sizeof buffer);
         if (n > 0)
             bytes.append(buffer, n);
         else if (n == 0)
@@ -153,7 +153,7 @@ QByteArray readHistoryLog(const QString& logPath) {
             break;
         }
     }
-    ::close(fd);
+    files::close(fd);
     if (error != 0)
         throw AppException(QStringLiteral("The history log %1 could not be read: %2")
                                .arg(logPath, systemMessage(error)));
@@ -162,21 +162,21 @@ QByteArray readHistoryLog(const QString& logPath) {
 
 void deleteHistoryLog(const QString& logPath) {
     const QByteArray path = QFile::encodeName(logPath);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) {
+    files::Status st;
+    if (files::status(path.constData(), &st, false) != 0) {
         if (errno == ENOENT)
             return;
         throw AppException(QStringLiteral("The history log %1 could not be deleted: %2")
                                .arg(logPath, systemMessage(errno)));
     }
     QString problem;
-    if (S_ISLNK(st.st_mode))
+    if (st.isLink())
         problem = QStringLiteral("it is a symbolic link");
-    else if (!S_ISREG(st.st_mode))
+    else if (!st.isFile())
         problem = QStringLiteral("it is not a regular file");
-    else if (st.st_uid != ::geteuid())
+    else if (!st.ownedByUs)
         problem = QStringLiteral("it belongs to another user");
-    else if (::unlink(path.constData()) != 0 && errno != ENOENT)
+    else if (files::unlinkAt(files::kHere, path.constData()) != 0 && errno != ENOENT)
         problem = systemMessage(errno);
     if (!problem.isEmpty())
         throw AppException(

@@ -6,11 +6,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "platform/file_calls.h"
 #include <algorithm>
+
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace core {
@@ -80,16 +79,21 @@ QStringList listFileEntries(const QByteArray& content, const QString& path) {
 
 namespace {
 
-QString whatItIs(mode_t mode) {
-    if (S_ISFIFO(mode))
+namespace files = platform::files;
+
+QString whatItIs(files::Kind kind) {
+    switch (kind) {
+    case files::Kind::kPipe:
         return QStringLiteral("a pipe");
-    if (S_ISDIR(mode))
+    case files::Kind::kFolder:
         return QStringLiteral("a folder");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
+    case files::Kind::kDevice:
         return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
+    case files::Kind::kSocket:
         return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
+    default:
+        return QStringLiteral("not a regular file");
+    }
 }
 
 } // namespace
@@ -101,24 +105,24 @@ QByteArray readListFile(const QString& path) {
     };
     // Not blocking: opening a pipe for reading would otherwise wait, window and all, until
     // something opens its other end.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = files::openAt(files::kHere, QFile::encodeName(path).constData(),
+                                 files::kRead | files::kNonBlocking);
     if (fd < 0)
         throw cannotRead(systemMessage(errno));
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+        files::close(fd);
         throw cannotRead(file.errorString());
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    files::Status st;
+    if (files::statusOf(fd, &st) != 0)
         throw cannotRead(systemMessage(errno));
-    if (!S_ISREG(st.st_mode))
+    if (!st.isFile())
         throw AppException(
             QStringLiteral("%1 was not loaded: it is %2, not a text file of paths. A list file is "
                            "a plain text file with one full path on each line.")
-                .arg(path, whatItIs(st.st_mode)));
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                .arg(path, whatItIs(st.kind)));
+    files::setBlocking(fd);
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw cannotRead(file.errorString());

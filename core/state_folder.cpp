@@ -6,12 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/file_calls.h"
+
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace core {
+
+namespace files = platform::files;
 
 QString stateFolderPath() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -25,12 +26,12 @@ int openStateFolder(QString* problem, bool create) {
     const QByteArray raw = QFile::encodeName(path);
     if (create)
         QDir().mkpath(QFileInfo(path).path());
-    if (create && ::mkdir(raw.constData(), 0700) != 0 && errno != EEXIST) {
+    if (create && files::makeFolder(raw.constData(), 0700) != 0 && errno != EEXIST) {
         *problem =
             QStringLiteral("The folder %1 could not be made: %2").arg(path, systemMessage(errno));
         return -1;
     }
-    const int fd = ::open(raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = files::openAt(files::kHere, raw.constData(), files::kFolder | files::kNoFollow);
     if (fd < 0) {
         *problem = errno == ELOOP || errno == ENOTDIR
                        ? QStringLiteral("The folder %1 is not private: it is a symbolic link or "
@@ -40,17 +41,17 @@ int openStateFolder(QString* problem, bool create) {
                              .arg(path, systemMessage(errno));
         return -1;
     }
-    struct stat st {};
+    files::Status st;
     QString why;
-    if (::fstat(fd, &st) != 0)
+    if (files::statusOf(fd, &st) != 0)
         why = systemMessage(errno);
-    else if (st.st_uid != ::geteuid())
+    else if (!st.ownedByUs)
         why = QStringLiteral("it belongs to another user");
-    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+    else if (st.permissions & 022) // group or others may write
         why = QStringLiteral("others may write to it (chmod go-w \"%1\" mends that)").arg(path);
     if (why.isEmpty())
         return fd;
-    ::close(fd);
+    files::close(fd);
     *problem = QStringLiteral("The folder %1 is not private: %2.").arg(path, why);
     return -1;
 }

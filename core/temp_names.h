@@ -14,9 +14,9 @@ namespace core {
 // them is ever copied on.
 bool isOurTempName(const QByteArray& name);
 
-// A file for the new data, in `folder` (a descriptor, or AT_FDCWD with `prefix` naming the
-// folder). Where the file system offers unnamed files the data is written before any name
-// exists, so a run killed while copying leaves nothing behind; giveName() links it under a
+// A file for the new data, in `folder` (a descriptor, or platform::files::kHere with `prefix`
+// naming the folder). Where the file system offers unnamed files the data is written before any
+// name exists, so a run killed while copying leaves nothing behind; giveName() links it under a
 // "~replicanto-new-" name, which a sweep leaves alone until it is a day old, just before it is
 // renamed over its target. Elsewhere the file is created under a "~replicanto-new-" name,
 // locked, and only then renamed to its temporary name, so a sweep by another run never meets
@@ -80,7 +80,7 @@ QByteArray linkOldTarget(int folder, const QByteArray& prefix, const QByteArray&
 // Answers how many were removed. `locksServe` false sweeps as where the file system has no
 // locks: nothing.
 int sweepLeftovers(const QByteArray& folder, bool locksServe = true);
-// The same in a folder opened before (a descriptor of any kind, O_PATH too).
+// The same in a folder opened before (a descriptor of any kind, one to name things by too).
 int sweepLeftovers(int folder, bool locksServe = true);
 
 } // namespace core

@@ -1,22 +1,24 @@
 #include "store/left_notice_file.h"
 
+#include "platform/file_calls.h"
 #include "store/window_lock.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <QRandomGenerator>
+
 #include <algorithm>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cerrno>
 
 namespace store {
 
 namespace {
 
+namespace files = platform::files;
+
 // A notice kept is a few dozen bytes; anything longer is not one of ours.
-constexpr ssize_t kMostBytes = 256;
+constexpr std::int64_t kMostBytes = 256;
 
 // A unique name on the bus (":1.42"): a well-known one could be anybody's next time.
 bool isUniqueName(const QString& service) {
@@ -58,17 +60,16 @@ platform::LeftNotice LeftNoticeFile::read() const {
     if (path_.isEmpty())
         return {};
     // Never through a link, never waiting on a pipe; only a file nobody else can write.
-    const int fd = ::open(QFile::encodeName(path_).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = files::openAt(files::kHere, QFile::encodeName(path_).constData(),
+                                 files::kRead | files::kNoFollow | files::kNonBlocking);
     if (fd < 0)
         return {};
-    struct stat st {};
+    files::Status st;
     char bytes[kMostBytes];
-    ssize_t got = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        (st.st_mode & 077) == 0)
-        got = ::read(fd, bytes, sizeof bytes);
-    ::close(fd);
+    std::int64_t got = -1;
+    if (files::statusOf(fd, &st) == 0 && st.isFile() && st.ownedByUs && (st.permissions & 077) == 0)
+        got = files::read(fd, bytes, sizeof bytes);
+    files::close(fd);
     if (got <= 0 || got == kMostBytes)
         return {};
     return fromText(QByteArray(bytes, got));
@@ -80,21 +81,30 @@ bool LeftNoticeFile::write(const platform::LeftNotice& notice) const {
     // A new file of our own (made anew, mode 0600), renamed over whatever has the name: a link
     // there is replaced, never followed.
     const QByteArray target = QFile::encodeName(path_);
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    QByteArray temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 20; ++tries) {
+        temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = files::openAt(files::kHere, temp.constData(),
+                           files::kWrite | files::kCreate | files::kExclusive | files::kNoFollow,
+                           0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     const QByteArray bytes = text(notice);
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    if (::close(fd) == 0 && written && ::rename(temp.constData(), target.constData()) == 0)
+    const bool written = files::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+    if (files::close(fd) == 0 && written &&
+        files::renameAt(files::kHere, temp.constData(), files::kHere, target.constData()) == 0)
         return true;
-    ::unlink(temp.constData());
+    files::unlinkAt(files::kHere, temp.constData());
     return false;
 }
 
 void LeftNoticeFile::remove() const {
     if (!path_.isEmpty())
-        ::unlink(QFile::encodeName(path_).constData());
+        files::unlinkAt(files::kHere, QFile::encodeName(path_).constData());
 }
 
 } // namespace store

@@ -1,5 +1,6 @@
 #include "core/file_system.h"
 #include "core/state_folder.h"
+#include "platform/file_calls.h"
 #include "platform/process_mark.h"
 #include "store/run_record.h"
 
@@ -10,11 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace store {
@@ -22,6 +19,7 @@ namespace store {
 namespace {
 
 using namespace std::chrono_literals;
+namespace files = platform::files;
 
 const QString kFileName = QStringLiteral("Replicanto-last-run");
 // A record takes a few hundred bytes, and some two hundred more for each destination; anything
@@ -50,8 +48,8 @@ int openFolder(const QString& folder, bool create, QString* problem) {
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = files::openAt(files::kHere, QFile::encodeName(folder).constData(),
+                                 files::kFolder | files::kNoFollow);
     if (fd < 0)
         *problem = QStringLiteral("The folder %1 could not be opened: %2")
                        .arg(folder, core::systemMessage(errno));
@@ -61,9 +59,9 @@ int openFolder(const QString& folder, bool create, QString* problem) {
 // Opens `name` in `folder` without following a link in its place and without waiting on a
 // pipe, and answers only for a regular file of this user's own; otherwise -1 with the reason in
 // *problem, or with none when there is no such file.
-int openOwnFile(int folder, const QByteArray& name, int flags, QString* problem) {
-    const int fd = ::openat(folder, name.constData(),
-                            flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+int openOwnFile(int folder, const QByteArray& name, unsigned how, QString* problem) {
+    const int fd =
+        files::openAt(folder, name.constData(), how | files::kNoFollow | files::kNonBlocking, 0600);
     if (fd < 0) {
         if (errno == ELOOP)
             *problem = QStringLiteral("it is a symbolic link");
@@ -71,31 +69,31 @@ int openOwnFile(int folder, const QByteArray& name, int flags, QString* problem)
             *problem = core::systemMessage(errno);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    files::Status st;
+    if (files::statusOf(fd, &st) != 0)
         *problem = core::systemMessage(errno);
-    else if (!S_ISREG(st.st_mode))
+    else if (!st.isFile())
         *problem = QStringLiteral("it is not a regular file");
-    else if (st.st_uid != ::geteuid())
+    else if (!st.ownedByUs)
         *problem = QStringLiteral("it belongs to another user");
-    else if (st.st_size > kLargest)
+    else if (st.size > kLargest)
         *problem = QStringLiteral("it is larger than any record");
     if (problem->isEmpty())
         return fd;
-    ::close(fd);
+    files::close(fd);
     return -1;
 }
 
 // The record as it stands in `folder`: empty when there is none.
 RunRecord readAt(int folder, const QByteArray& name) {
     RunRecord record;
-    const int fd = openOwnFile(folder, name, O_RDONLY, &record.unreadable);
+    const int fd = openOwnFile(folder, name, files::kRead, &record.unreadable);
     if (fd < 0)
         return record;
     QByteArray bytes;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const std::int64_t n = files::read(fd, buffer, sizeof buffer);
         if (n > 0 && bytes.size() + n <= kLargest) {
             bytes.append(buffer, n);
         } else if (n > 0) {
@@ -107,16 +105,16 @@ RunRecord readAt(int folder, const QByteArray& name) {
             break;
         }
     }
-    ::close(fd);
+    files::close(fd);
     return record.unreadable.isEmpty() ? RunRecord::fromText(bytes) : record;
 }
 
 // flock without waiting, tried again for a while: whoever is in the way holds the lock only
 // for a moment (a writer's turn, a --status looking in). 0, or the errno value of the last try.
-int lockWithin(int fd, int operation, std::chrono::milliseconds within) {
+int lockWithin(int fd, bool exclusive, std::chrono::milliseconds within) {
     const auto until = std::chrono::steady_clock::now() + within;
     for (;;) {
-        if (::flock(fd, operation | LOCK_NB) == 0)
+        if (files::lock(fd, exclusive, false) == 0)
             return 0;
         const int error = errno;
         if (error != EINTR && (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= until))
@@ -129,13 +127,13 @@ int lockWithin(int fd, int operation, std::chrono::milliseconds within) {
 // Writes all of `bytes` to `fd` and flushes them to the disk; 0 or an errno value.
 int writeAll(int fd, const QByteArray& bytes) {
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const std::int64_t n = files::write(fd, bytes.constData() + done, bytes.size() - done);
         if (n >= 0)
             done += n;
         else if (errno != EINTR)
             return errno;
     }
-    return ::fsync(fd) == 0 ? 0 : errno;
+    return files::syncAll(fd) == 0 ? 0 : errno;
 }
 
 // Puts `bytes` in place of `name` in `folder`: written whole to a new file of our own beside
@@ -147,24 +145,25 @@ QString replaceFile(int folder, const QByteArray& name, const QByteArray& bytes)
     for (int tries = 0; fd < 0 && tries < 20; ++tries) {
         temp =
             '.' + name + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::openat(folder, temp.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        fd = files::openAt(folder, temp.constData(),
+                           files::kWrite | files::kCreate | files::kExclusive | files::kNoFollow,
+                           0600);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
         return core::systemMessage(errno);
     int error = writeAll(fd, bytes);
-    if (::close(fd) != 0 && error == 0)
+    if (files::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::renameat(folder, temp.constData(), folder, name.constData()) != 0)
+    if (error == 0 && files::renameAt(folder, temp.constData(), folder, name.constData()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlinkat(folder, temp.constData(), 0);
+        files::unlinkAt(folder, temp.constData());
         return core::systemMessage(error);
     }
     // The new name lasts through a power cut too.
-    ::fsync(folder);
+    files::syncAll(folder);
     return {};
 }
 
@@ -173,18 +172,18 @@ QString replaceFile(int folder, const QByteArray& name, const QByteArray& bytes)
 // that failed). Something else in its place (another user's file, a link, a pipe) is first
 // replaced by a file of our own, as the record is.
 int takeHold(int folder, const QByteArray& name, QString* problem, int* lockError) {
-    int fd = openOwnFile(folder, name, O_RDWR | O_CREAT, problem);
+    int fd = openOwnFile(folder, name, files::kReadWrite | files::kCreate, problem);
     if (fd < 0 && !problem->isEmpty() && replaceFile(folder, name, {}).isEmpty()) {
         problem->clear();
-        fd = openOwnFile(folder, name, O_RDWR | O_CREAT, problem);
+        fd = openOwnFile(folder, name, files::kReadWrite | files::kCreate, problem);
     }
     if (fd < 0) {
         if (problem->isEmpty())
             *problem = core::systemMessage(ENOENT);
         return -1;
     }
-    if (const int error = lockWithin(fd, LOCK_SH, 2000ms); error != 0) {
-        ::close(fd);
+    if (const int error = lockWithin(fd, false, 2000ms); error != 0) {
+        files::close(fd);
         *problem = core::systemMessage(error);
         *lockError = error;
         return -1;
@@ -207,7 +206,7 @@ RunHold& RunHold::operator=(RunHold&& other) noexcept {
 
 void RunHold::release() {
     if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+        files::close(std::exchange(fd_, -1));
 }
 
 RunRecordFile::RunRecordFile(QString path)
@@ -221,12 +220,10 @@ namespace {
 
 // When the timer file in `folder` was last touched (invalid: there is none of ours).
 QDateTime touchedAt(int folder, const QByteArray& name) {
-    struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    files::Status st;
+    if (files::statusAt(folder, name.constData(), &st, false) != 0 || !st.isFile() || !st.ownedByUs)
         return {};
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
-                                          st.st_mtim.tv_nsec / 1000000);
+    return QDateTime::fromMSecsSinceEpoch(st.modifiedNs / 1000000);
 }
 
 } // namespace
@@ -247,7 +244,7 @@ RunRecord RunRecordFile::read() const {
         touchedAt(folder, QFile::encodeName(QFileInfo(timerPath()).fileName()));
     if (touched.isValid() && (!record.timerSeen.isValid() || touched > record.timerSeen))
         record.timerSeen = touched;
-    ::close(folder);
+    files::close(folder);
     return record;
 }
 
@@ -255,11 +252,11 @@ void RunRecordFile::lookIntoRunning(int folder, RunRecord& record) const {
     record.runningAlive = false;
     QString problem;
     // Without its file, or with something else in its place, no run holds it.
-    const int fd =
-        openOwnFile(folder, QFile::encodeName(QFileInfo(holdPath()).fileName()), O_RDWR, &problem);
+    const int fd = openOwnFile(folder, QFile::encodeName(QFileInfo(holdPath()).fileName()),
+                               files::kReadWrite, &problem);
     if (fd < 0)
         return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (files::lock(fd, true, false) != 0) {
         const int error = errno;
         record.runningAlive = error == EWOULDBLOCK ||
                               (noLocksHere(error) && platform::processAlive(record.runningProcess));
@@ -269,7 +266,7 @@ void RunRecordFile::lookIntoRunning(int folder, RunRecord& record) const {
         record = readAt(folder, QFile::encodeName(QFileInfo(path_).fileName()));
         record.runningAlive = false;
     }
-    ::close(fd);
+    files::close(fd);
 }
 
 QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change) const {
@@ -281,14 +278,14 @@ QString RunRecordFile::updateWith(const std::function<void(RunRecord&)>& change)
     // Writers take turns (a window and a command-line run may end together); readers need
     // not. A writer that holds on longer is not waited for: a record written alongside is
     // better than none.
-    (void)lockWithin(folder, LOCK_EX, 2000ms);
+    (void)lockWithin(folder, true, 2000ms);
     const QByteArray name = QFile::encodeName(info.fileName());
     RunRecord record = readAt(folder, name);
     if (!record.unreadable.isEmpty())
         record = {};
     change(record);
     problem = replaceFile(folder, name, record.toText());
-    ::close(folder); // and with it the turn
+    files::close(folder); // and with it the turn
     return problem.isEmpty() ? QString() : written(path_, problem);
 }
 
@@ -300,7 +297,7 @@ QString RunRecordFile::beginRun(RunRecord::How how, const QDateTime& started, Ru
         folder >= 0) {
         hold.fd_ = takeHold(folder, QFile::encodeName(QFileInfo(holdPath()).fileName()), &problem,
                             &lockError);
-        ::close(folder);
+        files::close(folder);
     }
     // Without locks here, the process marked in the record shows the run alive.
     const QString process = platform::thisProcessMark();
@@ -349,17 +346,14 @@ QString RunRecordFile::recordTimerSeen(const QDateTime& when) const {
     const int folder = openFolder(info.absolutePath(), true, &problem);
     if (folder < 0)
         return problem;
-    const int fd =
-        openOwnFile(folder, QFile::encodeName(info.fileName()), O_WRONLY | O_CREAT, &problem);
-    ::close(folder);
+    const int fd = openOwnFile(folder, QFile::encodeName(info.fileName()),
+                               files::kWrite | files::kCreate, &problem);
+    files::close(folder);
     if (fd < 0)
         return problem.isEmpty() ? core::systemMessage(errno) : problem;
-    const qint64 ms = when.toMSecsSinceEpoch();
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {time_t(ms / 1000), long(ms % 1000) * 1000000}};
-    if (::futimens(fd, times) != 0)
+    if (files::setTimes(fd, files::kKeepTime, when.toMSecsSinceEpoch() * 1000000) != 0)
         problem = core::systemMessage(errno);
-    ::close(fd);
+    files::close(fd);
     return problem;
 }
 

@@ -1,6 +1,7 @@
 #include "store/settings_store.h"
 
 #include "core/app_error.h"
+#include "platform/file_calls.h"
 #include "store/settings_file.h"
 
 #include <QDateTime>
@@ -12,12 +13,7 @@
 #include <optional>
 #include <utility>
 
-#ifndef Q_OS_WIN
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace store {
 
@@ -52,22 +48,23 @@ QString notAFile(const QFileInfo& info) {
     return {};
 }
 
-// Reads the whole of a regular file; gives why it could not. O_NONBLOCK: a pipe swapped in since
-// the checks must not block the open; a regular file reads the same with it.
+// Reads the whole of a regular file; gives why it could not. Not blocking: a pipe swapped in
+// since the checks must not block the open; a regular file reads the same that way.
 QString readRegularFile(const QString& path, QByteArray& bytes) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    namespace files = platform::files;
+    const int fd = files::openAt(files::kHere, QFile::encodeName(path).constData(),
+                                 files::kRead | files::kNonBlocking);
     if (fd < 0)
         return qt_error_string(errno);
-    struct stat st {};
+    files::Status st;
     QString why;
-    if (::fstat(fd, &st) != 0)
+    if (files::statusOf(fd, &st) != 0)
         why = qt_error_string(errno);
-    else if (!S_ISREG(st.st_mode))
+    else if (!st.isFile())
         why = QStringLiteral("it is not a regular file");
     QFile file;
     if (!why.isEmpty() || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+        files::close(fd);
         return why.isEmpty() ? file.errorString() : why;
     }
     bytes = file.readAll();
