@@ -30,14 +30,13 @@ constexpr int kReadOnly = 1;
 constexpr int kArchive = 32;
 constexpr int kReparsePoint = 1024;
 
-// NAME_MAX is the longest name in bytes; PATH_MAX also counts the NUL that ends a path, so a
-// usable path is shorter than it.
+// The longest path also counts the NUL that ends it, so a usable path is shorter than it.
 bool nameFits(const char* name) {
-    return std::strlen(name) <= NAME_MAX;
+    return std::strlen(name) <= size_t(files::longestName());
 }
 
 bool pathFits(const QString& path) {
-    return QFile::encodeName(path).size() < PATH_MAX;
+    return QFile::encodeName(path).size() < files::longestPath();
 }
 
 using FolderId = std::pair<std::uint64_t, std::uint64_t>; // disk and file id

@@ -3,8 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+
+// A full disk is ENOSPC, and where the system keeps quotas, EDQUOT; a system without them never
+// gives it.
+#ifndef EDQUOT
+#define EDQUOT 1122
+#endif
 
 // The file system calls the copy engine and the stored files make, one implementation per
 // system. They keep the shape of the POSIX calls they stand for: a descriptor is an int (on
@@ -197,6 +204,11 @@ private:
 QString privateRuntimeFolder();
 // Who this process runs as, in a form that tells users apart (for names of per-user things).
 QByteArray userKey();
+
+// The longest name in a folder, in bytes, and the longest path the calls take (the ending
+// NUL counted).
+int longestName();
+int longestPath();
 
 // The system's message for an errno value.
 QString errorText(int error);

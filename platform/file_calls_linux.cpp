@@ -538,6 +538,14 @@ QByteArray userKey() {
     return QByteArray::number(::getuid());
 }
 
+int longestName() {
+    return NAME_MAX;
+}
+
+int longestPath() {
+    return PATH_MAX;
+}
+
 QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }

@@ -402,6 +402,14 @@ QByteArray userKey() {
     return QString::fromWCharArray(name).toUtf8();
 }
 
+int longestName() {
+    return 255; // UTF-16 units on NTFS, FAT and exFAT alike
+}
+
+int longestPath() {
+    return 32767; // with the \\?\ prefix every call here uses
+}
+
 QString errorText(int error) {
     if (error == EBUSY)
         return QStringLiteral("in use by another program");
