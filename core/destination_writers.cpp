@@ -131,15 +131,21 @@ CopyEnv writerEnv(const std::shared_ptr<Walk>& walk, size_t me, const CopyEnv& e
     return mine;
 }
 
-// How the rows of one destination ended, from what they did.
-DestinationEnd endOf(const CopyTally& tally) {
+// How the rows of one destination entry ended, from what they did. A reason met in a folder
+// inside the destination (a source folder's own folder there) names that folder, as it is
+// where the reason holds: "src: destination folder missing".
+DestinationEnd endOf(const CopyTally& tally, const QString& destination) {
     DestinationEnd end{tally.failed, {}};
+    const QString top = withoutTrailingSeparators(destination);
+    const QString inside = top + separatorOf();
     qint64 most = 0;
     for (const auto& [folder, reasons] : tally.troubles)
         for (const auto& [why, trouble] : reasons)
             if (trouble.count > most) {
                 most = trouble.count;
-                end.reason = why;
+                end.reason = folder == top               ? why
+                             : folder.startsWith(inside) ? folder.mid(inside.size()) + ": " + why
+                                                         : folder + ": " + why;
             }
     return end;
 }
@@ -187,7 +193,8 @@ void writeDestinations(const std::shared_ptr<Walk>& walk, size_t me, CopyEnv min
         // One a stop cut short, even after its last row, is not told as finished.
         if (source == sources && !cancelled(mine.shared.cancel.get())) {
             std::lock_guard lock(walk->mutex);
-            self.tally.destinations[walk->plan.destination(destination)] = endOf(ofThis);
+            const QString& entry = walk->plan.destination(destination);
+            self.tally.destinations[entry] = endOf(ofThis, entry);
         }
     }
 }

@@ -190,6 +190,22 @@ private Q_SLOTS:
         QCOMPARE(tally.destinations[good + "/"].failed, 0);
     }
 
+    // A destination that is there, but without the folder a source folder goes into, ends
+    // with that folder named: the destination itself is not what is missing.
+    void aMissingFolderInsideIsNamed() {
+        Fixture f;
+        f.tmp.write("src/a.txt", "a");
+        f.tmp.write("src/b.txt", "b");
+        f.folders.append(f.tmp.path("src"), core::kIsFolder); // into its namesake there
+        f.sourceFiles.append(f.tmp.write("one.txt", "1"), core::kIsFile);
+        const QString there = f.destination("there");
+        const core::CopyTally tally = f.run();
+        QCOMPARE(tally.copied, 1);
+        QCOMPARE(tally.failed, 2);
+        QCOMPARE(tally.destinations.at(there + "/").reason,
+                 "src: " + core::reason::kDestinationMissing);
+    }
+
     // With two sources of the same names and three destinations, each destination's copies
     // belong to the first source, the second source's lines say so, and each destination's
     // lines keep plan order.
