@@ -1,5 +1,7 @@
 #include "platform/tray_backend.h"
 
+#include "platform/embedded_tray_watch.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,10 +29,7 @@ namespace {
 // Whether an embedded (XEmbed) tray runs on the display: it owns the selection
 // _NET_SYSTEM_TRAY_S<screen>.
 bool embeddedTrayPresent(xcb_connection_t* connection) {
-    const QByteArray display = qgetenv("DISPLAY");
-    const qsizetype dot = display.lastIndexOf('.');
-    const int screen = dot > display.lastIndexOf(':') ? display.mid(dot + 1).toInt() : 0;
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+    const QByteArray name = embeddedTraySelection();
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()),
         nullptr);
@@ -74,6 +73,14 @@ SystemTrayBackend::SystemTrayBackend() {
     connect(&lookForHost_, &QTimer::timeout, this, &SystemTrayBackend::hostLooked);
     checkHost_.setInterval(kEmbeddedCheck.count());
     connect(&checkHost_, &QTimer::timeout, this, &SystemTrayBackend::embeddedHostChecked);
+    // Where the X server tells of embedded trays coming and going, nothing is asked meanwhile.
+    trayWatch_ = new EmbeddedTrayWatch(this);
+    connect(trayWatch_, &EmbeddedTrayWatch::ownerChanged, this, [this] {
+        if (icon_ && !iconOnBus_)
+            embeddedHostChecked();
+        if (lookForHost_.isActive())
+            hostLooked();
+    });
 }
 
 void SystemTrayBackend::startLooking() {
@@ -177,7 +184,7 @@ void SystemTrayBackend::makeIcon() {
     });
     if (wanted_)
         icon_->show();
-    if (!iconOnBus_)
+    if (!iconOnBus_ && !trayWatch_->active())
         checkHost_.start();
 }
 

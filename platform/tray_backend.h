@@ -13,6 +13,10 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace platform {
+class EmbeddedTrayWatch;
+}
+
+namespace platform {
 
 // One icon in the desktop's notification area.
 class TrayBackend : public QObject {
@@ -127,7 +131,8 @@ private:
     bool watcher_ = false;   // a tray host's watcher is on the bus
     QTimer lookForHost_;     // an embedded tray's arrival is not announced
     QElapsedTimer lookingSince_;
-    QTimer checkHost_; // an embedded tray's end is not announced either
+    QTimer checkHost_; // an embedded tray's end, where the X server cannot tell of it
+    EmbeddedTrayWatch* trayWatch_ = nullptr; // the X server's word on embedded trays
     quint64 iconPresses_ = 0;
     Message pending_;
     bool waiting_ = false;
