@@ -82,11 +82,7 @@ int main(int argc, char* argv[]) {
     platform::SystemTrayBackend tray;
     platform::LogindPower power; // nothing held and nothing heard without logind
     platform::DesktopNotices notices(core::kProductName);
-#ifdef Q_OS_WIN
-    platform::RunKeyAutostart autostart;
-#else
-    platform::XdgAutostart autostart;
-#endif
+    platform::SessionAutostart autostart;
     QApplication::setWindowIcon(desktop::replicantoIcon());
     platform::Platform platform{prompts,
                                 clock,

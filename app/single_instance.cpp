@@ -1,19 +1,15 @@
 #include "app/single_instance.h"
 
+#include "platform/local_channel.h"
 #include "store/window_lock.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 
 #include <algorithm>
 #include <limits>
-
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -22,15 +18,6 @@ namespace {
 const QByteArray kShow = QByteArrayLiteral("show\n");
 const QByteArray kShown = QByteArrayLiteral("shown\n");
 constexpr qint64 kLongestLine = 64;
-
-QString socketPath(const QString& folder, const QString& name) {
-    QString path = QDir(folder).filePath(name + QStringLiteral(".socket"));
-    // A socket's path has a small fixed limit; past it, Qt's own temporary folder holds it
-    // (the name carries the user, and the socket is open to its owner only).
-    if (QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
-        return path;
-    return name;
-}
 
 int msecsLeft(const QDeadlineTimer& deadline) {
     return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
@@ -42,7 +29,7 @@ SingleInstance::SingleInstance(const QString& storeFile, const QString& folder, 
     : QObject(parent)
     , folder_(folder)
     , lock_(store::windowLockPath(storeFile, folder))
-    , serverName_(socketPath(folder, store::windowInstanceName(storeFile))) {
+    , serverName_(platform::localChannelName(folder, store::windowInstanceName(storeFile))) {
     // The window holds the lock for as long as it runs: only a lock whose process is gone (or
     // from before the last boot) is stale, never one that is merely old.
     lock_.setStaleLockTime(0);
@@ -61,11 +48,11 @@ QString SingleInstance::runtimeFolder() {
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience) {
     if (folder_.isEmpty()) {
-        problem_ =
-            QStringLiteral("no private folder for the window's lock (XDG_RUNTIME_DIR is "
-                           "not set and %1 is not this user's own); another start may "
-                           "open a second window")
-                .arg(QDir::tempPath() + QStringLiteral("/replicanto-runtime-%1").arg(::geteuid()));
+        problem_ = QStringLiteral("no private folder for the window's lock (XDG_RUNTIME_DIR is "
+                                  "not set and %1 is not this user's own); another start may "
+                                  "open a second window")
+                       .arg(QDir::tempPath() +
+                            QStringLiteral("/replicanto-runtime-%1").arg(platform::userTag()));
         return Claim::Mine;
     }
     const QDeadlineTimer deadline(patience);

@@ -1,41 +1,13 @@
 #include "app/termination.h"
 
-#include <QSocketNotifier>
-#include <QWidget>
+#include "platform/termination.h"
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <QWidget>
 
 namespace app {
 
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    // Only async-signal-safe work here: the window closes from the event loop.
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
-}
-
-} // namespace
-
 void closeOnTerminationSignals(QWidget* window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[1], &byte, 1);
-        window->close();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(sig, &action, nullptr);
+    platform::onTerminationRequest(window, [window] { window->close(); });
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "cli/progress_line.h"
 
 #include "core/history_log.h"
+#include "platform/console.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,18 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#include <wchar.h>
 
 namespace cli {
 
 namespace {
-
-int columnsOf(char32_t c) {
-    const int w = ::wcwidth(wchar_t(c));
-    return w < 0 ? 1 : w; // what the terminal cannot tell still takes its place
-}
 
 // The longest start of `text` within `columns`, or (fromEnd) the longest end.
 QString within(const QList<uint>& text, int columns, bool fromEnd) {
@@ -27,7 +20,7 @@ QString within(const QList<uint>& text, int columns, bool fromEnd) {
     int used = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const uint c = text[fromEnd ? text.size() - 1 - i : i];
-        const int w = columnsOf(c);
+        const int w = platform::columnsOf(c);
         if (used + w > columns)
             break;
         used += w;
@@ -43,7 +36,7 @@ QString within(const QList<uint>& text, int columns, bool fromEnd) {
 int displayWidth(const QString& text) {
     int width = 0;
     for (const uint c : text.toUcs4())
-        width += columnsOf(c);
+        width += platform::columnsOf(c);
     return width;
 }
 
@@ -58,13 +51,6 @@ QString fitLine(const QString& head, const QString& name, int columns) {
     const QString start = within(chars, room - room / 2, false);
     const QString end = within(chars, room - displayWidth(start), true);
     return head + start + dots + end;
-}
-
-int terminalColumns(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 0;
 }
 
 ProgressLine::ProgressLine(std::FILE* out, bool terminal, std::function<int()> columns)

@@ -18,9 +18,6 @@ int displayWidth(const QString& text);
 // A `columns` of 0 or less means no limit.
 QString fitLine(const QString& head, const QString& name, int columns);
 
-// The width of the terminal on `fd`, or 0 when it is none or does not say.
-int terminalColumns(int fd);
-
 // One line that follows a run: on a terminal rewritten in place, never longer than the
 // terminal is wide (a longer one would wrap, and each rewrite would leave a line behind);
 // anywhere else a line at a time, at most once a second.

@@ -7,7 +7,9 @@
 #include "core/file_system.h"
 #include "core/history_log.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/desktop_notices.h"
+#include "platform/interrupts.h"
 #include "platform/thread_priority.h"
 #include "store/keys.h"
 #include "store/left_notice_file.h"
@@ -23,11 +25,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace cli {
 
@@ -117,28 +116,6 @@ int printPlan() {
 
 namespace {
 
-// Set from a signal handler: only lock-free atomics and sig_atomic_t belong there.
-std::atomic<bool> stopRequested{false};
-volatile std::sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int sig) {
-    stopSignal = sig;
-    stopRequested.store(true);
-}
-
-// Interrupting a run (Ctrl+C, a shutdown, a closed terminal) stops it like a cancel: the file
-// being written goes, its line says "copy cancelled", nothing more starts. A second signal
-// while that happens changes nothing.
-void stopOnSignals() {
-    static_assert(std::atomic<bool>::is_always_lock_free);
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no restart: a long system call ends early and the copy looks again
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(sig, &action, nullptr);
-}
-
 // Says on stderr what kept the run record from telling of this run; whether it was written.
 bool recorded(const QString& problem) {
     for (const QString& line : problem.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -208,7 +185,9 @@ void tellTheDesktop(const store::RunRecord& run, bool recorded, const QString& h
 int copyNow(const CopyNowOptions& options) {
     bool storedOnlyChanged = false;
     const core::CopyPlan plan = storedPlan(&storedOnlyChanged);
-    stopOnSignals();
+    // Interrupting a run (Ctrl+C, a shutdown, a closed terminal) stops it like a cancel: the
+    // file being written goes, its line says "copy cancelled", nothing more starts.
+    platform::catchInterrupts();
     // Before any copying thread starts: they inherit it.
     if (options.nice)
         platform::lowerThisThreadPriority();
@@ -221,8 +200,8 @@ int copyNow(const CopyNowOptions& options) {
     env.options.historyLogPath = core::historyLogPath(core::historyLogBaseName());
     env.options.clock = &clock;
     // The flag lives as long as the program: no owner to share.
-    env.shared.cancel =
-        std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested);
+    env.shared.cancel = std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(),
+                                                                 &platform::interruptRequested());
     env.options.onlyChanged = options.onlyChanged.value_or(storedOnlyChanged);
     env.options.beforeChunk = options.beforeChunk;
     env.options.stopWait = options.stopWait;
@@ -230,8 +209,8 @@ int copyNow(const CopyNowOptions& options) {
         printErr(QStringLiteral("replicanto: ") + core::errorReportText(e));
     };
     // The terminal's width is asked again for every update: it can be resized during a run.
-    ProgressLine progressLine(stderr, ::isatty(STDERR_FILENO) == 1,
-                              [] { return terminalColumns(STDERR_FILENO); });
+    ProgressLine progressLine(stderr, platform::isTerminal(stderr),
+                              [] { return platform::terminalColumns(stderr); });
     if (options.progress)
         env.observer.progress = progressLine.report();
     env.observer.reportFailure = [&progressLine](const QString& source, const QString& target,
@@ -248,7 +227,8 @@ int copyNow(const CopyNowOptions& options) {
     };
     const core::CopyTally walked = run.walk(plan, env);
     progressLine.clear();
-    const store::RecordedRun::End end = run.end(walked, stopSignal != 0);
+    const int interrupted = platform::interruptExitCode();
+    const store::RecordedRun::End end = run.end(walked, interrupted != 0);
     const core::CopyTally& tally = end.tally;
     if (!end.disksProblem.isEmpty())
         printErr(QStringLiteral("replicanto: the disks of new destinations are not remembered: ") +
@@ -268,10 +248,9 @@ int copyNow(const CopyNowOptions& options) {
         printErr(QStringLiteral("replicanto: some messages of this run could not be written: %1")
                      .arg(core::systemMessage(error)));
     }
-    if (const int sig = stopSignal; sig != 0) {
-        printErr(QStringLiteral("replicanto: stopped by %1")
-                     .arg(QString::fromLocal8Bit(strsignal(sig))));
-        return 128 + sig; // as a shell reports a program ended by that signal
+    if (interrupted != 0) {
+        printErr(QStringLiteral("replicanto: stopped by %1").arg(platform::interruptName()));
+        return interrupted; // as a shell reports a program ended that way
     }
     // A run --status cannot tell of is no run that went well.
     const bool well = tally.failed == 0 && tally.logProblem.isEmpty() && begun && ended;

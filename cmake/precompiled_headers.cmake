@@ -27,7 +27,13 @@ if(REPLICANTO_PCH)
     target_link_libraries(replicanto_pch_core PRIVATE Qt6::Core)
     target_precompile_headers(replicanto_pch_core PRIVATE ${REPLICANTO_PCH_core})
     add_library(replicanto_pch_widgets OBJECT EXCLUDE_FROM_ALL ${pch_source})
-    target_link_libraries(replicanto_pch_widgets PRIVATE Qt6::Widgets Qt6::Gui Qt6::DBus Qt6::Core)
+    # Linked as the widget libraries link Qt: with the bus on Linux, without it on Windows.
+    if(WIN32)
+        target_link_libraries(replicanto_pch_widgets PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core)
+    else()
+        target_link_libraries(replicanto_pch_widgets PRIVATE Qt6::Widgets Qt6::Gui Qt6::DBus
+                                                             Qt6::Core)
+    endif()
     target_precompile_headers(replicanto_pch_widgets PRIVATE ${REPLICANTO_PCH_widgets})
 endif()
 

@@ -106,8 +106,9 @@ QString destinationKey(const QString& folder) {
 
 std::optional<DiskPlace> diskPlaceOf(const QString& folder) {
     QString path = destinationKey(folder);
-    while (!QFileInfo::exists(path) && path != QLatin1String("/"))
-        path = QFileInfo(path).path();
+    // Up to the nearest folder that is there; a root ("/", "D:/") is its own parent.
+    for (QString parent; !QFileInfo::exists(path) && (parent = QFileInfo(path).path()) != path;)
+        path = parent;
     const QString real = QFileInfo(path).canonicalFilePath();
     const auto mount = platform::mountHolding(platform::mountTable(), real.isEmpty() ? path : real);
     if (!mount)

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 
 namespace platform {
 
@@ -103,56 +102,5 @@ bool XdgAutostart::disable(const QString& programPath, QString* error) {
 bool XdgAutostart::isEnabled(const QString& programPath) const {
     return QFileInfo::exists(entryPath(programPath));
 }
-
-#ifdef Q_OS_WIN
-namespace {
-
-const QString kMachineRun =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kUserRun =
-    QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-
-// Writes or removes the value in one key; true when the registry took it.
-bool applyRunValue(const QString& key, const QString& name, const QString* value) {
-    QSettings run(key, QSettings::NativeFormat);
-    if (value)
-        run.setValue(name, *value);
-    else
-        run.remove(name);
-    run.sync();
-    return run.status() == QSettings::NoError;
-}
-
-} // namespace
-
-bool RunKeyAutostart::enable(const QString& programPath, QString* error) {
-    const QString name = QFileInfo(programPath).fileName();
-    // Quoted, so a path with spaces names this program and no other.
-    const QString value =
-        QLatin1Char('"') + QDir::toNativeSeparators(programPath) + QLatin1Char('"');
-    if (applyRunValue(kMachineRun, name, &value) || applyRunValue(kUserRun, name, &value))
-        return true;
-    if (error)
-        *error = QStringLiteral("The Run key could not be written.");
-    return false;
-}
-
-bool RunKeyAutostart::disable(const QString& programPath, QString* error) {
-    const QString name = QFileInfo(programPath).fileName();
-    const bool machine = applyRunValue(kMachineRun, name, nullptr);
-    const bool user = applyRunValue(kUserRun, name, nullptr);
-    if (machine || user)
-        return true;
-    if (error)
-        *error = QStringLiteral("The Run key could not be changed.");
-    return false;
-}
-
-bool RunKeyAutostart::isEnabled(const QString& programPath) const {
-    const QString name = QFileInfo(programPath).fileName();
-    return QSettings(kMachineRun, QSettings::NativeFormat).contains(name) ||
-           QSettings(kUserRun, QSettings::NativeFormat).contains(name);
-}
-#endif
 
 } // namespace platform

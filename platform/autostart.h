@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace platform {
 
@@ -34,13 +35,32 @@ public:
 };
 
 #ifdef Q_OS_WIN
-// Windows: the Run key, machine-wide where the user may write it, else the user's own.
+// Windows: a value in the user's Run key (Software\Microsoft\Windows\CurrentVersion\Run
+// under HKEY_CURRENT_USER), named after the program's file and holding its full path in quotes.
+// `key` names another key for checks.
 class RunKeyAutostart final : public Autostart {
 public:
+    static const QString kUserRunKey;
+
+    explicit RunKeyAutostart(QString key = kUserRunKey);
     bool enable(const QString& programPath, QString* error) override;
     bool disable(const QString& programPath, QString* error) override;
     bool isEnabled(const QString& programPath) const override;
+
+    // The value's name and data for a program path.
+    static QString valueName(const QString& programPath);
+    static QString valueData(const QString& programPath);
+
+private:
+    QString key_;
 };
+#endif
+
+// The desktop session's own way: the XDG entry on Linux, the Run key on Windows.
+#ifdef Q_OS_WIN
+using SessionAutostart = RunKeyAutostart;
+#else
+using SessionAutostart = XdgAutostart;
 #endif
 
 } // namespace platform

@@ -41,7 +41,7 @@ DesktopNotices::DesktopNotices(QString appName, QDBusConnection bus, QObject* pa
                  SLOT(notificationClosed(uint, uint)));
 }
 
-QDBusConnection DesktopNotices::userSessionBus() {
+NoticeBus DesktopNotices::userSessionBus() {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return QDBusConnection::sessionBus();
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -24,6 +24,7 @@ QString notOpenedText(const QUrl& url, const QString& what);
 
 // Through xdg-open, whose answer is waited for without blocking: one that finds no program
 // (or is not there) is a thing not opened. A viewer xdg-open waits for outlives the program.
+// On Windows, through the shell's associations (windows/desktop_launcher.cpp).
 class DesktopLauncher final : public Launcher {
 public:
     void open(const QUrl& url, std::function<void()> notOpened = {}) override;
