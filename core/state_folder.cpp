@@ -15,10 +15,7 @@ namespace core {
 namespace files = platform::files;
 
 QString stateFolderPath() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QLatin1String("/.local/state");
-    return state + QLatin1String("/Quillmere");
+    return files::userStateFolder() + QLatin1String("/Quillmere");
 }
 
 int openStateFolder(QString* problem, bool create) {

@@ -38,7 +38,10 @@ struct Status {
     std::uint64_t device = 0;   // the disk (on Windows the volume's serial number)
     std::uint64_t fileId = 0;   // the file on its disk (inode, or Windows' file index)
     std::uint64_t links = 1;
-    std::uint32_t permissions = 0; // the 07777 bits of the mode (Windows: 0444 or 0666)
+    // The 07777 bits of the mode. Windows keeps who may do what in the folder's access list,
+    // and the user's own folders are the user's alone: 0700 for a folder, 0600 for a file,
+    // 0400 for a read-only one.
+    std::uint32_t permissions = 0;
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
     bool ownedByUs = true;        // the owner is the user this process runs as
@@ -198,6 +201,9 @@ private:
     int error_ = 0;
 };
 
+// Where programs keep what they learn for this user (not settings, not documents): on Linux
+// $XDG_STATE_HOME, else ~/.local/state; on Windows the user's local application data.
+QString userStateFolder();
 // A folder only this user can reach, for small files that live as long as the session (locks,
 // what a run left for the next): the session's runtime folder, else one made for us. Empty
 // where there is none to be had.

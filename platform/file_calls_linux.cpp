@@ -519,6 +519,11 @@ bool isPrivateFolder(const QString& folder) {
 
 } // namespace
 
+QString userStateFolder() {
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    return QDir::isAbsolutePath(state) ? state : QDir::homePath() + QLatin1String("/.local/state");
+}
+
 QString privateRuntimeFolder() {
     // The session's runtime folder; where nobody says which (cron does not), the one logind
     // keeps for the user's sessions, so that a run from cron finds what the session's left.

@@ -173,9 +173,9 @@ int fill(HANDLE handle, Status* out) {
     out->device = info.dwVolumeSerialNumber;
     out->fileId = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     out->links = info.nNumberOfLinks;
-    out->permissions = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    out->permissions = (attributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        out->permissions |= 0111;
+        out->permissions |= 0100;
     out->owner = out->group = 0;
     out->ownedByUs = true;
     out->attributes = attributes;

@@ -387,6 +387,10 @@ const FolderReader::Entry* FolderReader::next() {
     }
 }
 
+QString userStateFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
 QString privateRuntimeFolder() {
     // The user's own local application data: not shared with other users of the machine.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
