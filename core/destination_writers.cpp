@@ -143,9 +143,10 @@ DestinationEnd endOf(const CopyTally& tally, const QString& destination) {
         for (const auto& [why, trouble] : reasons)
             if (trouble.count > most) {
                 most = trouble.count;
-                end.reason = folder == top               ? why
-                             : folder.startsWith(inside) ? folder.mid(inside.size()) + ": " + why
-                                                         : folder + ": " + why;
+                end.reason = folder == top ? why
+                             : folder.startsWith(inside)
+                                 ? folder.mid(inside.size()) + QStringLiteral(": ") + why
+                                 : folder + QStringLiteral(": ") + why;
             }
     return end;
 }
