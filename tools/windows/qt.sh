@@ -42,8 +42,10 @@ rm -rf "$work"
 mkdir -p "$work"
 (
     cd "$work"
-    apt-get source -qq "qt6-base=$version*" >&2
+    # The archive's own version of qtbase, which must be this one.
+    apt-get source -qq qt6-base >&2
     src=$(find . -maxdepth 1 -type d -name "qt6-base-$version*" | head -1)
+    [ -n "$src" ] || { echo "qt.sh: the archive's qt6-base is not $version" >&2; exit 1; }
     patch -d "$src" -p1 < "$here/qtbase-$version-mingw.patch" >&2
     cmake -G Ninja -S "$src" -B build -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
