@@ -1,5 +1,7 @@
 #include "core/paths.h"
 
+#include <QDir>
+
 namespace core {
 
 namespace {
@@ -18,11 +20,7 @@ QString collapsePairs(QStringView text, QChar sep) {
 PathStyle resolve(PathStyle style) {
     if (style != PathStyle::Native)
         return style;
-#ifdef Q_OS_WIN
-    return PathStyle::Windows;
-#else
-    return PathStyle::Posix;
-#endif
+    return QDir::separator() == QLatin1Char('\\') ? PathStyle::Windows : PathStyle::Posix;
 }
 
 } // namespace

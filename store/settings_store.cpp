@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "platform/file_calls.h"
+#include "platform/settings_place.h"
 #include "store/settings_file.h"
 
 #include <QDateTime>
@@ -27,7 +28,12 @@ QString statusText(QSettings::Status status) {
                : QStringLiteral("it cannot be read or written");
 }
 
-#ifndef Q_OS_WIN
+// The registry's key of the store: one value per key, nothing in it decoded from text.
+std::unique_ptr<QSettings> registrySettings() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Quillmere"), QStringLiteral("Replicanto"));
+}
+
 // Far beyond the longest lists anyone keeps; a file this large is not ours.
 // Far above the lists anyone keeps (a million entries fit), far below what it takes to read a
 // store into memory: every tiny piece costs an entry.
@@ -70,7 +76,6 @@ QString readRegularFile(const QString& path, QByteArray& bytes) {
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError ? QString() : file.errorString();
 }
-#endif
 
 QString asideName(const QString& file) {
     const QString base = file + QStringLiteral(".unreadable-") +
@@ -97,16 +102,21 @@ struct SettingsStore::Found {
 
 SettingsStore::SettingsStore(Mode mode)
     : mode_(mode) {
-#ifdef Q_OS_WIN
-    // The registry holds one typed value per key and nothing in it is decoded from text.
-    settings_ =
-        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                    QStringLiteral("Quillmere"), QStringLiteral("Replicanto"));
+    if (platform::settingsInRegistry())
+        openRegistry();
+    else
+        openFile();
+}
+
+void SettingsStore::openRegistry() {
+    settings_ = registrySettings();
     path_ = settings_->fileName();
     if (settings_->status() != QSettings::NoError)
         openProblem_ = QStringLiteral("The settings store %1 cannot be read: %2.")
                            .arg(path_, statusText(settings_->status()));
-#else
+}
+
+void SettingsStore::openFile() {
     path_ = storePath();
     Found found;
     const QFileInfo info(path_);
@@ -131,7 +141,6 @@ SettingsStore::SettingsStore(Mode mode)
     }
     missing_ = found.missing;
     open(found);
-#endif
 }
 
 void SettingsStore::open(const Found& found) {
@@ -276,16 +285,13 @@ void SettingsStore::writeSettingsFromWorker(
         throw core::AppException(QStringLiteral("The settings store is open for reading only."));
     if (!settings_)
         failNotWritable();
-#ifdef Q_OS_WIN
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillmere"),
-                       QStringLiteral("Replicanto"));
-#else
-    QSettings settings(path_, textSettingsFormat());
-#endif
+    const std::unique_ptr<QSettings> settings =
+        platform::settingsInRegistry() ? registrySettings()
+                                       : std::make_unique<QSettings>(path_, textSettingsFormat());
     for (const auto& [key, text] : values)
-        settings.setValue(key, text);
-    settings.sync();
-    check(settings, "written");
+        settings->setValue(key, text);
+    settings->sync();
+    check(*settings, "written");
 }
 
 void SettingsStore::endBatch() {

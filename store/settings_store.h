@@ -71,6 +71,9 @@ public:
 
 private:
     struct Found;
+    // The store in the system's registry, or in our own text file.
+    void openRegistry();
+    void openFile();
     void open(const Found& found);
     void startAfresh(const Found& found);
     void check(const char* what) const { check(*settings_, what); }

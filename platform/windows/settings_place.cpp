@@ -1,0 +1,9 @@
+#include "platform/settings_place.h"
+
+namespace platform {
+
+bool settingsInRegistry() {
+    return true;
+}
+
+} // namespace platform
