@@ -100,7 +100,13 @@ void StatusLine::setScheduleBarIdle() {
 void StatusLine::show() {
     const QString line = manual_ ? manual_->line : automatic_ ? *automatic_ : scheduleLine_;
     if (frame_->title() != line) {
+        // Only the strip above the frame's contents, where the title is, is drawn again: the
+        // whole frame would draw the bar inside it, and its border, every second of a countdown.
+        const bool held = frame_->testAttribute(Qt::WA_UpdatesDisabled);
+        frame_->setAttribute(Qt::WA_UpdatesDisabled, true);
         frame_->setTitle(line);
+        frame_->setAttribute(Qt::WA_UpdatesDisabled, held);
+        frame_->update(0, 0, frame_->width(), std::max(1, frame_->contentsRect().top()));
         Q_EMIT lineShown(line);
     }
     const Bar& bar = manual_ ? manual_->bar : scheduleBar_;

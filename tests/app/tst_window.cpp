@@ -150,6 +150,38 @@ private Q_SLOTS:
         QCOMPARE(form.width(), width);
     }
 
+    // A countdown changes the status line every second: the line is drawn again, the bar under
+    // it is not, until the bar itself changes.
+    void aNewLineLeavesTheBarAlone() {
+        FormFixture f;
+        app::Form1& form = f.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* frame = f.child<QWidget>("Frame2");
+        auto* bar = f.child<QProgressBar>("ProgressBar1");
+        form.findChild<QScrollArea*>()->ensureWidgetVisible(frame);
+        struct Paints : QObject {
+            QMap<QObject*, int> seen;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Paint)
+                    ++seen[o];
+                return false;
+            }
+        } paints;
+        frame->installEventFilter(&paints);
+        bar->installEventFilter(&paints);
+        QTest::qWait(50);
+        paints.seen.clear();
+        for (int left = 10; left > 7; --left) {
+            form.statusLine().setScheduleLine(
+                QString("On. Next copy will occur in: 00:00:%1").arg(left));
+            QTRY_VERIFY(paints.seen.value(frame) >= 11 - left);
+        }
+        QCOMPARE(paints.seen.value(bar), 0);
+        form.statusLine().setScheduleBar(10, 5);
+        QTRY_VERIFY(paints.seen.value(bar) > 0);
+    }
+
     // Where the screen has room for the whole layout, the first window holds all of it, the
     // last-run line and the catch-up box included: no scroll bar, nothing cut.
     void firstWindowHoldsTheWholeLayoutWhereThereIsRoom() {
