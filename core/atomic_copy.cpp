@@ -336,9 +336,10 @@ CopyOutcome commitCopy(PendingCopy& copy, const CopyControl& ctl) {
     int error = cancelled(ctl.cancel) ? ECANCELED : copy.out->giveName();
     // Replacing a large file frees its blocks inside the rename, which takes the kernel a while.
     // A second name keeps the old file alive through the rename; it goes on a background thread.
+    // (Where a rename cannot replace a file held open, the old file is not held.)
     QByteArray oldName;
     int oldLock = -1;
-    if (error == 0 && copy.replacesLarge)
+    if (error == 0 && copy.replacesLarge && files::renameReplacesOpenFiles())
         oldName = linkOldTarget(target.folder, copy.folder, target.name, &oldLock);
     if (error == 0 && files::renameAt(target.folder, copy.out->name().constData(), target.folder,
                                       target.name.constData()) != 0)

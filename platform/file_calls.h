@@ -111,6 +111,9 @@ int removeFolderAt(int folder, const char* name);
 int makeFolder(const char* path, unsigned permissions);
 // Renames, replacing what has the new name; durable when it returns on Windows.
 int renameAt(int fromFolder, const char* from, int toFolder, const char* to);
+// Whether a rename may replace a file that is open (Linux), or fails while anyone, this program
+// included, holds the file it would replace (Windows).
+bool renameReplacesOpenFiles();
 // Renames unless the new name exists (EEXIST); EINVAL or ENOSYS where the file system cannot
 // promise that.
 int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to);

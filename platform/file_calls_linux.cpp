@@ -269,6 +269,10 @@ int renameAt(int fromFolder, const char* from, int toFolder, const char* to) {
     return ::renameat(fromFolder, from, toFolder, to);
 }
 
+bool renameReplacesOpenFiles() {
+    return true;
+}
+
 int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
     return ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
 }

@@ -170,6 +170,10 @@ int renameAt(int fromFolder, const char* from, int toFolder, const char* to) {
     return 0;
 }
 
+bool renameReplacesOpenFiles() {
+    return false;
+}
+
 int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
     const std::wstring source = pathOf(fromFolder, from);
     const std::wstring target = pathOf(toFolder, to);
