@@ -101,6 +101,8 @@ private:
     // A new icon in place of the old one, with its tip, image and menu: a tray host that
     // starts after the program only learns of icons made while it runs.
     void makeIcon();
+    // What a system does once the icon is made (made for a host of the bus, or embedded).
+    void iconMade();
     void watcherChanged(bool registered);
     // Whether a tray host is there: asked without Qt, which on X11 decides once per process,
     // at its first look, between a tray host of the bus and an embedded tray.

@@ -25,11 +25,6 @@ bool SystemTrayBackend::hostPresent() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void SystemTrayBackend::startLooking() {
-    lookingSince_.start();
-    lookForHost_.start(kFirstLooks.count());
-}
-
 void SystemTrayBackend::hostLooked() {
     if (!wanted_ || icon_) {
         lookForHost_.stop();
@@ -46,34 +41,7 @@ void SystemTrayBackend::hostLooked() {
     Q_EMIT availabilityChanged(true);
 }
 
-void SystemTrayBackend::makeIcon() {
-    icon_ = std::make_unique<QSystemTrayIcon>();
-    icon_->setToolTip(tip_);
-    icon_->setIcon(image_);
-    icon_->setContextMenu(menu_);
-    connect(icon_.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                switch (reason) {
-                case QSystemTrayIcon::Trigger:
-                    Q_EMIT released(1);
-                    break;
-                case QSystemTrayIcon::Context:
-                    Q_EMIT released(2);
-                    break;
-                case QSystemTrayIcon::DoubleClick:
-                    Q_EMIT doubleClicked(1);
-                    break;
-                default:
-                    break;
-                }
-            });
-    connect(icon_.get(), &QSystemTrayIcon::messageClicked, this, [this] {
-        Q_EMIT balloonClosed();
-        Q_EMIT messageClicked();
-    });
-    if (wanted_)
-        icon_->show();
-}
+void SystemTrayBackend::iconMade() {}
 
 bool SystemTrayBackend::isAvailable() const {
     return wanted_ ? icon_ != nullptr : hostPresent();
@@ -94,25 +62,6 @@ void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {
     }
 }
 
-void SystemTrayBackend::remove() {
-    wanted_ = false;
-    lookForHost_.stop();
-    if (icon_)
-        icon_->hide();
-}
-
-void SystemTrayBackend::setTip(const QString& tip) {
-    tip_ = tip;
-    if (icon_)
-        icon_->setToolTip(tip);
-}
-
-void SystemTrayBackend::setIcon(const QIcon& icon) {
-    image_ = icon;
-    if (icon_)
-        icon_->setIcon(icon);
-}
-
 void SystemTrayBackend::putUp(const Message& message) {
     // Without a visible icon the message would point at nothing: it is dropped.
     if (!icon_ || !icon_->isVisible())
@@ -122,31 +71,11 @@ void SystemTrayBackend::putUp(const Message& message) {
     ownBalloonUp_ = true;
 }
 
-void SystemTrayBackend::showBalloon(const QString& title, const QString& text, int msecs) {
-    putUp({title, text, QSystemTrayIcon::NoIcon, msecs > 0 ? msecs : 10000});
-}
-
 void SystemTrayBackend::hideBalloon() {
     // A message without title and text takes the balloon down.
     if (ownBalloonUp_ && icon_)
         icon_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
     ownBalloonUp_ = false;
-}
-
-void SystemTrayBackend::showNotice(const QString& title, const QString& text) {
-    // Long enough to be read by someone who comes back to the screen, short of staying for good.
-    constexpr int kNoticeMs = 15000;
-    putUp({title, text, QSystemTrayIcon::Warning, kNoticeMs});
-}
-
-void SystemTrayBackend::setMenu(QMenu* menu) {
-    menu_ = menu;
-    if (icon_)
-        icon_->setContextMenu(menu);
-}
-
-QRect SystemTrayBackend::geometry() const {
-    return icon_ ? icon_->geometry() : QRect();
 }
 
 } // namespace platform
