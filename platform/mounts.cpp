@@ -37,12 +37,6 @@ QString unescaped(const QByteArray& field) {
     return QFile::decodeName(out);
 }
 
-bool holds(const QString& point, const QString& path) {
-    if (point == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path == point || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/'));
-}
-
 // A value libblkid found, or empty.
 QString probed(blkid_probe probe, const char* name) {
     const char* value = nullptr;
@@ -83,6 +77,12 @@ QString udevProperty(const QString& device, const QByteArray& name) {
 
 } // namespace
 
+bool mountHolds(const QString& point, const QString& path) {
+    if (point == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == point || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/'));
+}
+
 QList<Mount> mountTable(const QString& table) {
     QFile file(table);
     QList<Mount> out;
@@ -108,29 +108,12 @@ QList<Mount> mountTable(const QString& table) {
     return out;
 }
 
-std::optional<Mount> mountHolding(const QList<Mount>& mounts, const QString& path) {
-    std::optional<Mount> best;
-    for (const Mount& m : mounts) {
-        if (holds(m.point, path) && (!best || m.point.size() >= best->point.size()))
-            best = m;
-    }
-    return best;
-}
-
 std::optional<int> mountIdOf(int fd) {
     struct statx st {};
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &st) != 0 ||
         !(st.stx_mask & STATX_MNT_ID))
         return std::nullopt;
     return int(st.stx_mnt_id);
-}
-
-std::optional<Mount> mountWithId(const QList<Mount>& mounts, int id) {
-    for (const Mount& m : mounts) {
-        if (m.id == id)
-            return m;
-    }
-    return std::nullopt;
 }
 
 QStringList tableMountPoints(const QString& fstab) {

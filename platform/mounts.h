@@ -24,6 +24,9 @@ QList<Mount> mountTable(const QString& table = QStringLiteral("/proc/self/mounti
 // The mount a path lies on: of the mounts at the path or at a folder above it, the deepest, and
 // of several there the last made (the one that shows). The path is taken as it stands: links in
 // it are the caller's to resolve.
+// Whether the mount point holds the path (letter case ignored on Windows).
+bool mountHolds(const QString& point, const QString& path);
+
 std::optional<Mount> mountHolding(const QList<Mount>& mounts, const QString& path);
 
 // The kernel's number of the mount an open file or folder lies on; empty where it cannot tell.

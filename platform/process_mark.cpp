@@ -1,10 +1,10 @@
 #include "platform/process_mark.h"
 
-#include <QFile>
+#include "platform/process_facts.h"
+
 #include <QStringList>
 
 #include <optional>
-#include <unistd.h>
 
 namespace platform {
 
@@ -15,33 +15,6 @@ struct Mark {
     QString boot;
     quint64 start = 0;
 };
-
-QString bootId() {
-    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(file.readAll().trimmed());
-}
-
-// When the process started, in clock ticks since boot: the 22nd field of /proc/PID/stat, counted
-// after its name, which may hold blanks and parentheses of its own.
-std::optional<quint64> startOf(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray stat = file.readAll();
-    const qsizetype nameEnd = stat.lastIndexOf(')');
-    if (nameEnd < 0)
-        return std::nullopt;
-    // After the name: state (field 3) ... starttime (field 22).
-    const QList<QByteArray> fields = stat.mid(nameEnd + 1).simplified().split(' ');
-    constexpr qsizetype kStartAfterName = 22 - 3;
-    if (fields.size() <= kStartAfterName)
-        return std::nullopt;
-    bool ok = false;
-    const quint64 start = fields[kStartAfterName].toULongLong(&ok);
-    return ok ? std::optional(start) : std::nullopt;
-}
 
 std::optional<Mark> parse(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(' '));
@@ -62,9 +35,9 @@ std::optional<Mark> parse(const QString& text) {
 } // namespace
 
 QString thisProcessMark() {
-    const qint64 pid = ::getpid();
-    const QString boot = bootId();
-    const std::optional<quint64> start = startOf(pid);
+    const qint64 pid = process::currentId();
+    const QString boot = process::bootId();
+    const std::optional<quint64> start = process::startOf(pid);
     if (boot.isEmpty() || !start)
         return {};
     return QStringLiteral("%1 %2 %3").arg(pid).arg(boot).arg(*start);
@@ -72,9 +45,9 @@ QString thisProcessMark() {
 
 bool processAlive(const QString& text) {
     const std::optional<Mark> mark = parse(text);
-    if (!mark || mark->boot != bootId())
+    if (!mark || mark->boot != process::bootId())
         return false;
-    const std::optional<quint64> start = startOf(mark->pid);
+    const std::optional<quint64> start = process::startOf(mark->pid);
     return start && *start == mark->start;
 }
 

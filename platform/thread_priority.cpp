@@ -52,12 +52,4 @@ bool lowerThisThreadPriority() {
 #endif
 }
 
-void startPolitely(const std::function<void()>& start) {
-    std::thread starter([&start] {
-        lowerThisThreadPriority();
-        start();
-    });
-    starter.join();
-}
-
 } // namespace platform

@@ -97,15 +97,15 @@ Mount mountAt(const QString& point, const QString& source) {
     return m;
 }
 
-bool holds(const QString& point, const QString& path) {
+} // namespace
+
+bool mountHolds(const QString& point, const QString& path) {
     const QString p = QDir::fromNativeSeparators(path);
     if (!p.startsWith(point, Qt::CaseInsensitive))
         return false;
     return p.size() == point.size() || point.endsWith(QLatin1Char('/')) ||
            p.at(point.size()) == QLatin1Char('/');
 }
-
-} // namespace
 
 QList<Mount> mountTable(const QString&) {
     QList<Mount> out;
@@ -130,15 +130,6 @@ QList<Mount> mountTable(const QString&) {
     return out;
 }
 
-std::optional<Mount> mountHolding(const QList<Mount>& mounts, const QString& path) {
-    std::optional<Mount> best;
-    for (const Mount& m : mounts) {
-        if (holds(m.point, path) && (!best || m.point.size() >= best->point.size()))
-            best = m;
-    }
-    return best;
-}
-
 std::optional<int> mountIdOf(int fd) {
     const intptr_t handle = ::_get_osfhandle(fd);
     if (handle == -1)
@@ -161,14 +152,6 @@ std::optional<int> mountIdOf(int fd) {
     const QString name = QString::fromWCharArray(path.data(), int(dos));
     const std::optional<Mount> m = mountHolding(mountTable(), name.mid(4)); // after "\\?\"
     return m ? std::optional(m->id) : std::nullopt;
-}
-
-std::optional<Mount> mountWithId(const QList<Mount>& mounts, int id) {
-    for (const Mount& m : mounts) {
-        if (m.id == id)
-            return m;
-    }
-    return std::nullopt;
 }
 
 QStringList tableMountPoints(const QString& fstab) {

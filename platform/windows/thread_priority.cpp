@@ -107,12 +107,4 @@ bool lowerThisThreadPriority() {
     return enterBackground();
 }
 
-void startPolitely(const std::function<void()>& start) {
-    std::thread starter([&start] {
-        lowerThisThreadPriority();
-        start();
-    });
-    starter.join();
-}
-
 } // namespace platform
