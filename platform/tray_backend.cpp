@@ -143,6 +143,10 @@ bool SystemTrayBackend::hostRegistered() const {
 #endif
 }
 
+bool SystemTrayBackend::hostReady() const {
+    return hostPresent() && (!watcher_ || hostRegistered());
+}
+
 void SystemTrayBackend::iconMade() {
     iconOnBus_ = watcher_;
     if (!iconOnBus_ && !trayWatch_->active())
@@ -174,21 +178,6 @@ bool SystemTrayBackend::isAvailable() const {
     // With the icon wanted, the tray is there for us once the icon is: a message or a hide into
     // the tray before would go nowhere.
     return wanted_ ? icon_ != nullptr : hostPresent();
-}
-
-void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {
-    tip_ = tip;
-    image_ = icon;
-    wanted_ = true;
-    if (icon_) {
-        icon_->setToolTip(tip);
-        icon_->setIcon(icon);
-        icon_->show();
-    } else if (hostPresent() && (!watcher_ || hostRegistered())) {
-        makeIcon();
-    } else {
-        startLooking();
-    }
 }
 
 bool SystemTrayBackend::desktopShowsMessages() const {

@@ -101,6 +101,8 @@ private:
     // A new icon in place of the old one, with its tip, image and menu: a tray host that
     // starts after the program only learns of icons made while it runs.
     void makeIcon();
+    // Whether an icon made now would have a tray to go to.
+    bool hostReady() const;
     // What a system does once the icon is made (made for a host of the bus, or embedded).
     void iconMade();
     void watcherChanged(bool registered);

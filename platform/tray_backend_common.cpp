@@ -12,6 +12,21 @@ void SystemTrayBackend::startLooking() {
     lookForHost_.start(kFirstLooks.count());
 }
 
+void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {
+    tip_ = tip;
+    image_ = icon;
+    wanted_ = true;
+    if (icon_) {
+        icon_->setToolTip(tip);
+        icon_->setIcon(icon);
+        icon_->show();
+    } else if (hostReady()) {
+        makeIcon();
+    } else {
+        startLooking();
+    }
+}
+
 void SystemTrayBackend::remove() {
     wanted_ = false;
     lookForHost_.stop();

@@ -41,25 +41,14 @@ void SystemTrayBackend::hostLooked() {
     Q_EMIT availabilityChanged(true);
 }
 
+bool SystemTrayBackend::hostReady() const {
+    return hostPresent();
+}
+
 void SystemTrayBackend::iconMade() {}
 
 bool SystemTrayBackend::isAvailable() const {
     return wanted_ ? icon_ != nullptr : hostPresent();
-}
-
-void SystemTrayBackend::add(const QString& tip, const QIcon& icon) {
-    tip_ = tip;
-    image_ = icon;
-    wanted_ = true;
-    if (icon_) {
-        icon_->setToolTip(tip);
-        icon_->setIcon(icon);
-        icon_->show();
-    } else if (hostPresent()) {
-        makeIcon();
-    } else {
-        startLooking();
-    }
 }
 
 void SystemTrayBackend::putUp(const Message& message) {
