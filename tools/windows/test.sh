@@ -34,6 +34,9 @@ export QT_QPA_PLATFORM=offscreen
 export WINEPREFIX=$build/wine-prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The registry the suites write (the settings store is HKEY_CURRENT_USER\Software\Quillmere
+# on Windows) is this prefix's: tests/support/settings_home.h empties it only when told so.
+export REPLICANTO_TEST_OWN_REGISTRY=1
 # Qt Test's watchdog ends a stuck test function, as on Linux (tests/CMakeLists.txt).
 export QTEST_FUNCTION_TIMEOUT=120000
 
