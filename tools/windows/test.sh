@@ -25,12 +25,9 @@ say() { echo "test.sh: $*" >&2; }
 qt=$("$here/qt.sh")
 
 # The Windows folders the suites load from: the Qt DLLs and MinGW's runtime DLLs where they lie,
-# found through WINEPATH; Qt's plugins (the offscreen platform among them) through
-# QT_PLUGIN_PATH.
+# found through WINEPATH.
 winpath() { echo "Z:${1//\//\\}"; }
 export WINEPATH="$(winpath "$qt/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
-export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
-export QT_QPA_PLATFORM=offscreen
 export WINEPREFIX=$build/wine-prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -45,6 +42,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot --init >/dev/null 2>&1
     wineserver --wait
 fi
+# Wine hands a Windows program no QT_* variable of the Unix environment (they are the host Qt's),
+# so the suites' Qt settings are the prefix's user environment: the offscreen platform, and
+# Qt's plugins where they lie.
+qt_env() { wine reg add 'HKCU\Environment' /f /v "$1" /d "$2" >/dev/null 2>&1; }
+qt_env QT_QPA_PLATFORM offscreen
+qt_env QT_PLUGIN_PATH "$(winpath "$qt/plugins")"
 
 results=$build/test-results
 rm -rf "$results"
