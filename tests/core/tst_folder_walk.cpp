@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(testing::makeLink(t.path("root"), t.path("root/shared/inner/up")));
         for (int i = 0; i < 100; ++i)
             QVERIFY(testing::makeLink(t.path("root/shared"),
-                                t.path(QString("root/l%1").arg(i, 3, 10, QChar('0')))));
+                                      t.path(QString("root/l%1").arg(i, 3, 10, QChar('0')))));
         QStringList set{t.path("root/")};
         core::appendSubfolders(set, true);
         QCOMPARE(set.size(), 1 + 101 + 101);
@@ -108,7 +108,8 @@ private Q_SLOTS:
 
     void unusableNamesAndMissingFoldersAreLeftOut() {
 #ifdef Q_OS_WIN
-        QSKIP("Windows allows no control characters in names, and its names are UTF-16: no undecodable bytes");
+        QSKIP("Windows allows no control characters in names, and its names are UTF-16: no "
+              "undecodable bytes");
 #else
         TempDir t;
         t.mkdir("root/good/inner");

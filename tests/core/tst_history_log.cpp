@@ -61,7 +61,8 @@ private Q_SLOTS:
     // The state folder holds the log only while nobody else can change it.
     void stateFolderMustBePrivate() {
 #ifdef Q_OS_WIN
-        QSKIP("a folder others may write to and a link in its place are made with POSIX modes and symbolic links: Linux only");
+        QSKIP("a folder others may write to and a link in its place are made with POSIX modes and "
+              "symbolic links: Linux only");
 #else
         TempDir home;
         const QByteArray saved[] = {qgetenv("TEMP"), qgetenv("XDG_STATE_HOME")};

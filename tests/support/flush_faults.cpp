@@ -15,8 +15,8 @@ std::atomic<int> flushes{0};
 // NOLINTBEGIN(bugprone-reserved-identifier)
 #ifdef _WIN32
 #define FLUSH_NAMES(X)                                                                             \
-    X(_ZN8platform5files8syncDataEi)                                                              \
-    X(_ZN8platform5files7syncAllEi)                                                               \
+    X(_ZN8platform5files8syncDataEi)                                                               \
+    X(_ZN8platform5files7syncAllEi)                                                                \
     X(_ZN8platform5files8syncDiskEi)
 #else
 #define FLUSH_NAMES(X) X(fdatasync) X(fsync) X(syncfs)
@@ -44,7 +44,9 @@ int flush(int (*real)(int), int fd) {
 } // namespace
 
 #define DEFINE_WRAP(name)                                                                          \
-    int __wrap_##name(int fd) { return flush(REAL_NAME(name), fd); }
+    int __wrap_##name(int fd) {                                                                    \
+        return flush(REAL_NAME(name), fd);                                                         \
+    }
 
 extern "C" {
 FLUSH_NAMES(DEFINE_WRAP)

@@ -11,8 +11,8 @@ bool privateMounts() {
 }
 
 HungMount::HungMount(const QString& point)
-    : point_(point),
-      problem_(QStringLiteral("Windows has no FUSE to hang a mount with")) {}
+    : point_(point)
+    , problem_(QStringLiteral("Windows has no FUSE to hang a mount with")) {}
 
 void HungMount::release() {}
 
