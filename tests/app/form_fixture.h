@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/random_draw.h"
 #include "store/settings_store.h"
+#include "tests/support/settings_home.h"
 #include "tests/support/stored_lists.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,6 +65,7 @@ struct FormFixture {
         QFile::remove(QDir(qEnvironmentVariable("TEMP")).filePath("Replicanto.txt"));
         QFile::remove(isolatedEnvironment().path("state/Quillmere/Replicanto-last-run"));
         QFile::remove(isolatedEnvironment().path("state/Quillmere/Replicanto-window"));
+        freshSettingsStore();
         store = std::make_unique<store::SettingsStore>();
         if (stored.size() > 0)
             store->writeSettings(QList<std::pair<QString, QString>>(stored));

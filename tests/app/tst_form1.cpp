@@ -243,6 +243,9 @@ private Q_SLOTS:
     }
 
     void terminationSignalClosesAndSaves() {
+#ifdef Q_OS_WIN
+        QSKIP("a logout reaches a Windows program as WM_ENDSESSION, not as SIGTERM");
+#else
         // A logout while the window waits in the tray still saves the lists.
         FormFixture f;
         app::Form1& form = f.load();
@@ -254,6 +257,7 @@ private Q_SLOTS:
         ::raise(SIGTERM);
         QTRY_COMPARE(store::SettingsStore().ReadSetting("Listview2"), "/b/;");
         QVERIFY(!f.tray.shown);
+#endif
     }
 
     void homePageOnceInAHundredStarts() {

@@ -11,8 +11,10 @@
 #include <memory>
 
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef Q_OS_WIN
+#include <sys/wait.h>
+#endif
 
 using app::SingleInstance;
 using testing::TempDir;
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<QThread> thread_;
 };
 
+#ifndef Q_OS_WIN
 // A child work: a window that takes the lock of the store args[0] in the folder args[1] and
 // listens, says on the pipe args[2] whether the lock is its own, and never runs an event loop to
 // answer.
@@ -62,6 +65,7 @@ int holdWithoutAnswering(const QStringList& args) {
 }
 
 const testing::ChildWork kChildWorks[] = {{"hold-without-answering", holdWithoutAnswering}};
+#endif
 
 } // namespace
 
@@ -98,6 +102,9 @@ private Q_SLOTS:
     // both over. While that program still lives but does not answer, a later start gives up
     // instead of opening a second window.
     void lockOfAKilledProgramIsTakenOver() {
+#ifdef Q_OS_WIN
+        QSKIP("needs a child process killed by a signal: Linux only");
+#else
         TempDir home;
         const QString store = home.path("config/Quillmere/Replicanto.conf");
         int ready[2];
@@ -139,6 +146,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(later.done(), 60000);
         QCOMPARE(later.claim(), SingleInstance::Claim::Raised);
         QCOMPARE(heard.count(), 1);
+#endif
     }
 
     // Without a lock the window still opens, and says why it cannot keep others out.
@@ -166,8 +174,10 @@ private Q_SLOTS:
 };
 
 int main(int argc, char* argv[]) {
+#ifndef Q_OS_WIN
     if (const std::optional<int> code = testing::runChildWork(argc, argv, kChildWorks))
         return *code;
+#endif
     QCoreApplication application(argc, argv);
     TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);

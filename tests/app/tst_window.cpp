@@ -388,7 +388,12 @@ private Q_SLOTS:
 int main(int argc, char* argv[]) {
     const QByteArray size = qEnvironmentVariable("REPLICANTO_TEST_SCREEN", "1280x800").toLatin1();
     const QList<QByteArray> wh = size.split('x');
+#ifdef Q_OS_WIN
+    // In the working folder: a drive's colon would end the platform's option in its path.
+    QTemporaryFile config(QStringLiteral("screens-XXXXXX.json"));
+#else
     QTemporaryFile config;
+#endif
     if (wh.size() != 2 || !config.open())
         qFatal("bad screen %s", size.constData());
     config.write(QByteArray(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": )") + wh[0] +

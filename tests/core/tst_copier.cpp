@@ -11,9 +11,14 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef Q_OS_WIN
+#include <filesystem>
+#else
+#include <sys/resource.h>
+#endif
 
 using testing::TempDir;
 
@@ -65,6 +70,7 @@ void setMTime(const QString& path, const QDateTime& t) {
     QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
 }
 
+#ifndef Q_OS_WIN
 // Child works, each given the log, the source and the target.
 
 // A copy under a file-size limit of 1 MiB: 0 when it failed as it should.
@@ -93,6 +99,7 @@ int copyFolderAsNobody(const QStringList& args) {
 
 const testing::ChildWork kChildWorks[] = {{"copy-under-size-limit", copyUnderSizeLimit},
                                           {"copy-folder-as-nobody", copyFolderAsNobody}};
+#endif
 
 } // namespace
 
@@ -137,9 +144,11 @@ private Q_SLOTS:
         QTest::newRow("vanished source") << "src/gone.txt"
                                          << "dst/gone.txt"
                                          << "source file missing";
+#ifndef Q_OS_WIN // Windows has no named pipes in its folders
         QTest::newRow("source is a pipe") << "src/pipe"
                                           << "dst/pipe"
                                           << "source is not a regular file";
+#endif
         QTest::newRow("hard link to source") << "src/a.txt"
                                              << "dst/hardlink.txt"
                                              << "source and target are the same file";
@@ -167,10 +176,17 @@ private Q_SLOTS:
         f.tmp.write("dst/readonly.txt", "keep me");
         QVERIFY(QFile::setPermissions(f.tmp.path("dst/readonly.txt"), QFile::ReadOwner));
         f.tmp.mkdir("dst/folder");
+#ifdef Q_OS_WIN
+        std::error_code linked;
+        std::filesystem::create_hard_link(f.tmp.path("src/a.txt").toStdWString(),
+                                          f.tmp.path("dst/hardlink.txt").toStdWString(), linked);
+        QVERIFY2(!linked, linked.message().c_str());
+#else
         QCOMPARE(::mkfifo(QFile::encodeName(f.tmp.path("src/pipe")).constData(), 0600), 0);
         QCOMPARE(::link(QFile::encodeName(f.tmp.path("src/a.txt")).constData(),
                         QFile::encodeName(f.tmp.path("dst/hardlink.txt")).constData()),
                  0);
+#endif
         const QStringList before = TempDir::entries(f.tmp.path("dst"));
 
         const QString src = f.tmp.path(source);
@@ -187,12 +203,13 @@ private Q_SLOTS:
     }
 
     void linksAreFollowedForSourcesAndReplacedAsTargets() {
+        TESTING_SKIP_WITHOUT_LINKS();
         Fixture f;
         const QString real = f.tmp.write("src/real.txt", "data");
         const QString elsewhere = f.tmp.write("elsewhere.txt", "untouched");
-        QVERIFY(QFile::link(real, f.tmp.path("src/link.txt")));
+        QVERIFY(testing::makeLink(real, f.tmp.path("src/link.txt")));
         f.tmp.mkdir("dst");
-        QVERIFY(QFile::link(elsewhere, f.tmp.path("dst/link.txt")));
+        QVERIFY(testing::makeLink(elsewhere, f.tmp.path("dst/link.txt")));
 
         QCOMPARE(core::CopyFileAndLog(f.env, f.tmp.path("src/link.txt"), f.tmp.path("dst/link.txt"))
                      .copied,
@@ -205,6 +222,9 @@ private Q_SLOTS:
 
     void failedWriteLeavesOldTargetIntact() {
         // A file-size limit makes the write fail halfway, as a full disk would.
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no file-size limit for a process to fail a write halfway with");
+#else
         Fixture f;
         const QString src = f.tmp.write("src/big.bin", QByteArray(4 << 20, 'n'));
         const QString dst = f.tmp.write("dst/big.bin", QByteArray(1000, 'o'));
@@ -215,6 +235,7 @@ private Q_SLOTS:
         QCOMPARE(TempDir::read(dst), QByteArray(1000, 'o'));
         QCOMPARE(f.strayTemps(f.tmp.path("dst")), QStringList{});
         QCOMPARE(f.logLines(), QStringList{notCopied(src, dst, core::systemMessage(EFBIG))});
+#endif
     }
 
     void largeTargetIsReplacedWithoutStrays() {
@@ -246,10 +267,14 @@ private Q_SLOTS:
         f.tmp.write("src/.hidden", "h");
         f.tmp.write("src/sub/deep.txt", "d");
         f.tmp.write("dst/report.docx", "older");
+#ifndef Q_OS_WIN // Windows names are UTF-16: there are no bytes a QString cannot carry
         const QByteArray oddName = QFile::encodeName(f.tmp.path("src")) + "/caf\xe9.txt";
         const int fd = ::creat(oddName.constData(), 0644);
         QVERIFY(fd >= 0 && ::write(fd, "odd", 3) == 3);
         ::close(fd);
+#else
+        f.tmp.write("src/caf\u00e9.txt", "odd");
+#endif
 
         const core::CopyTally tally =
             core::CopyFolder(f.env, f.tmp.path("src/"), f.tmp.path("dst/"));
@@ -260,6 +285,9 @@ private Q_SLOTS:
         QCOMPARE(copied->size(), size_t(3));
         QCOMPARE(TempDir::read(f.tmp.path("dst/report.docx")), QByteArray("r"));
         QCOMPARE(TempDir::read(f.tmp.path("dst/.hidden")), QByteArray("h"));
+#ifdef Q_OS_WIN
+        QCOMPARE(TempDir::read(f.tmp.path("dst/caf\u00e9.txt")), QByteArray("odd"));
+#else
         const QByteArray oddCopy = QFile::encodeName(f.tmp.path("dst")) + "/caf\xe9.txt";
         char buffer[8] = {};
         const int in = ::open(oddCopy.constData(), O_RDONLY);
@@ -269,6 +297,7 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(buffer), QByteArray("odd"));
         ::unlink(oddName.constData()); // QTemporaryDir cannot name these to remove them
         ::unlink(oddCopy.constData());
+#endif
         QCOMPARE(f.logLines(), QStringList{f.tmp.path("src") + " folder was copied at " + kAt});
         QVERIFY(f.errors.isEmpty());
     }
@@ -335,6 +364,9 @@ private Q_SLOTS:
 
     void unreadableFolderIsReportedAndLogged() {
         // Root reads every folder, so the listing runs as an unprivileged user in a child.
+#ifdef Q_OS_WIN
+        QSKIP("folders are made unreadable by POSIX permissions and another user: Linux only");
+#else
         Fixture f;
         f.tmp.write("src/a.txt", "a");
         f.tmp.mkdir("dst");
@@ -349,6 +381,7 @@ private Q_SLOTS:
         QVERIFY2(f.logLines()[0].startsWith(f.tmp.path("src") + " folder was not copied to " +
                                             f.tmp.path("dst") + " at " + kAt + ": "),
                  qPrintable(f.logLines()[0]));
+#endif
     }
 
     void progressOfARun_data() {

@@ -12,9 +12,11 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef Q_OS_WIN
+#include <sys/file.h>
+#endif
 
 using testing::TempDir;
 
@@ -51,6 +53,7 @@ QStringList tempsIn(const QString& folder) {
     return TempDir::entries(folder).filter(QRegularExpression("^~replicanto"));
 }
 
+#ifndef Q_OS_WIN
 void tellPipe(int fd) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
@@ -100,6 +103,7 @@ int copyFolder(const QStringList& args) {
 const testing::ChildWork kChildWorks[] = {{"hold-locked", holdLocked},
                                           {"copy-until-killed", copyUntilKilled},
                                           {"copy-folder", copyFolder}};
+#endif
 
 } // namespace
 
@@ -141,6 +145,9 @@ private Q_SLOTS:
 
     // A file with holes keeps them: a 2 GiB file holding 4 KiB copies as 4 KiB on disk.
     void sparseFileKeepsItsHoles() {
+#ifdef Q_OS_WIN
+        QSKIP("a sparse file is made with ftruncate and pwrite: Linux only");
+#else
         TempDir tmp;
         tmp.mkdir("dst");
         const QByteArray src = QFile::encodeName(tmp.path("sparse.img"));
@@ -166,10 +173,14 @@ private Q_SLOTS:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QVERIFY(copy.seek((qint64(1) << 30) - 4));
         QCOMPARE(copy.read(4 + 4096 + 4), QByteArray(4, '\0') + data + QByteArray(4, '\0'));
+#endif
     }
 
     // What killed runs left is swept: only our exact names, only files no live run holds.
     void leftoversOfKilledRunsAreSwept() {
+#ifdef Q_OS_WIN
+        QSKIP("needs a child process holding a lock and killed by a signal: Linux only");
+#else
         TempDir tmp;
         platform::FakeClock clock;
         tmp.write("src/a.txt", "a");
@@ -209,6 +220,7 @@ private Q_SLOTS:
         QCOMPARE(TempDir::entries(tmp.path("dst")), expected);
         ::close(ready[0]);
         ::close(ready[1]);
+#endif
     }
 
     // A run killed in the middle of a copy leaves the old target. A small file's data has no
@@ -220,6 +232,9 @@ private Q_SLOTS:
         QTest::newRow("large") << qsizetype(40 << 20);
     }
     void killedMidCopyLeavesTheOldTarget() {
+#ifdef Q_OS_WIN
+        QSKIP("needs a child process killed halfway by a signal: Linux only");
+#else
         QFETCH(qsizetype, size);
         TempDir tmp;
         const QString src = tmp.write("src/big.bin", QByteArray(size, 'n'));
@@ -243,10 +258,14 @@ private Q_SLOTS:
         QCOMPARE(TempDir::entries(tmp.path("dst")), QStringList{"big.bin"});
         ::close(started[0]);
         ::close(started[1]);
+#endif
     }
 
     // Two runs into one folder at once: both finish whole, neither loses a file or a target.
     void twoRunsIntoOneFolder() {
+#ifdef Q_OS_WIN
+        QSKIP("needs two child processes started by posix_spawn: Linux only");
+#else
         TempDir tmp;
         for (int i = 0; i < 300; ++i)
             tmp.write(QStringLiteral("src/f%1.txt").arg(i), QByteArray::number(i));
@@ -260,6 +279,7 @@ private Q_SLOTS:
         QCOMPARE(TempDir::entries(tmp.path("dst")).size(), 301);
         QCOMPARE(TempDir::read(tmp.path("dst/f299.txt")), QByteArray("299"));
         QCOMPARE(TempDir::read(tmp.path("dst/large.bin")), QByteArray(9 << 20, 'L'));
+#endif
     }
 
     void ourNames_data() {

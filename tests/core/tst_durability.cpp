@@ -17,11 +17,13 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#include <sys/xattr.h>
+#endif
 
 using testing::TempDir;
 
@@ -78,7 +80,11 @@ QStringList ourTemps(const QString& folder) {
 // others are written.
 constexpr int kManyFiles = 1300;
 
-// A descriptor limit under which the batches of a folder copy hold about 300 files each.
+// A descriptor limit under which the batches of a folder copy hold about 300 files each. Windows
+// sets no such limit on a process: there the batches are as large as the copy makes them.
+#ifdef Q_OS_WIN
+struct FewDescriptors {};
+#else
 struct FewDescriptors {
     struct rlimit before {};
     FewDescriptors() {
@@ -89,6 +95,7 @@ struct FewDescriptors {
     }
     ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before); }
 };
+#endif
 
 // Sets *stopFlag at the stopAt-th chunk of data: run at every chunk.
 std::atomic<int> chunksSeen{0};
@@ -312,7 +319,12 @@ private Q_SLOTS:
             QByteArray version(kSize, 'a');
             for (char v = 'b'; !stop.load(); v = v == 'z' ? 'a' : char(v + 1)) {
                 version.fill(v);
+#ifdef Q_OS_WIN
+                ::lseek(fd, 0, SEEK_SET);
+                [[maybe_unused]] const int n = ::write(fd, version.constData(), kSize);
+#else
                 [[maybe_unused]] const ssize_t n = ::pwrite(fd, version.constData(), kSize, 0);
+#endif
                 if (v == 'q') // now and then a pause long enough for a copy to go through
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
@@ -349,13 +361,14 @@ private Q_SLOTS:
     // Links met inside a source folder are reported and never followed: the file behind one
     // never reaches the destination. A link the user named as a source is followed.
     void linksInAFolderAreNotFollowed() {
+        TESTING_SKIP_WITHOUT_LINKS();
         Fixture f;
         const QString secret = f.tmp.write("private/secret.txt", "secret");
         f.tmp.write("src/plain.txt", "plain");
         f.tmp.mkdir("dst");
-        QVERIFY(QFile::link(secret, f.tmp.path("src/link.txt")));
-        QVERIFY(QFile::link(f.tmp.path("private"), f.tmp.path("src/folder link")));
-        QVERIFY(QFile::link(f.tmp.path("nowhere"), f.tmp.path("src/dangling")));
+        QVERIFY(testing::makeLink(secret, f.tmp.path("src/link.txt")));
+        QVERIFY(testing::makeLink(f.tmp.path("private"), f.tmp.path("src/folder link")));
+        QVERIFY(testing::makeLink(f.tmp.path("nowhere"), f.tmp.path("src/dangling")));
 
         const core::CopyTally tally = core::CopyFolder(f.env, f.tmp.path("src"), f.tmp.path("dst"));
         QCOMPARE(tally.copied, 1);
@@ -390,6 +403,9 @@ private Q_SLOTS:
     // (never opened), not one under a record lock, not a file made a moment ago and not locked
     // yet, and nothing at all where the file system has no locks.
     void sweepLeavesWhatIsNotOurs() {
+#ifdef Q_OS_WIN
+        QSKIP("another user's file, a named pipe and an OFD lock: Linux only");
+#else
         TempDir tmp;
         const QString dir = tmp.mkdir("dst");
         tmp.write("dst/~replicanto-Leftover01", "x");
@@ -422,6 +438,7 @@ private Q_SLOTS:
         QVERIFY(left.contains("~replicanto-Fifo000001"));
         ::close(fd);
         QVERIFY(core::isOurTempName("~replicanto-new-Making0001"));
+#endif
     }
 
     // A copy not made says what happened, and names that are not UTF-8 keep their bytes in the
@@ -438,6 +455,7 @@ private Q_SLOTS:
         QCOMPARE(core::CopyOneFile(src, f.tmp.path("caf\uFFFD/ok.txt")).reason,
                  core::reason::kBadName);
 
+#ifndef Q_OS_WIN // Windows names are UTF-16: there are no bytes that are not a name's text
         const QByteArray folder = QFile::encodeName(f.tmp.mkdir("src"));
         for (const char* name : {"/caf\xe9.txt", "/caf\xe8.txt"}) {
             QFile file(QFile::decodeName(folder + name));
@@ -455,6 +473,7 @@ private Q_SLOTS:
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith(f.tmp.path("src/caf\\xE9.txt file was not copied")),
                  qPrintable(lines[1]));
+#endif
     }
 
     // A folder of many small files: batch after batch, each file in its place and told once.
@@ -506,6 +525,9 @@ private Q_SLOTS:
     // A folder copy asks for a target's attributes relative to its folder: a replaced target
     // keeps them there too.
     void folderCopyKeepsAttributes() {
+#ifdef Q_OS_WIN
+        QSKIP("extended attributes (user.*) are Linux's");
+#else
         Fixture f;
         f.tmp.write("src/a.txt", "new a");
         f.tmp.write("src/b.txt", "new b");
@@ -520,10 +542,14 @@ private Q_SLOTS:
         QCOMPARE(::getxattr(a.constData(), "user.kept", value, sizeof value), ssize_t(3));
         QCOMPARE(QByteArray(value), QByteArray("yes"));
         QCOMPARE(TempDir::read(QFile::decodeName(b)), QByteArray("new b"));
+#endif
     }
 
     // As root, a replaced target keeps its owner and its extended attributes.
     void replacedTargetKeepsOwnerAndAttributes() {
+#ifdef Q_OS_WIN
+        QSKIP("file owners and extended attributes are Linux's");
+#else
         if (::geteuid() != 0)
             QSKIP("only root can give a file to another user");
         TempDir tmp;
@@ -542,6 +568,7 @@ private Q_SLOTS:
         QCOMPARE(::getxattr(raw.constData(), "user.kept", value, sizeof value), ssize_t(3));
         QCOMPARE(QByteArray(value), QByteArray("yes"));
         QCOMPARE(TempDir::read(dst), "new");
+#endif
     }
 };
 

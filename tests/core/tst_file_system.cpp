@@ -25,10 +25,14 @@ private Q_SLOTS:
         QTest::newRow("file, trailing separator") << "a.txt/" << false << false << false;
         QTest::newRow("missing") << "nope.txt" << false << false << false;
         QTest::newRow("wildcard") << "*.txt" << false << false << false;
-        QTest::newRow("link to file") << "link-file" << true << false << true;
-        QTest::newRow("link to folder") << "link-dir" << false << true << true;
-        QTest::newRow("dangling link") << "dangling" << false << false << false;
+        if (testing::linksCanBeMade()) {
+            QTest::newRow("link to file") << "link-file" << true << false << true;
+            QTest::newRow("link to folder") << "link-dir" << false << true << true;
+            QTest::newRow("dangling link") << "dangling" << false << false << false;
+        }
+#ifndef Q_OS_WIN // Windows has no named pipes in its folders
         QTest::newRow("pipe") << "pipe" << false << false << true;
+#endif
     }
     void existenceTests() {
         QFETCH(QString, relative);
@@ -38,10 +42,14 @@ private Q_SLOTS:
         TempDir tmp;
         tmp.write("a.txt", "a");
         tmp.mkdir("sub");
-        QVERIFY(QFile::link(tmp.path("a.txt"), tmp.path("link-file")));
-        QVERIFY(QFile::link(tmp.path("sub"), tmp.path("link-dir")));
-        QVERIFY(QFile::link(tmp.path("gone"), tmp.path("dangling")));
+        if (testing::linksCanBeMade()) {
+            QVERIFY(testing::makeLink(tmp.path("a.txt"), tmp.path("link-file")));
+            QVERIFY(testing::makeLink(tmp.path("sub"), tmp.path("link-dir")));
+            QVERIFY(testing::makeLink(tmp.path("gone"), tmp.path("dangling")));
+        }
+#ifndef Q_OS_WIN
         QCOMPARE(::mkfifo(QFile::encodeName(tmp.path("pipe")).constData(), 0600), 0);
+#endif
 
         const QString path = tmp.path(relative);
         QCOMPARE(core::IsExistingFile(path), isFile);
@@ -63,15 +71,25 @@ private Q_SLOTS:
         tmp.write(".hidden", "h");
         tmp.write("c", "c");
         tmp.write("sub/inner.txt", "i");
-        QVERIFY(QFile::link(tmp.path("b.txt"), tmp.path("link.txt")));
-        QVERIFY(QFile::link(tmp.path("sub"), tmp.path("linkdir")));
+        const bool links = testing::linksCanBeMade();
+        if (links) {
+            QVERIFY(testing::makeLink(tmp.path("b.txt"), tmp.path("link.txt")));
+            QVERIFY(testing::makeLink(tmp.path("sub"), tmp.path("linkdir")));
+        }
+#ifndef Q_OS_WIN
         QCOMPARE(::mkfifo(QFile::encodeName(tmp.path("pipe")).constData(), 0600), 0);
+#endif
 
         // Files only (links to files count), hidden ones too, sorted by name ignoring case.
-        const QStringList all{".hidden", "A.doc", "b.txt", "c", "link.txt"};
+        QStringList all{".hidden", "A.doc", "b.txt", "c"};
+        QStringList texts{"b.txt"};
+        if (links) {
+            all << "link.txt";
+            texts << "link.txt";
+        }
         QCOMPARE(core::ListFilesInFolder(tmp.path(), "*.*"), all);
         QCOMPARE(core::ListFilesInFolder(tmp.path() + "/", "*.*"), all);
-        QCOMPARE(core::ListFilesInFolder(tmp.path(), "*.TXT"), (QStringList{"b.txt", "link.txt"}));
+        QCOMPARE(core::ListFilesInFolder(tmp.path(), "*.TXT"), texts);
         QCOMPARE(core::ListFilesInFolder(tmp.path("sub"), "*.*"), QStringList{"inner.txt"});
 
         tmp.mkdir("only-folders/x");
@@ -91,6 +109,15 @@ private Q_SLOTS:
     }
     void listingOrderIsByName() {
         QFETCH(QStringList, names);
+#ifdef Q_OS_WIN
+        // Names that differ only in case are one name on Windows: the first of them is made.
+        QStringList distinct;
+        for (const QString& n : names) {
+            if (!distinct.contains(n, Qt::CaseInsensitive))
+                distinct << n;
+        }
+        names = distinct;
+#endif
         TempDir tmp;
         for (const QString& n : names)
             tmp.write(n, "x");
@@ -108,13 +135,14 @@ private Q_SLOTS:
     }
 
     void listingKeepsEachEntrysNameAndKind() {
+        TESTING_SKIP_WITHOUT_LINKS();
         TempDir tmp;
         const QString longest(255, QLatin1Char('n'));
         tmp.write(longest, "x");
         tmp.write("b.txt", "x");
         tmp.mkdir("folder");
-        QVERIFY(QFile::link(tmp.path("b.txt"), tmp.path("a-link")));
-        QVERIFY(QFile::link(tmp.path("nowhere"), tmp.path("c-dangling")));
+        QVERIFY(testing::makeLink(tmp.path("b.txt"), tmp.path("a-link")));
+        QVERIFY(testing::makeLink(tmp.path("nowhere"), tmp.path("c-dangling")));
 
         const auto listing = core::filesAndLinks(QFile::encodeName(tmp.path()));
         QVERIFY(listing);
@@ -126,6 +154,9 @@ private Q_SLOTS:
     }
 
     void rawNamesKeepBytesQStringCannotCarry() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16: there are no bytes a QString cannot carry");
+#else
         TempDir tmp;
         const QByteArray raw = QFile::encodeName(tmp.path()) + "/caf\xe9.txt";
         const int fd = ::creat(raw.constData(), 0644);
@@ -138,6 +169,7 @@ private Q_SLOTS:
         QCOMPARE(names->size(), size_t(2));
         QVERIFY(std::find(names->begin(), names->end(), QByteArray("caf\xe9.txt")) != names->end());
         QVERIFY(!core::regularFileNames(QFile::encodeName(tmp.path("missing"))).has_value());
+#endif
     }
 
     void forceDeleteFile() {

@@ -21,6 +21,7 @@ QStringList relative(const QStringList& paths, const QString& root) {
     return out;
 }
 
+#ifndef Q_OS_WIN
 // A child work: walks args[0]/root/ as an unprivileged user; 0 when only the readable
 // folders came out.
 int walkAsNobody(const QStringList& args) {
@@ -33,6 +34,7 @@ int walkAsNobody(const QStringList& args) {
 }
 
 const testing::ChildWork kChildWorks[] = {{"walk-as-nobody", walkAsNobody}};
+#endif
 
 } // namespace
 
@@ -57,10 +59,11 @@ private Q_SLOTS:
     }
 
     void aLinkBackUpTheTreeEnds() {
+        TESTING_SKIP_WITHOUT_LINKS();
         TempDir t;
         t.mkdir("root/A/A1");
-        QVERIFY(QFile::link(t.path("root"), t.path("root/A/loop")));
-        QVERIFY(QFile::link(t.path("root/A"), t.path("root/A/A1/up")));
+        QVERIFY(testing::makeLink(t.path("root"), t.path("root/A/loop")));
+        QVERIFY(testing::makeLink(t.path("root/A"), t.path("root/A/A1/up")));
         int yields = 0;
         QStringList set{t.path("root/")};
         core::appendSubfolders(set, true, {[&] { ++yields; }, {}});
@@ -71,11 +74,12 @@ private Q_SLOTS:
     // A second way into a folder that is not on the way down (a link to a sibling) is walked
     // like any folder: its folders and files come twice, the second time under the link's name.
     void aSecondWayIntoAFolderIsWalkedAgain() {
+        TESTING_SKIP_WITHOUT_LINKS();
         TempDir t;
         t.write("root/A/A1/f.txt", "f");
         t.mkdir("root/B");
-        QVERIFY(QFile::link(t.path("root/A"), t.path("root/B/toA")));
-        QVERIFY(QFile::link(t.path("root/A"), t.path("root/sameA")));
+        QVERIFY(testing::makeLink(t.path("root/A"), t.path("root/B/toA")));
+        QVERIFY(testing::makeLink(t.path("root/A"), t.path("root/sameA")));
         QStringList set{t.path("root/")};
         core::appendSubfolders(set, true);
         QCOMPARE(relative(set, t.path()),
@@ -88,12 +92,13 @@ private Q_SLOTS:
     // The loop guard follows each way down on its own, also when a level is read by two
     // threads: a wide level of links into one folder, each holding a link back up.
     void wideLevelsOfLinks() {
+        TESTING_SKIP_WITHOUT_LINKS();
         TempDir t;
         t.mkdir("root/shared/inner");
-        QVERIFY(QFile::link(t.path("root"), t.path("root/shared/inner/up")));
+        QVERIFY(testing::makeLink(t.path("root"), t.path("root/shared/inner/up")));
         for (int i = 0; i < 100; ++i)
-            QVERIFY(QFile::link(t.path("root/shared"),
-                                t.path(QString("root/l%1").arg(i, 3, 10, QChar('0')))));
+            QVERIFY(testing::makeLink(t.path("root/shared"),
+                                      t.path(QString("root/l%1").arg(i, 3, 10, QChar('0')))));
         QStringList set{t.path("root/")};
         core::appendSubfolders(set, true);
         QCOMPARE(set.size(), 1 + 101 + 101);
@@ -102,6 +107,10 @@ private Q_SLOTS:
     }
 
     void unusableNamesAndMissingFoldersAreLeftOut() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows allows no control characters in names, and its names are UTF-16: no "
+              "undecodable bytes");
+#else
         TempDir t;
         t.mkdir("root/good/inner");
         t.mkdir(QString("root/ctrl\x01name/inner"));
@@ -111,9 +120,13 @@ private Q_SLOTS:
         QCOMPARE(relative(set, t.path()),
                  (QStringList{"/root/", "/missing/", "/root/good/", "/root/good/inner/"}));
         ::rmdir((QFile::encodeName(t.path("root")) + "/caf\xe9").constData());
+#endif
     }
 
     void unreadableFolderIsDropped() {
+#ifdef Q_OS_WIN
+        QSKIP("folders are made unreadable by POSIX permissions and another user: Linux only");
+#else
         // Root reads everything, so the walk runs as an unprivileged user in a child.
         TempDir t;
         t.mkdir("root/open/x");
@@ -123,6 +136,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(t.path("root/shut"), QFile::ExeOwner | QFile::ExeOther));
         QCOMPARE(testing::runInChild("walk-as-nobody", {t.path()}), 0);
         QFile::setPermissions(t.path("root/shut"), QFile::Permissions(0x7700));
+#endif
     }
 
     void attributes_data() {
@@ -133,7 +147,8 @@ private Q_SLOTS:
         QTest::newRow("hidden read-only file") << ".ro" << 35;
         QTest::newRow("folder") << "dir" << 16;
         QTest::newRow("hidden folder") << ".dir" << 18;
-        QTest::newRow("link to folder") << "link" << 1040;
+        if (testing::linksCanBeMade())
+            QTest::newRow("link to folder") << "link" << 1040;
         QTest::newRow("missing") << "nope" << -1;
     }
     void attributes() {
@@ -146,7 +161,8 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(t.path(".ro"), QFile::ReadOwner));
         t.mkdir("dir");
         t.mkdir(".dir");
-        QVERIFY(QFile::link(t.path("dir"), t.path("link")));
+        if (testing::linksCanBeMade())
+            QVERIFY(testing::makeLink(t.path("dir"), t.path("link")));
         QCOMPARE(core::FileAttributes(t.path(relative)).value_or(-1), attributes);
     }
 

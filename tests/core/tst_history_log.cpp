@@ -60,6 +60,10 @@ private Q_SLOTS:
 
     // The state folder holds the log only while nobody else can change it.
     void stateFolderMustBePrivate() {
+#ifdef Q_OS_WIN
+        QSKIP("a folder others may write to and a link in its place are made with POSIX modes and "
+              "symbolic links: Linux only");
+#else
         TempDir home;
         const QByteArray saved[] = {qgetenv("TEMP"), qgetenv("XDG_STATE_HOME")};
         qunsetenv("TEMP");
@@ -84,6 +88,7 @@ private Q_SLOTS:
         QVERIFY2(refusal().contains("symbolic link"), qPrintable(refusal()));
         qputenv("TEMP", saved[0]);
         qputenv("XDG_STATE_HOME", saved[1]);
+#endif
     }
 
     void logLivesInAPrivateFolder() {
@@ -116,31 +121,37 @@ private Q_SLOTS:
     // in its place is neither followed nor removed, a pipe never blocks.
     void logRefusesWhatIsNotItsOwnFile_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("link to a file") << "link";
-        QTest::newRow("dangling link") << "dangling";
-        QTest::newRow("pipe") << "fifo";
+        if (testing::linksCanBeMade()) {
+            QTest::newRow("link to a file") << "link";
+            QTest::newRow("dangling link") << "dangling";
+        }
         QTest::newRow("folder") << "folder";
+#ifndef Q_OS_WIN // named pipes in folders and files given to another user are Linux's
+        QTest::newRow("pipe") << "fifo";
         QTest::newRow("another user's file") << "foreign";
+#endif
     }
     void logRefusesWhatIsNotItsOwnFile() {
         QFETCH(QString, kind);
         TempDir tmp;
         const QString victim = tmp.write("victim.txt", "keep");
         const QString log = tmp.path("Replicanto.txt");
-        const QByteArray raw = QFile::encodeName(log);
+        [[maybe_unused]] const QByteArray raw = QFile::encodeName(log);
         if (kind == "link")
-            QVERIFY(QFile::link(victim, log));
+            QVERIFY(testing::makeLink(victim, log));
         else if (kind == "dangling")
-            QVERIFY(QFile::link(tmp.path("planted.txt"), log));
-        else if (kind == "fifo")
-            QCOMPARE(::mkfifo(raw.constData(), 0600), 0);
+            QVERIFY(testing::makeLink(tmp.path("planted.txt"), log));
         else if (kind == "folder")
             tmp.mkdir("Replicanto.txt");
+#ifndef Q_OS_WIN
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(raw.constData(), 0600), 0);
         else {
             tmp.write("Replicanto.txt", "theirs\r\n");
             if (::chown(raw.constData(), 65534, 65534) != 0 || ::geteuid() == 65534)
                 QSKIP("needs to run as root to give the file to another user");
         }
+#endif
 
         QVERIFY_THROWS_EXCEPTION(core::AppException, core::AppendHistoryLine(log, "line"));
         if (kind != "fifo") // reading a pipe's bytes is refused too, but would need a writer

@@ -2,6 +2,7 @@
 #include "platform/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -9,18 +10,44 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using testing::TempDir;
 
 namespace {
 
 const QDateTime kThen(QDate(2024, 5, 6), QTime(7, 8, 9, 123));
 
+// Windows keeps a file's times in steps of 100 ns: there the smallest difference is that.
+#ifdef Q_OS_WIN
+constexpr qint64 kTick = 100;
+#else
+constexpr qint64 kTick = 1;
+#endif
+
 void setTime(const QString& path, const QDateTime& t, qint64 extraNs = 0) {
     const qint64 ns = t.toMSecsSinceEpoch() * 1000000 + extraNs;
+#ifdef Q_OS_WIN
+    // 100 ns steps since 1601, for the file and not for what a link leads to.
+    const qint64 ticks = ns / 100 + 116444736000000000LL;
+    const FILETIME time{DWORD(ticks & 0xffffffff), DWORD(ticks >> 32)};
+    const HANDLE file = CreateFileW(
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+        FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const bool set = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, &time, &time);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!set)
+        qFatal("cannot set the time of %s", qPrintable(path));
+#else
     const struct timespec times[2] = {{ns / 1000000000, ns % 1000000000},
                                       {ns / 1000000000, ns % 1000000000}};
     if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW))
         qFatal("cannot set the time of %s", qPrintable(path));
+#endif
 }
 
 struct Fixture {
@@ -52,10 +79,11 @@ private Q_SLOTS:
         QTest::newRow("same size and time") << "same" << false;
         QTest::newRow("other size") << "size" << true;
         QTest::newRow("other time") << "time" << true;
-        QTest::newRow("a nanosecond apart") << "ns" << true;
+        QTest::newRow("a nanosecond apart (100 ns on Windows)") << "ns" << true;
         QTest::newRow("target newer") << "newer" << true;
         QTest::newRow("no target") << "missing" << true;
-        QTest::newRow("a link to a matching file") << "link" << true;
+        if (testing::linksCanBeMade())
+            QTest::newRow("a link to a matching file") << "link" << true;
     }
     void fileEntries() {
         QFETCH(QString, target);
@@ -68,12 +96,12 @@ private Q_SLOTS:
         if (target == "link") {
             const QString twin = f.tmp.write("twin.txt", "source");
             setTime(twin, kThen);
-            QVERIFY(QFile::link(twin, dst));
+            QVERIFY(testing::makeLink(twin, dst));
         } else if (target != "missing") {
             f.tmp.write("dst/a.txt", target == "size" ? "target!" : "target");
             setTime(dst, target == "newer" ? kThen.addSecs(60) : kThen,
                     target == "time" ? -1000000000
-                    : target == "ns" ? 1
+                    : target == "ns" ? kTick
                                      : 0);
         }
 

@@ -17,8 +17,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef Q_OS_WIN
+#include <sys/wait.h>
+#endif
 
 using testing::TempDir;
 
@@ -220,10 +222,12 @@ private Q_SLOTS:
     void listFilesThatAreNotFiles_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("what");
+#ifndef Q_OS_WIN // named pipes in folders and /dev/null are Linux's
         QTest::newRow("pipe") << "pipe"
                               << "a pipe";
         QTest::newRow("device") << "device"
                                 << "a device";
+#endif
         QTest::newRow("folder") << "folder"
                                 << "a folder";
     }
@@ -235,7 +239,9 @@ private Q_SLOTS:
         pid_t writer = -1;
         if (kind == "folder") {
             path = a.data.mkdir("lists");
-        } else if (kind == "pipe") {
+        }
+#ifndef Q_OS_WIN
+        else if (kind == "pipe") {
             path = a.data.path("pipe");
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
             writer = ::fork();
@@ -247,12 +253,15 @@ private Q_SLOTS:
             }
             QVERIFY(writer > 0);
         }
+#endif
         a.prompts.fileAnswers = {{path}};
         a.click("PushButton8");
+#ifndef Q_OS_WIN
         if (writer > 0) {
             ::kill(writer, SIGKILL);
             ::waitpid(writer, nullptr, 0);
         }
+#endif
         QCOMPARE(a.area.files().rowCount(), 0);
         QCOMPARE(a.errors, QStringList{path + " was not loaded: it is " + what +
                                        ", not a text file of paths. A list file is a plain text "

@@ -11,12 +11,14 @@
 #include <csignal>
 #include <cstddef>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef Q_OS_WIN
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <unistd.h>
+#endif
 
 using store::RunRecord;
 using store::RunRecordFile;
@@ -52,6 +54,7 @@ RunRecord wellRun(const QDateTime& started) {
                             false);
 }
 
+#ifndef Q_OS_WIN
 // A child work: reads the record args[0] and answers --status's code.
 int readRecord(const QStringList& args) {
     return RunRecordFile(args[0]).read().statusCode();
@@ -114,6 +117,7 @@ const testing::ChildWork kChildWorks[] = {{"read-record", readRecord},
 
 // How long a read or a write of the record may take before it counts as stuck.
 constexpr std::chrono::milliseconds kNoWait{20'000};
+#endif
 
 } // namespace
 
@@ -343,8 +347,9 @@ private Q_SLOTS:
         QCOMPARE(file.timerSeen(), stored); // the record's own is the later one now
 
         QVERIFY(QFile::remove(file.timerPath()));
+        TESTING_SKIP_WITHOUT_LINKS();
         const QString elsewhere = dir_.write("elsewhere", "x");
-        QVERIFY(QFile::link(elsewhere, file.timerPath()));
+        QVERIFY(testing::makeLink(elsewhere, file.timerPath()));
         QVERIFY(!file.recordTimerSeen(later).isEmpty());
         QCOMPARE(file.timerSeen(), stored);
         QVERIFY(QFile::remove(file.timerPath()));
@@ -352,6 +357,9 @@ private Q_SLOTS:
 
     // A pipe in the record's place never holds a reader or a writer up; the writer replaces it.
     void pipeAtThePath() {
+#ifdef Q_OS_WIN
+        QSKIP("named pipes in folders and children started by posix_spawn: Linux only");
+#else
         QCOMPARE(::mkfifo(QFile::encodeName(recordPath()).constData(), 0600), 0);
         QCOMPARE(testing::waitChild(testing::startChild("read-record", {recordPath()}), kNoWait),
                  1);
@@ -359,13 +367,15 @@ private Q_SLOTS:
                  0);
         QVERIFY(QFileInfo(recordPath()).isFile());
         QCOMPARE(RunRecordFile(recordPath()).read().statusCode(), 0);
+#endif
     }
 
     // A link in the record's place is never followed: read, it is a record that cannot be read;
     // written, the link goes and what it led to stays as it was.
     void linkAtThePath() {
+        TESTING_SKIP_WITHOUT_LINKS();
         const QString target = dir_.write("elsewhere.txt", kWrittenBefore);
-        QVERIFY(QFile::link(target, recordPath()));
+        QVERIFY(testing::makeLink(target, recordPath()));
         const RunRecord r = RunRecordFile(recordPath()).read();
         QCOMPARE(r.unreadable, "it is a symbolic link");
         QCOMPARE(r.statusCode(), 1);
@@ -380,6 +390,9 @@ private Q_SLOTS:
     // Another user's file in the record's place, or in that of the lock a run holds, is not
     // believed, and is replaced all the same.
     void anotherUsersFile() {
+#ifdef Q_OS_WIN
+        QSKIP("files are given to another user with chown: Linux only");
+#else
         if (::geteuid() != 0)
             QSKIP("only root can give a file to another user");
         const RunRecordFile file(recordPath());
@@ -403,11 +416,15 @@ private Q_SLOTS:
             QCOMPARE(st.st_uid, ::geteuid());
         }
         QCOMPARE(file.read().notCopied, 4);
+#endif
     }
 
     // A run under way is alive while its process holds the lock; killed, it is a run that did
     // not finish, and the run before it is still told of but never as the last word.
     void aRunWhoseProcessDied() {
+#ifdef Q_OS_WIN
+        QSKIP("needs a child process killed by a signal: Linux only");
+#else
         const RunRecordFile file(recordPath());
         QCOMPARE(file.recordRun(wellRun(QDateTime::currentDateTime().addDays(-1))), QString());
         int tell[2], hold[2];
@@ -450,11 +467,15 @@ private Q_SLOTS:
         QVERIFY(!next.isHeld());
         QVERIFY(!file.read().runningSince.isValid());
         QCOMPARE(file.read().statusCode(), 0);
+#endif
     }
 
     // Where the state folder keeps no locks, a run begins all the same, marked by its process:
     // alive while that runs, not finished once it is killed.
     void aRunWithoutLocks() {
+#ifdef Q_OS_WIN
+        QSKIP("locks are taken away by a seccomp filter in a child process: Linux only");
+#else
         int tell[2], hold[2];
         QVERIFY(::pipe(tell) == 0 && ::pipe(hold) == 0);
         const pid_t run =
@@ -473,6 +494,7 @@ private Q_SLOTS:
         QCOMPARE(whileRunning, 0);
         QCOMPARE(testing::waitChild(testing::startChild("read-run-without-locks", {recordPath()})),
                  1);
+#endif
     }
 
     // Two runs at once: the first one's end leaves the second under way, so that the second

@@ -191,6 +191,9 @@ private Q_SLOTS:
     // An old file reads as it always did, and the window writing its schedule back leaves every
     // text as it was.
     void anOldFileReadsTheSameAndWritesBackUnchanged() {
+#ifdef Q_OS_WIN
+        QSKIP("reads a settings file an older version wrote; on Windows the store is the registry");
+#else
         QDir(config_.path("Quillmere")).removeRecursively();
         config_.write("Quillmere/Replicanto.conf", kOldFile);
         store::SettingsStore stored;
@@ -221,6 +224,7 @@ private Q_SLOTS:
         schedule.setCatchUp(schedule.catchUp());
         QCOMPARE(store::readSettingsText(testing::TempDir::read(stored.fileName())).values,
                  store::readSettingsText(kOldFile).values);
+#endif
     }
 
     // A value in no form it can have leaves the schedule as the window opens; a day or time not

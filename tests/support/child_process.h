@@ -12,6 +12,10 @@
 
 #include <sys/types.h>
 
+// Children are started by posix_spawn and spoken to through pipes and signals: Linux only. On
+// Windows a suite's checks that need a child skip, and its main() runs the checks alone.
+#ifndef _WIN32
+
 namespace testing {
 
 // Work a check runs in a process of its own (as another user, under a file-size limit, to be
@@ -83,3 +87,13 @@ int runInChild(const char* name, const QStringList& args = {}, const ChildOption
         TestObject test;                                                                           \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
+
+#else
+
+#define TESTING_MAIN_WITH_CHILD_WORKS(TestObject, works)                                           \
+    int main(int argc, char* argv[]) {                                                             \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+#endif

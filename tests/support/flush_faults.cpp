@@ -1,7 +1,6 @@
 #include "tests/support/flush_faults.h"
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -10,19 +9,29 @@ std::atomic<int> flushes{0};
 
 } // namespace
 
-// The linker's names for the system's calls and for ours in their place.
+// The linker's names for the calls that flush and for ours in their place. On Linux they are the
+// system's calls; on Windows, where FlushFileBuffers is reached through a handle the C runtime
+// keeps, they are the file calls' own flushes (platform/file_calls.h), by their C++ names.
 // NOLINTBEGIN(bugprone-reserved-identifier)
+#ifdef _WIN32
+#define FLUSH_NAMES(X)                                                                             \
+    X(_ZN8platform5files8syncDataEi)                                                               \
+    X(_ZN8platform5files7syncAllEi)                                                                \
+    X(_ZN8platform5files8syncDiskEi)
+#else
+#define FLUSH_NAMES(X) X(fdatasync) X(fsync) X(syncfs)
+#endif
+
+#define REAL_NAME(name) __real_##name
+#define DECLARE_REAL(name) int REAL_NAME(name)(int fd);
+
 extern "C" {
-
-int __real_fdatasync(int fd);
-int __real_fsync(int fd);
-int __real_syncfs(int fd);
-
+FLUSH_NAMES(DECLARE_REAL)
 } // extern "C"
 
 namespace {
 
-// A set failure is what the flush answers; otherwise the system's own.
+// A set failure is what the flush answers; otherwise the real one's.
 int flush(int (*real)(int), int fd) {
     flushes.fetch_add(1);
     if (const int error = failure.load()) {
@@ -34,18 +43,13 @@ int flush(int (*real)(int), int fd) {
 
 } // namespace
 
+#define DEFINE_WRAP(name)                                                                          \
+    int __wrap_##name(int fd) {                                                                    \
+        return flush(REAL_NAME(name), fd);                                                         \
+    }
+
 extern "C" {
-
-int __wrap_fdatasync(int fd) {
-    return flush(__real_fdatasync, fd);
-}
-int __wrap_fsync(int fd) {
-    return flush(__real_fsync, fd);
-}
-int __wrap_syncfs(int fd) {
-    return flush(__real_syncfs, fd);
-}
-
+FLUSH_NAMES(DEFINE_WRAP)
 } // extern "C"
 // NOLINTEND(bugprone-reserved-identifier)
 

@@ -4,9 +4,10 @@
 
 namespace testing {
 
-// What the system's flushes do in a test program linked with
-// -Wl,--wrap=fdatasync,--wrap=fsync,--wrap=syncfs (tests/core/CMakeLists.txt): each goes to
-// the system unless a failure is set, and every call is counted either way.
+// What the flushes do in a test program that counts them (replicanto_count_flushes in
+// tests/CMakeLists.txt: on Linux -Wl,--wrap=fdatasync,--wrap=fsync,--wrap=syncfs, on Windows
+// the same for the file calls' syncData, syncAll and syncDisk): each goes on to the real flush
+// unless a failure is set, and every call is counted either way.
 struct FlushFaults {
     // An errno value every flush fails with from now on, as a failing disk's would; 0 flushes.
     static void failWith(int error);

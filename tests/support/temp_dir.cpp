@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+#endif
+
 namespace testing {
 
 TempDir::TempDir()
@@ -40,6 +45,35 @@ QByteArray TempDir::read(const QString& path) {
 QStringList TempDir::entries(const QString& folder) {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool makeLink(const QString& target, const QString& linkPath) {
+#ifdef _WIN32
+    // A link to a folder is a kind of its own on Windows; one to nothing is taken for a file's.
+    std::error_code error;
+    const std::filesystem::path to = QDir::toNativeSeparators(target).toStdWString();
+    const std::filesystem::path at = QDir::toNativeSeparators(linkPath).toStdWString();
+    if (QFileInfo(target).isDir())
+        std::filesystem::create_directory_symlink(to, at, error);
+    else
+        std::filesystem::create_symlink(to, at, error);
+    return !error;
+#else
+    return QFile::link(target, linkPath);
+#endif
+}
+
+bool linksCanBeMade() {
+#ifdef _WIN32
+    static const bool can = [] {
+        TempDir tmp;
+        return makeLink(tmp.write("target", "t"), tmp.path("link")) &&
+               QFileInfo(tmp.path("link")).isSymLink();
+    }();
+    return can;
+#else
+    return true;
+#endif
 }
 
 } // namespace testing

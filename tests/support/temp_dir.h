@@ -29,4 +29,18 @@ private:
     QTemporaryDir dir_;
 };
 
+// Makes `linkPath` a symbolic link to `target`. QFile::link makes one on Linux, but a shortcut
+// (a .lnk file) on Windows, which no file call takes for a link.
+bool makeLink(const QString& target, const QString& linkPath);
+// Whether symbolic links can be made here: always on Linux; on Windows only with the right to
+// (developer mode or an administrator), and never under Wine.
+bool linksCanBeMade();
+
 } // namespace testing
+
+// Skips a check that needs symbolic links where they cannot be made.
+#define TESTING_SKIP_WITHOUT_LINKS()                                                               \
+    do {                                                                                           \
+        if (!testing::linksCanBeMade())                                                            \
+            QSKIP("symbolic links cannot be made here");                                           \
+    } while (false)

@@ -46,8 +46,10 @@ qt=$("$here/qt.sh")
 export QT_WIN=$qt
 say "Qt for Windows: $qt"
 
-# 3. Configure.
-cmake -G Ninja -S "$repo" -B "$build" \
+# 3. Configure (through ccache when it is installed, as tools/build.sh does).
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -G Ninja -S "$repo" -B "$build" "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_BUILD_TYPE=Release \
@@ -62,6 +64,8 @@ if [ ${#targets[@]} -gt 0 ]; then
     exit 0
 fi
 cmake --build "$build" --target replicanto
+# The suites too, when asked for (every target of the tree).
+[ "$tests" = ON ] && cmake --build "$build"
 
 # 5. Gather what the program loads beside it.
 gcc_dlls=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
