@@ -3,6 +3,7 @@
 #include "core/file_system.h"
 #include "core/paths.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
@@ -14,7 +15,7 @@ QStringList droppedLocalPaths(const QMimeData* data) {
         return paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+            paths.append(QDir::toNativeSeparators(url.toLocalFile()));
     return paths;
 }
 

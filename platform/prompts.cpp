@@ -1,6 +1,7 @@
 #include "platform/prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -51,11 +52,15 @@ std::optional<QString> DialogPrompts::input(const QString& prompt, const QString
 
 QStringList DialogPrompts::openFiles(const QString& title, const QString& folder,
                                      const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent_, title, folder, filter);
+    // Paths in the system's own notation (backslashes on Windows), as every list keeps them.
+    QStringList files = QFileDialog::getOpenFileNames(parent_, title, folder, filter);
+    for (QString& file : files)
+        file = QDir::toNativeSeparators(file);
+    return files;
 }
 
 QString DialogPrompts::browseFolder(const QString& title, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent_, title, start);
+    return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(parent_, title, start));
 }
 
 } // namespace platform
