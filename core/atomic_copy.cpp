@@ -4,6 +4,7 @@
 #include "core/data_copy.h"
 #include "core/deferred_unlink.h"
 #include "core/file_system.h"
+#include "core/paths.h"
 #include "core/temp_names.h"
 
 #include <QLocale>
@@ -53,9 +54,12 @@ QString reasonFor(int error) {
     }
 }
 
-// The folder part of a path; empty for a bare name.
+// The folder part of a path; empty for a bare name. Where the system's separator is the
+// backslash (Windows), the slash separates too, as it does for the system.
 QByteArray folderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
+    qsizetype slash = path.lastIndexOf('/');
+    if (separatorOf() == QLatin1Char('\\'))
+        slash = std::max(slash, path.lastIndexOf('\\'));
     if (slash < 0)
         return {};
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);

@@ -104,13 +104,14 @@ namespace {
 // "as Phone/DCIM/IMG_0001.jpg and Holiday/DCIM/IMG_0001.jpg": the two paths from the end, up to
 // the first folder where they part.
 QString twoSourcesMet(const QString& holder, const QString& source) {
-    const QStringList a = holder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QStringList b = source.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QChar sep = separatorOf();
+    const QStringList a = holder.split(sep, Qt::SkipEmptyParts);
+    const QStringList b = source.split(sep, Qt::SkipEmptyParts);
     qsizetype same = 0;
     while (same < a.size() && same < b.size() && a[a.size() - 1 - same] == b[b.size() - 1 - same])
         ++same;
-    const auto tail = [same](const QStringList& parts) {
-        return parts.mid(std::max<qsizetype>(0, parts.size() - same - 1)).join(QLatin1Char('/'));
+    const auto tail = [same, sep](const QStringList& parts) {
+        return parts.mid(std::max<qsizetype>(0, parts.size() - same - 1)).join(sep);
     };
     return QStringLiteral("as %1 and %2").arg(tail(a), tail(b));
 }

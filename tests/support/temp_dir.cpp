@@ -15,7 +15,8 @@ TempDir::TempDir()
     : dir_(QDir::tempPath() + QStringLiteral("/replicanto-test-XXXXXX")) {}
 
 QString TempDir::path(const QString& relative) const {
-    return dir_.filePath(relative);
+    // In the system's own notation, as the lists keep paths (backslashes on Windows).
+    return QDir::toNativeSeparators(dir_.filePath(relative));
 }
 
 QString TempDir::write(const QString& relative, const QByteArray& content) {
