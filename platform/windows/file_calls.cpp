@@ -114,6 +114,16 @@ std::wstring wide(const char* name) {
 
 std::wstring pathOf(int folder, const char* name) {
     std::wstring relative = wide(name);
+    // No file system here keeps a longer name; the system would only say it is not found.
+    for (size_t start = 0, end; start <= relative.size(); start = end + 1) {
+        end = relative.find_first_of(L"/\\", start);
+        if (end == std::wstring::npos)
+            end = relative.size();
+        if (end - start > 255) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+    }
     if (folder == kHere) {
         const DWORD size = GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
         std::wstring full(size, L'\0');

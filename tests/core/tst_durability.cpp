@@ -5,6 +5,7 @@
 #include "core/file_system.h"
 #include "core/temp_names.h"
 #include "platform/fake_clock.h"
+#include "platform/file_calls.h"
 #include "tests/support/flush_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -155,6 +156,16 @@ private Q_SLOTS:
         return taken;
     }
 
+    // Whether the system moves data between files inside itself at all (Linux); where it does not
+    // (Windows), every copy reads and writes whatever routes it is allowed.
+    static bool systemCopiesInside() {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        errno = 0;
+        return !(platform::files::copyRange(-1, &from, -1, &to, 0) < 0 &&
+                 (errno == EOPNOTSUPP || errno == ENOSYS));
+    }
+
     void everyCopyPath_data() {
         QTest::addColumn<core::CopyRoutes>("routes");
         QTest::addColumn<bool>("otherFileSystem");
@@ -216,7 +227,9 @@ private Q_SLOTS:
         // Its data, then its folder, each flushed at the system before it is called copied.
         QVERIFY(testing::FlushFaults::calls() - flushesBefore >= 2);
         QCOMPARE(TempDir::read(into + "/one.bin"), big);
-        const QList<core::CopyRoute> expected = routesTaken(routes, otherFileSystem);
+        const QList<core::CopyRoute> expected =
+            systemCopiesInside() ? routesTaken(routes, otherFileSystem)
+                                 : QList<core::CopyRoute>{core::CopyRoute::ReadWrite};
         QVERIFY2(expected.contains(single.route),
                  qPrintable(QString("went by route %1").arg(int(single.route))));
     }
