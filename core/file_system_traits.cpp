@@ -86,22 +86,25 @@ FileSystemTraits learnFileSystem(int folder) {
     files::Status st;
     if (files::statusOf(folder, &st) != 0)
         return {};
+    // A disk's number is given again to the next disk mounted once it is gone: what was learnt
+    // of it holds only while the disk there is still of the same kind.
+    const QString kind = files::fileSystemKind(folder);
     FileSystemTraits t;
     bool met = false;
     {
         const std::lock_guard lock(mutex);
-        if (const auto it = known.find(st.device); it != known.end()) {
+        if (const auto it = known.find(st.device); it != known.end() && it->second.kind == kind) {
             t = it->second;
             met = true;
         }
     }
     if (!met) {
-        t = byKind(files::fileSystemKind(folder));
+        t = byKind(kind);
         probe(folder, t);
         if (t.kind == QLatin1String("ext4"))
             t.caseBlind = false; // folder by folder, below
         const std::lock_guard lock(mutex);
-        known.try_emplace(st.device, t);
+        known.insert_or_assign(st.device, t);
     }
     if (t.kind == QLatin1String("ext4") && !t.caseBlind)
         t.caseBlind = files::folderFoldsCase(folder); // an ext4 folder may fold case
