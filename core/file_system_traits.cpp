@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace core {
 
@@ -82,29 +84,37 @@ void probe(int folder, FileSystemTraits& t) {
 
 FileSystemTraits learnFileSystem(int folder) {
     static std::mutex mutex;
-    static std::map<std::uint64_t, FileSystemTraits> known;
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, FileSystemTraits> known;
     files::Status st;
     if (files::statusOf(folder, &st) != 0)
         return {};
-    // A disk's number is given again to the next disk mounted once it is gone: what was learnt
-    // of it holds only while the disk there is still of the same kind.
-    const QString kind = files::fileSystemKind(folder);
+    // A disk's device number goes to the next disk mounted once it is gone: what was learnt of
+    // it holds for the same mounting where the system can tell one from another, else only
+    // while the disk there is of the same kind.
+    const std::pair<std::uint64_t, std::uint64_t> key{st.device, files::mountIdentity(folder)};
+    std::optional<QString> kind;
+    const auto kindNow = [&] {
+        if (!kind)
+            kind = files::fileSystemKind(folder);
+        return *kind;
+    };
     FileSystemTraits t;
     bool met = false;
     {
         const std::lock_guard lock(mutex);
-        if (const auto it = known.find(st.device); it != known.end() && it->second.kind == kind) {
+        if (const auto it = known.find(key);
+            it != known.end() && (key.second != 0 || it->second.kind == kindNow())) {
             t = it->second;
             met = true;
         }
     }
     if (!met) {
-        t = byKind(kind);
+        t = byKind(kindNow());
         probe(folder, t);
         if (t.kind == QLatin1String("ext4"))
             t.caseBlind = false; // folder by folder, below
         const std::lock_guard lock(mutex);
-        known.insert_or_assign(st.device, t);
+        known.insert_or_assign(key, t);
     }
     if (t.kind == QLatin1String("ext4") && !t.caseBlind)
         t.caseBlind = files::folderFoldsCase(folder); // an ext4 folder may fold case

@@ -159,6 +159,10 @@ struct DiskFacts {
     bool syncDiskServes = false;
 };
 int diskFactsOf(int fd, DiskFacts* facts);
+// What tells this mounting of the disk from any other, before or after (Linux 6.8's unique
+// mount id; on Windows the volume's serial number); 0 where the system cannot say. A disk's
+// device number alone goes to the next disk mounted once it is gone.
+std::uint64_t mountIdentity(int fd);
 // The kind of file system the descriptor lies on: "FAT32", "exFAT", "NTFS", "ext4"; empty for
 // others and where it cannot be told.
 QString fileSystemKind(int fd);
@@ -211,8 +215,6 @@ QString userStateFolder();
 // what a run left for the next): the session's runtime folder, else one made for us. Empty
 // where there is none to be had.
 QString privateRuntimeFolder();
-// Who this process runs as, in a form that tells users apart (for names of per-user things).
-QByteArray userKey();
 
 // The longest name in a folder, in bytes, and the longest path the calls take (the ending
 // NUL counted).

@@ -394,6 +394,16 @@ int diskFactsOf(int fd, DiskFacts* facts) {
     return 0;
 }
 
+std::uint64_t mountIdentity(int fd) {
+    // STATX_MNT_ID_UNIQUE (Linux 6.8), which the C library's headers may not name yet.
+    constexpr unsigned kUniqueMountId = 0x00004000U;
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kUniqueMountId, &st) != 0 ||
+        !(st.stx_mask & kUniqueMountId))
+        return 0;
+    return st.stx_mnt_id;
+}
+
 QString fileSystemKind(int fd) {
     struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0)
@@ -541,10 +551,6 @@ QString privateRuntimeFolder() {
         QDir::tempPath() + QStringLiteral("/replicanto-runtime-%1").arg(::geteuid());
     ::mkdir(QFile::encodeName(own).constData(), 0700);
     return isPrivateFolder(own) ? own : QString();
-}
-
-QByteArray userKey() {
-    return QByteArray::number(::getuid());
 }
 
 int longestName() {

@@ -1,6 +1,7 @@
 #include "store/window_lock.h"
 
 #include "platform/file_calls.h"
+#include "platform/local_channel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,7 +17,7 @@ QString windowRuntimeFolder() {
 
 QString windowInstanceName(const QString& storeFile) {
     const QByteArray who =
-        platform::files::userKey() + '\0' +
+        platform::userTag().toUtf8() + '\0' +
         QFile::encodeName(QDir::cleanPath(QFileInfo(storeFile).absoluteFilePath()));
     return QStringLiteral("replicanto-") +
            QString::fromLatin1(

@@ -292,6 +292,11 @@ int diskFactsOf(int fd, DiskFacts* facts) {
     return 0;
 }
 
+std::uint64_t mountIdentity(int fd) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(handleOf(fd), &info) ? info.dwVolumeSerialNumber : 0;
+}
+
 QString fileSystemKind(int fd) {
     wchar_t name[MAX_PATH + 1] = {};
     if (!GetVolumeInformationByHandleW(handleOf(fd), nullptr, 0, nullptr, nullptr, nullptr, name,
@@ -400,14 +405,6 @@ QString privateRuntimeFolder() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            QStringLiteral("/Quillmere");
     return QDir().mkpath(folder) ? folder : QString();
-}
-
-QByteArray userKey() {
-    wchar_t name[257] = {};
-    DWORD size = 257;
-    if (!GetUserNameW(name, &size))
-        return {};
-    return QString::fromWCharArray(name).toUtf8();
 }
 
 int longestName() {

@@ -84,7 +84,9 @@ constexpr int kManyFiles = 1300;
 // A descriptor limit under which the batches of a folder copy hold about 300 files each. Windows
 // sets no such limit on a process: there the batches are as large as the copy makes them.
 #ifdef Q_OS_WIN
-struct FewDescriptors {};
+struct FewDescriptors {
+    FewDescriptors() {} // user-provided, so that an object of it is no unused variable
+};
 #else
 struct FewDescriptors {
     struct rlimit before {};

@@ -236,7 +236,7 @@ private Q_SLOTS:
         QFETCH(QString, what);
         Adding a;
         QString path = "/dev/null";
-        pid_t writer = -1;
+        [[maybe_unused]] pid_t writer = -1; // a pipe's writer, where there are pipes
         if (kind == "folder") {
             path = a.data.mkdir("lists");
         }
