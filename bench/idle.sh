@@ -36,13 +36,18 @@ pids+=($!)
 sleep 20
 pid=$(pgrep -f "^$program" | while read -r p; do
     grep -qz "XDG_CONFIG_HOME=$work/config" /proc/$p/environ 2>/dev/null && echo "$p"; done | head -1)
-switches() { cat /proc/"$pid"/task/*/status | awk '/^voluntary_ctxt_switches/ {s+=$2} END {print s}'; }
+# Per thread: one that ends meanwhile takes its count with it, one that starts brings all of its.
+switches() { for t in /proc/"$pid"/task/*; do echo "${t##*/} $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")"; done; }
 ticks() { awk '{print $14+$15}' /proc/"$pid"/stat; }
 flushes() { grep -cE 'fsync|fdatasync|syncfs|sync_file_range|msync' "$work/strace.log" || true; }
-s0=$(switches) t0=$(ticks) f0=$(flushes)
+switches >"$work/before"
+t0=$(ticks) f0=$(flushes)
 sleep "$secs"
-s1=$(switches) t1=$(ticks) f1=$(flushes)
-echo "$mode, $secs s: $(echo "scale=2; ($s1-$s0)/$secs" | bc) wakeups/s," \
+switches >"$work/after"
+t1=$(ticks) f1=$(flushes)
+woke=$(awk 'NR == FNR {was[$1] = $2; next} {n += $2 - ($1 in was ? was[$1] : 0)} END {print n}' \
+    "$work/before" "$work/after")
+echo "$mode, $secs s: $(echo "scale=2; $woke/$secs" | bc) wakeups/s," \
     "CPU $(echo "scale=3; ($t1-$t0)/$secs" | bc) %, $((f1 - f0)) flushes (at start-up: $f0)"
 kill "$pid" 2>/dev/null || true
 sleep 1
